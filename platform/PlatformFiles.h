@@ -1,0 +1,32 @@
+#pragma once
+// Files and folders: the program, temporary and current folders, and folder
+// trees made and removed without ever following a symbolic link.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The folder holding the running executable.
+std::optional<std::filesystem::path> ProgramFolder();
+// The system's temporary folder.
+std::optional<std::filesystem::path> TempFolder();
+
+std::optional<std::filesystem::path> CurrentFolder();
+bool SetCurrentFolder(const std::filesystem::path& folder);
+
+// Makes `folder` and its missing parents (mode 0755); true when it exists as a
+// real folder afterwards. A symbolic link on the way is refused.
+bool CreateFolderTree(const std::filesystem::path& folder);
+
+// Makes a new folder below `parent` whose name starts with `prefix`, with
+// mode 0700, that did not exist before (never an existing or planted one).
+std::optional<std::filesystem::path> CreateUniqueFolder(const std::filesystem::path& parent,
+                                                        const std::string& prefix);
+
+// Removes `path` and everything below it. Symbolic links are removed, never
+// followed. True when nothing is left (also when nothing was there).
+bool RemoveFolderTree(const std::filesystem::path& path);
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "PlatformClock.h"
+#include "PlatformLibrary.h"
+#include "PlatformLocale.h"
+
+namespace {
+
+TEST(PlatformClock, CountersMoveForward) {
+  const auto firstTicks = platform::HighResolutionCounter();
+  const auto firstMs = platform::MillisecondsNow();
+  EXPECT_GT(platform::HighResolutionFrequency(), 0u);
+  EXPECT_GE(platform::HighResolutionCounter(), firstTicks);
+  EXPECT_LE(static_cast<std::uint32_t>(platform::MillisecondsNow() - firstMs), 60000u);
+}
+
+TEST(PlatformLocale, LanguageIsFixed) { EXPECT_EQ(platform::SystemLanguageId(), 0x0409u); }
+
+TEST(PlatformLibrary, LoadsTheFirstNameThatExists) {
+  platform::DynamicLibrary library;
+  EXPECT_FALSE(library.Load({"libdoes-not-exist.so.9"}));
+  EXPECT_FALSE(library.IsLoaded());
+  EXPECT_EQ(library.Find("strlen"), nullptr);
+  ASSERT_TRUE(library.Load({"libdoes-not-exist.so.9", "libc.so.6"}));
+  EXPECT_NE(library.Find("strlen"), nullptr);
+  EXPECT_EQ(library.Find("no_such_symbol_here"), nullptr);
+  platform::DynamicLibrary moved = std::move(library);
+  EXPECT_TRUE(moved.IsLoaded());
+  EXPECT_FALSE(library.IsLoaded());
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// Runs the built w3dconv program the way a user would.
+
+#include <string>
+
+struct ProgramRun {
+  int exitCode = -1;   // 0..255, or -1 when the program did not exit normally
+  std::string output;  // standard output and standard error, interleaved
+};
+
+// `arguments` is passed to the shell as it stands: quote paths yourself.
+ProgramRun RunW3dconv(const std::string& arguments);
