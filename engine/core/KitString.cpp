@@ -7,6 +7,7 @@
 
 #include "MemoryHooks.h"
 #include "PlatformText.h"
+#include "SharedString.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ KitString::KitString(const KitString* other) {
 }
 
 KitString::KitString(const KitString& other) : KitString(&other) {}
+
+KitString::KitString(SharedString shared) : KitString(shared.GetNarrow()) {}
 
 KitString::~KitString() { Clear(); }
 
@@ -266,6 +269,11 @@ IFXRESULT KitString::FromInteger(I32 value, I32 radix) {
   const IFXRESULT result = Replace(std::string_view(digits, count), {});
   if (IFXFAILURE(result)) Clear();
   return result;
+}
+
+IFXRESULT KitString::ToSharedString(SharedString* out) const {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  return out->Assign(m_buffer);
 }
 
 std::string_view KitString::View() const {

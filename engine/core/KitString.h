@@ -12,6 +12,8 @@
 
 #include "IFXResult.h"
 
+class SharedString;
+
 class KitString {
  public:
   static constexpr U32 kMaxTextBytes = 65534;
@@ -29,6 +31,9 @@ class KitString {
   // A copy; null or a source without buffer gives no buffer.
   explicit KitString(const KitString* other);
   KitString(const KitString& other);
+  // The shared string's narrow text (brought up to date first; a wide text
+  // that does not convert gives the empty text).
+  explicit KitString(SharedString shared);
   ~KitString();
 
   // IFX_E_NULL_ARGUMENT for null, IFX_E_OUT_OF_RANGE for a text over
@@ -93,6 +98,9 @@ class KitString {
   // signed number, others as the unsigned 32-bit pattern. IFX_E_OUT_OF_RANGE
   // for another radix (unchanged); IFX_E_NO_MEMORY leaves no buffer.
   IFXRESULT FromInteger(I32 value, I32 radix);
+  // Makes *out a shared string holding this text (the empty string without
+  // buffer). IFX_E_NULL_ARGUMENT, IFX_E_NO_MEMORY.
+  IFXRESULT ToSharedString(SharedString* out) const;
 
   // Read access. Data() is null without buffer; CStr() is then "".
   const char* Data() const { return m_buffer; }
