@@ -118,8 +118,11 @@ TEST_F(RegistryTest, LookupComparesWholeIdentifiersNotBuckets) {
     for (size_t j = i + 1; j < table.size(); ++j) {
       if (BucketOf(table[i].cid) != BucketOf(table[j].cid)) continue;
       ++sharedPairs;
-      EXPECT_NE(IFXCreateComponent(table[i].cid, IID_IFXBaseInterface, &out), IFX_E_NO_SUCH_COMPONENT);
-      EXPECT_NE(IFXCreateComponent(table[j].cid, IID_IFXBaseInterface, &out), IFX_E_NO_SUCH_COMPONENT);
+      for (const IFXCID& cid : {table[i].cid, table[j].cid}) {
+        // Built components answer; drop what they hand out.
+        IFXPtr<IFXBaseInterface> made;
+        EXPECT_NE(IFXCreateComponent(cid, IID_IFXBaseInterface, made.Receive()), IFX_E_NO_SUCH_COMPONENT);
+      }
     }
   }
   EXPECT_GT(sharedPairs, 0);
