@@ -299,7 +299,7 @@ TEST(CIFXBitStreamTest, StringRefusals) {
 }
 
 // Records the conversions asked of it and marks the text it returns.
-class FakeLanguageTools final : public IFXComponent<FakeLanguageTools, IFXLanguageTools> {
+class MarkingLanguageTools final : public IFXComponent<MarkingLanguageTools, IFXLanguageTools> {
  public:
   IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
   IFXRESULT GetSystemLanguage(LanguageRecord*) override { return IFX_SUCCESS; }
@@ -341,7 +341,7 @@ TEST(CIFXBitStreamTest, StringsRoundTripAndConvertWhenToolsAreSet) {
   ASSERT_EQ(reader->ReadString(&text), IFX_SUCCESS);
   EXPECT_EQ(text.View(), "");
 
-  IFXPtr<FakeLanguageTools> tools(new FakeLanguageTools());
+  IFXPtr<MarkingLanguageTools> tools(new MarkingLanguageTools());
   ASSERT_EQ(reader->SetLanguageTools(tools.Get()), IFX_SUCCESS);
   EXPECT_EQ(reader->ReadString(&text), IFX_W_ALREADY_PRESENT);
   EXPECT_EQ(text.View(), "first!");

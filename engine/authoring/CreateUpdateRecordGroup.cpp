@@ -1,0 +1,63 @@
+#include "CreateUpdateRecordGroup.h"
+
+#include "ComponentRegistry.h"
+
+namespace {
+
+AuthorUpdateEntry ConvertUpdate(const ContractionUpdate& update) {
+  AuthorUpdateEntry entry;
+  entry.face = static_cast<U32>(update.face);
+  entry.oldIndex = static_cast<U32>(update.afterContraction);
+  entry.newIndex = static_cast<U32>(update.beforeContraction);
+  const I32 code = update.kind;
+  const bool known = code >= 1 && code <= 12;
+  entry.corner = static_cast<U8>(known ? (code - 1) % 3 : 2);
+  entry.kind = !known ? 0 : code <= 3 ? 1 : code <= 6 ? 2 : 3;
+  entry.texLayer = 0;
+  return entry;
+}
+
+IFXRESULT CountUpdates(const ContractionRecordHeader& header, U32& total) {
+  if (header.recordCount != 0 && header.records == nullptr) return IFX_E_NULL_ARGUMENT;
+  U64 sum = 0;
+  for (U32 i = 0; i < header.recordCount; ++i) {
+    const ContractionRecord& record = header.records[i];
+    if (record.updateCount != 0 && record.updates == nullptr) return IFX_E_NULL_ARGUMENT;
+    sum += record.updateCount;
+  }
+  if (sum > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
+  total = static_cast<U32>(sum);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CopyRecord(IFXAuthorUpdateRecordGroup& group, U32 index, const ContractionRecord& source) {
+  AuthorResolutionRecord* record = group.GetResolutionRecord(index);
+  if (record == nullptr) return IFX_E_OUT_OF_RANGE;
+  record->updateCount = source.updateCount;
+  record->facesAdded = source.facesAdded;
+  record->normalsAdded = source.normalsAdded;
+  record->texCoordsAdded = source.texCoordsAdded;
+  if (source.updateCount == 0) return IFX_SUCCESS;
+  IFXRESULT result = group.AssignUpdates(index);
+  if (IFXFAILURE(result)) return result;
+  for (U32 u = 0; u < source.updateCount; ++u) record->updates[u] = ConvertUpdate(source.updates[u]);
+  return IFX_SUCCESS;
+}
+
+}  // namespace
+
+IFXRESULT CreateUpdateRecordGroup(const ContractionRecordHeader* header, IFXPtr<IFXAuthorUpdateRecordGroup>& out) {
+  out.Reset();
+  if (header == nullptr) return IFX_E_NULL_ARGUMENT;
+  U32 total = 0;
+  IFXRESULT result = CountUpdates(*header, total);
+  if (IFXFAILURE(result)) return result;
+  IFXPtr<IFXAuthorUpdateRecordGroup> group;
+  result = IFXCreateComponent(CID_CIFXAuthorUpdateRecordGroup, group);
+  if (IFXSUCCESS(result)) result = group->Allocate(header->recordCount, total);
+  for (U32 i = 0; i < header->recordCount && IFXSUCCESS(result); ++i) {
+    result = CopyRecord(*group, i, header->records[i]);
+  }
+  if (IFXSUCCESS(result)) out = std::move(group);
+  return result;
+}
