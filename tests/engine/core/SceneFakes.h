@@ -265,6 +265,11 @@ class FakeImageTools final : public IFXComponent<FakeImageTools, IFXLocalImageTo
 class FakeLanguageTools final : public IFXComponent<FakeLanguageTools, IFXLanguageTools>, public Named {
  public:
   FakeLanguageTools() { SetName("LanguageTools"); }
+  IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
+  IFXRESULT GetSystemLanguage(LanguageRecord*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT GetFileLanguage(LanguageRecord*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT SetFileLanguage(LanguageRecord) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT ConvertString(const KitString*, KitString*) override { return IFX_E_NOT_SUPPORTED; }
 };
 
 class FakeTextureIdManager final : public IFXComponent<FakeTextureIdManager, IFXTextureIdManager>, public Named {

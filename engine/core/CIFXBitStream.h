@@ -1,0 +1,104 @@
+#pragma once
+// The bit stream and its 16-bit arithmetic coder (see IFXBitStream.h).
+//
+// Stream bit n is bit n mod 32 of 32-bit word n / 32; the words' little-endian
+// bytes are the output. The coder's interval [low, high] starts as the whole
+// 16-bit range; the coder is idle while it is exactly that with no underflow
+// bits owed, and raw bytes are then plain bit copies. While it is busy a raw
+// byte is coded, bit-reversed, in the 256-symbol static context.
+
+#include <array>
+#include <memory>
+
+#include "DynamicHistogram.h"
+#include "IFXBitStream.h"
+#include "IFXComponent.h"
+#include "IFXLanguageTools.h"
+#include "IFXPtr.h"
+
+class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompressed> {
+ public:
+  using Answered = IFXInterfaceList<IFXBitStreamCompressed, IFXBitStream>;
+
+  // The least number of words beyond the current one after growth.
+  static constexpr U32 kGrowthWords = 9210;
+
+  CIFXBitStream() = default;
+  ~CIFXBitStream();
+
+  IFXRESULT Align() override;
+  IFXRESULT FlushToWord() override;
+  IFXRESULT WriteU8(U8 value) override;
+  IFXRESULT WriteU16(U16 value) override;
+  IFXRESULT WriteU32(U32 value) override;
+  IFXRESULT WriteI32(I32 value) override;
+  IFXRESULT WriteF32(F32 value) override;
+  IFXRESULT WriteString(const KitString* text) override;
+  IFXRESULT ReadU8(U8* value) override;
+  IFXRESULT ReadU16(U16* value) override;
+  IFXRESULT ReadU32(U32* value) override;
+  IFXRESULT ReadI32(I32* value) override;
+  IFXRESULT ReadF32(F32* value) override;
+  IFXRESULT ReadString(KitString* text) override;
+  IFXRESULT SetLanguageTools(IFXLanguageTools* tools) override;
+  IFXRESULT GetDataBlock(IFXDataBlock** block) override;
+  IFXRESULT SetDataBlock(IFXDataBlock* block) override;
+  IFXRESULT WriteCompressedU32(U32 context, U32 value) override;
+  IFXRESULT WriteCompressedU16(U32 context, U16 value) override;
+  IFXRESULT WriteCompressedU8(U32 context, U8 value) override;
+  IFXRESULT ReadCompressedU32(U32 context, U32* value) override;
+  IFXRESULT ReadCompressedU16(U32 context, U16* value) override;
+  IFXRESULT ReadCompressedU8(U32 context, U8* value) override;
+  IFXRESULT SetRescaleLimit(U32 limit) override;
+
+  // For tests and tools: the coder's state and the bit position.
+  U32 GetHigh() const { return m_high; }
+  U32 GetLow() const { return m_low; }
+  U32 GetUnderflow() const { return m_underflow; }
+  U64 GetBitPosition() const { return m_position; }
+  bool IsIdle() const { return m_high == 0xFFFF && m_low == 0 && m_underflow == 0; }
+  // The histogram of an adaptive context, null before its first use.
+  const DynamicHistogram* GetHistogram(U32 context) const;
+
+ private:
+  static bool IsRawContext(U32 context) { return context == 0 || context >= kRawContextsFrom; }
+  static bool IsAdaptiveContext(U32 context) { return context <= kLastAdaptiveContext; }
+
+  // Storage.
+  IFXRESULT Fail(IFXRESULT result);
+  IFXRESULT Reserve();
+  IFXRESULT PutBits(U32 value, U32 count);
+  U32 WordAt(U64 index) const { return index < m_wordCount ? m_words[index] : 0; }
+  U32 PeekBits(U64 position, U32 count) const;
+
+  // Writing.
+  IFXRESULT WriteRawByte(U8 value);
+  IFXRESULT WriteRawBytes(U32 value, U32 count);
+  IFXRESULT WriteCompressed(U32 context, U32 value, U32 byteCount);
+  IFXRESULT CodeStatic(U32 context, U32 symbol);
+  IFXRESULT CodeAdaptive(U32 context, U32 symbol);
+  IFXRESULT FindHistogram(U32 context, DynamicHistogram** histogram);
+  void Narrow(U32 cumulative, U32 frequency, U32 total);
+  IFXRESULT Renormalise();
+
+  // Reading.
+  U8 ReadRawByte();
+  U32 ReadRawBytes(U32 count);
+  IFXRESULT ReadCompressed(U32 context, U32* value, U32 byteCount);
+  U32 DecodeStatic(U32 context);
+  IFXRESULT DecodeAdaptive(U32 context, U32* symbol);
+  U32 CodeValue() const;
+  void RenormaliseReading();
+
+  U32* m_words = nullptr;
+  U32 m_wordCount = 0;
+  U64 m_position = 0;  // in bits
+  U32 m_high = 0xFFFF;
+  U32 m_low = 0;
+  U32 m_underflow = 0;
+  std::array<std::unique_ptr<DynamicHistogram>, kLastAdaptiveContext + 1> m_contexts;
+  U32 m_rescaleLimit = kDefaultRescaleLimit;
+  IFXPtr<IFXLanguageTools> m_languageTools;
+  // The first allocation failure; every later operation answers it.
+  IFXRESULT m_failure = IFX_SUCCESS;
+};
