@@ -12,7 +12,8 @@ class MeshFactory {
   explicit MeshFactory(U32 layoutKind) : m_layoutKind(layoutKind) {}
 
   U32 GetLayoutKind() const { return m_layoutKind; }
-  // A new mesh that remembers this factory; null when out of memory.
+  // A new empty mesh (no buffers, counts 0) that remembers this factory, for
+  // the caller to delete; null when out of memory.
   IFXMesh* CreateMesh();
 
  private:
