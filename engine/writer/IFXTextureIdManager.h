@@ -10,10 +10,8 @@ inline constexpr IFXIID IID_IFXTextureIdManager{"0c37bda2-6cbf-11d4-a149-00a0c9a
 // keeps it without a reference.
 class IFXTextureIdClient {
  public:
+  virtual ~IFXTextureIdClient() = default;
   virtual void TextureIdFreed(U32 id) = 0;
-
- protected:
-  ~IFXTextureIdClient() = default;
 };
 
 class IFXTextureIdManager : public IFXBaseInterface {

@@ -164,6 +164,37 @@ TEST_F(CoreServicesTest, WeakReferenceForwardsWhileTheCoreServicesLive) {
   EXPECT_EQ(base.Get(), static_cast<IFXBaseInterface*>(reference.Get()));
 }
 
+// With the real scene graph: it comes up with its default entries and keeps
+// the weak reference.
+TEST(CoreServicesOverScene, TheSceneGraphComesUpWithTheWeakReference) {
+  fakes::ScopedFakes fakes(fakes::ScopedFakes::kCoreServicesOverScene);
+  IFXPtr<IFXCoreServices> services;
+  ASSERT_EQ(IFXCreateComponent(CID_CIFXCoreServices, services), IFX_SUCCESS);
+  ASSERT_EQ(services->Initialize(), IFX_SUCCESS);
+  IFXPtr<IFXSceneGraph> sceneGraph;
+  ASSERT_EQ(services->GetSceneGraph(IID_IFXSceneGraph, sceneGraph.Receive()), IFX_SUCCESS);
+  IFXPtr<IFXPalette> nodes;
+  ASSERT_EQ(sceneGraph->GetPalette(kNodePalette, nodes.ReceiveTyped()), IFX_SUCCESS);
+  U32 index = 9;
+  EXPECT_EQ(nodes->FindByText("World", &index), IFX_SUCCESS);
+  EXPECT_EQ(index, 0u);
+  IFXPtr<IFXCoreServices> held;
+  IFXPtr<IFXCoreServices> weak;
+  ASSERT_EQ(sceneGraph->GetCoreServices(held.ReceiveTyped()), IFX_SUCCESS);
+  ASSERT_EQ(services->GetWeakReference(weak.ReceiveTyped()), IFX_SUCCESS);
+  EXPECT_EQ(held.Get(), weak.Get());
+  // The scene graph reaches its fellow services through it.
+  IFXPtr<IFXDataBlockQueue> queue;
+  EXPECT_EQ(held->GetDataBlockQueue(IID_IFXDataBlockQueue, queue.Receive()), IFX_SUCCESS);
+  queue.Reset();
+  nodes.Reset();
+  sceneGraph.Reset();
+  services.Reset();
+  I32 mode = 0;
+  EXPECT_EQ(held->GetModeValue(&mode), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(EventsStartingWith("free:").size(), EventsStartingWith("make:").size());
+}
+
 TEST(CoreServicesRef, DetachedReferenceAnswersNotSetUp) {
   IFXPtr<IFXCoreServicesRef> reference;
   ASSERT_EQ(IFXCreateComponent(CID_CIFXCoreServicesRef, reference), IFX_SUCCESS);

@@ -2,6 +2,10 @@
 
 #include <map>
 
+#include <gtest/gtest.h>
+
+#include "NodeReferenceRegistry.h"
+
 namespace fakes {
 
 namespace {
@@ -62,6 +66,12 @@ const std::vector<Replacement> kCoreServiceFakes = {
     {CID_CIFXTextureIdManager, Factory<FakeTextureIdManager, kTextureIdManager>},
 };
 
+const std::vector<Replacement> kServicesOverSceneFakes = {
+    {CID_CIFXScheduler, Factory<FakeScheduler, kScheduler>},
+    {CID_CIFXMoaImageTools, Factory<FakeImageTools, kImageTools>},
+    {CID_CIFXMoaLanguageTools, Factory<FakeLanguageTools, kLanguageTools>},
+};
+
 }  // namespace
 
 std::vector<std::string>& Log() {
@@ -95,8 +105,12 @@ std::vector<std::string> EventsStartingWith(const std::string& prefix) {
 ScopedFakes::ScopedFakes(Set set) {
   Log().clear();
   Failures().clear();
-  for (const Replacement& replacement : set == kSceneDefaults ? kSceneDefaultFakes : kCoreServiceFakes) {
-    ComponentRegistry::SetFactoryOverride(replacement.cid, replacement.factory);
+  std::vector<Replacement> replacements = set == kCoreServices ? kCoreServiceFakes : kSceneDefaultFakes;
+  if (set == kCoreServicesOverScene) {
+    replacements.insert(replacements.end(), kServicesOverSceneFakes.begin(), kServicesOverSceneFakes.end());
+  }
+  for (const Replacement& replacement : replacements) {
+    EXPECT_EQ(ComponentRegistry::SetFactoryOverride(replacement.cid, replacement.factory), IFX_SUCCESS);
     m_replaced.push_back(replacement.cid);
   }
 }
@@ -219,8 +233,9 @@ IFXRESULT FakeTextureManager::CreateTextureImage(IFXTextureObject* object, U32 k
   return result;
 }
 
-IFXRESULT FakeGroup::NotifyReferenceDestroyed(IFXBaseInterface*) {
+IFXRESULT FakeGroup::NotifyReferenceDestroyed(IFXBaseInterface* object) {
   Record("notified:Group");
+  NodeReferenceRegistry::Remove(this, object);
   return IFX_SUCCESS;
 }
 

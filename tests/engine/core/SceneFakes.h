@@ -320,11 +320,14 @@ class FakeTextureIdManager final : public IFXComponent<FakeTextureIdManager, IFX
 // ---------------------------------------------------------------------------
 
 // Puts fakes in place of the components behind the scene graph's default
-// entries (or, with `coreServices`, in place of every service of the core
-// services) for its lifetime, and clears the log and the failures.
+// entries (or in place of the services of the core services) for its
+// lifetime, and clears the log and the failures.
 class ScopedFakes {
  public:
-  enum Set { kSceneDefaults, kCoreServices };
+  // kCoreServicesOverScene: the core services' services except the scene
+  // graph, the data-block queue and the texture-id manager, which are real,
+  // and the scene graph's default entries.
+  enum Set { kSceneDefaults, kCoreServices, kCoreServicesOverScene };
   explicit ScopedFakes(Set set);
   ~ScopedFakes();
   ScopedFakes(const ScopedFakes&) = delete;
