@@ -3,7 +3,6 @@
 #include <iterator>
 #include <new>
 
-#include "CollectedModels.h"
 #include "ComponentRegistry.h"
 #include "IFXGenerator.h"
 #include "IFXLightResource.h"
@@ -73,7 +72,6 @@ void CIFXSceneGraph::OnFinalRelease() {
   m_particleShader.Reset();
   m_textureManager.Reset();
   m_coreServices.Reset();
-  CollectedModels::Free();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
-// The process-wide array in which nodes gather the models of a subtree (the
-// models are not referenced). Only what the scene graph needs so far is
-// declared here: it frees the array when it is destroyed.
+// The models a walk over a subtree gathers (not referenced). Each walk, or
+// each node that hands the array on, owns its own collection.
 
 #include "IFXDataTypes.h"
 
@@ -9,11 +8,22 @@ class IFXModel;
 
 class CollectedModels {
  public:
-  // Frees the array; the next append starts afresh with capacity 32.
-  static void Free();
+  CollectedModels() = default;
+  CollectedModels(const CollectedModels&) = delete;
+  CollectedModels& operator=(const CollectedModels&) = delete;
+  ~CollectedModels();
+
+  // Room for 32 models at the first append, twice as much each time the
+  // array is full; a model that finds no room is dropped.
+  void Append(IFXModel* model);
+  // Empties the collection; the array is kept for the next walk.
+  void Reset() { m_count = 0; }
+  U32 Count() const { return m_count; }
+  IFXModel** Models() { return m_models; }
+  IFXModel* At(U32 index) const { return m_models[index]; }
 
  private:
-  static inline IFXModel** s_models = nullptr;
-  static inline U32 s_count = 0;
-  static inline U32 s_capacity = 32;
+  IFXModel** m_models = nullptr;
+  U32 m_count = 0;
+  U32 m_capacity = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The play-time scheduler. Only the operations the core services need so far
-// are declared here.
+// The play-time scheduler. Only the operations the core services and the
+// scene nodes call are declared here; the rest come with the component.
 
 #include "IFXBaseInterface.h"
 
@@ -14,4 +14,7 @@ class IFXScheduler : public IFXBaseInterface {
 
   // Keeps the core services with a reference. IFX_E_NULL_ARGUMENT for null.
   virtual IFXRESULT Initialize(IFXCoreServices* coreServices) = 0;
+  // Removes the registration with this handle from every task manager.
+  // IFX_SUCCESS.
+  virtual IFXRESULT Unregister(U32 handle) = 0;
 };

@@ -1,5 +1,9 @@
 #include "NodeReferenceRegistry.h"
 
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
 #include "IFXNode.h"
 #include "MemoryHooks.h"
 
@@ -8,20 +12,27 @@ namespace {
 struct ReferencePair {
   IFXNode* referrer;
   IFXBaseInterface* referee;
+  bool operator==(const ReferencePair&) const = default;
+};
+
+struct PairHash {
+  std::size_t operator()(const ReferencePair& pair) const {
+    const std::size_t a = std::hash<const void*>()(pair.referrer);
+    const std::size_t b = std::hash<const void*>()(pair.referee);
+    return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+  }
 };
 
 constexpr U32 kGrowth = 10;
 
+// The pairs in registration order (a removal moves the last pair into the
+// gap), with two look-up tables beside them so that removals and the
+// notices of objects nobody points at cost no walk over the array.
 ReferencePair* g_pairs = nullptr;
 U32 g_count = 0;
 U32 g_capacity = 0;
-
-void FreePairs() {
-  MemoryHooks::Free(g_pairs);
-  g_pairs = nullptr;
-  g_count = 0;
-  g_capacity = 0;
-}
+std::unordered_multimap<ReferencePair, U32, PairHash> g_positions;
+std::unordered_map<IFXBaseInterface*, U32> g_refereeCounts;
 
 bool Grow() {
   const U64 capacity = static_cast<U64>(g_capacity) + kGrowth;
@@ -33,40 +44,66 @@ bool Grow() {
   return true;
 }
 
-}  // namespace
-
-U32 NodeReferenceRegistry::Add(IFXNode* referrer, IFXBaseInterface* referee) {
-  if (g_count == g_capacity && !Grow()) {
-    FreePairs();
-    return 0;
-  }
-  g_pairs[g_count++] = {referrer, referee};
-  return g_count;
-}
-
-void NodeReferenceRegistry::Remove(IFXNode* referrer, IFXBaseInterface* referee) {
-  for (U32 i = 0; i < g_count; ++i) {
-    if (g_pairs[i].referrer == referrer && g_pairs[i].referee == referee) {
-      g_pairs[i] = g_pairs[--g_count];
-      if (g_count == 0) FreePairs();
+// Points the look-up entry of the pair at `from` to `to`.
+void MovePosition(const ReferencePair& pair, U32 from, U32 to) {
+  auto [first, last] = g_positions.equal_range(pair);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == from) {
+      it->second = to;
       return;
     }
   }
 }
 
+void ForgetReferee(IFXBaseInterface* referee) {
+  auto it = g_refereeCounts.find(referee);
+  if (it != g_refereeCounts.end() && --it->second == 0) g_refereeCounts.erase(it);
+}
+
+}  // namespace
+
+IFXRESULT NodeReferenceRegistry::Add(IFXNode* referrer, IFXBaseInterface* referee) {
+  if (g_count == g_capacity && !Grow()) return IFX_E_NO_MEMORY;
+  const ReferencePair pair{referrer, referee};
+  g_pairs[g_count] = pair;
+  g_positions.emplace(pair, g_count);
+  ++g_refereeCounts[referee];
+  ++g_count;
+  return IFX_SUCCESS;
+}
+
+void NodeReferenceRegistry::Remove(IFXNode* referrer, IFXBaseInterface* referee) {
+  const ReferencePair pair{referrer, referee};
+  auto found = g_positions.find(pair);
+  if (found == g_positions.end()) return;
+  const U32 position = found->second;
+  g_positions.erase(found);
+  const U32 last = --g_count;
+  if (position != last) {
+    g_pairs[position] = g_pairs[last];
+    MovePosition(g_pairs[position], last, position);
+  }
+  ForgetReferee(referee);
+  if (g_count == 0) {
+    MemoryHooks::Free(g_pairs);
+    g_pairs = nullptr;
+    g_capacity = 0;
+  }
+}
+
 void NodeReferenceRegistry::NotifyDestroyed(IFXBaseInterface* referee) {
-  U32 i = 0;
-  while (i < g_count) {
-    const ReferencePair pair = g_pairs[i];
-    if (pair.referee != referee) {
-      ++i;
-      continue;
+  if (g_refereeCounts.find(referee) == g_refereeCounts.end()) return;
+  // Every referrer is told from a list taken before the first notice: the
+  // notices change the array, and a referrer that keeps its pair must not
+  // hold the walk up.
+  std::vector<IFXNode*> referrers;
+  for (U32 i = 0; i < g_count; ++i) {
+    if (g_pairs[i].referee == referee) referrers.push_back(g_pairs[i].referrer);
+  }
+  for (IFXNode* referrer : referrers) {
+    if (g_positions.find(ReferencePair{referrer, referee}) != g_positions.end()) {
+      referrer->NotifyReferenceDestroyed(referee);
     }
-    pair.referrer->NotifyReferenceDestroyed(referee);
-    // The referrer normally removed its pair, and another one now stands at
-    // this index; when the same pair is still here, move on instead of
-    // telling the same referrer again for ever.
-    if (i < g_count && g_pairs[i].referrer == pair.referrer && g_pairs[i].referee == pair.referee) ++i;
   }
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "BoundingSphere.h"
+#include "CIFXModifier.h"
+#include "CIFXNode.h"
 #include "ComponentRegistry.h"
 #include "IFXComponent.h"
 #include "IFXCoreServices.h"
@@ -68,9 +71,10 @@ class Named {
   std::string m_name;
 };
 
-// The marker operations, as the marker base behaves.
-template <class Interface>
-class MarkerStub : public Interface, public Named {
+// The marker operations, as the marker base behaves, on top of `Base` (the
+// interface itself, or a base that supplies its other operations).
+template <class Interface, class Base = Interface>
+class MarkerStub : public Base, public Named {
  public:
   IFXRESULT SetSceneGraph(IFXSceneGraph* sceneGraph) override {
     Record("attach:" + Name());
@@ -122,19 +126,50 @@ class FakeMaterialResource final : public IFXComponent<FakeMaterialResource, Mar
  public:
   using Answered = IFXInterfaceList<IFXMaterialResource, IFXMarker>;
   FakeMaterialResource() { SetName("MaterialResource"); }
+  IFXRESULT SetAmbient(Vector4 color) override { return Keep(ambient, color); }
+  IFXRESULT SetDiffuse(Vector4 color) override { return Keep(diffuse, color); }
+  IFXRESULT SetSpecular(Vector4 color) override { return Keep(specular, color); }
+  IFXRESULT SetEmission(Vector4 color) override { return Keep(emission, color); }
   IFXRESULT GetTransparent(U32* out) override;
   IFXRESULT SetTransparent(U32 value) override;
+  IFXRESULT SetReflectivity(F32 value) override {
+    reflectivity = value;
+    return IFX_SUCCESS;
+  }
   U32 transparent = 0;
+  Vector4 ambient{0.25f, 0.25f, 0.25f, 1.0f};
+  Vector4 diffuse{0.5f, 0.5f, 0.5f, 1.0f};
+  Vector4 specular{1.0f, 1.0f, 1.0f, 1.0f};
+  Vector4 emission{0.0f, 0.0f, 0.0f, 1.0f};
+  F32 reflectivity = 0.3f;
+
+ private:
+  static IFXRESULT Keep(Vector4& field, const Vector4& color) {
+    field = color;
+    return IFX_SUCCESS;
+  }
 };
 
 class FakeModelData final : public IFXComponent<FakeModelData, IFXModelData> {
  public:
+  IFXRESULT GetMeshGroup(IFXMeshGroup** out) override {
+    if (!out) return IFX_E_NULL_ARGUMENT;
+    *out = nullptr;
+    return IFX_SUCCESS;
+  }
   IFXRESULT GetStylePalette(IFXPalette** out) override;
+  IFXRESULT GetBoundingSphere(BoundingSphere* out) override {
+    if (!out) return IFX_E_NULL_ARGUMENT;
+    *out = BoundingSphere{};
+    return IFX_SUCCESS;
+  }
+  IFXRESULT SetChangeFlags(U32) override { return IFX_SUCCESS; }
   IFXPtr<IFXPalette> styles;
 };
 
 class FakePlaneGenerator final
-    : public IFXComponent<FakePlaneGenerator, MarkerStub<IFXPlaneGenerator>, IFXGenerator> {
+    : public IFXComponent<FakePlaneGenerator, MarkerStub<IFXPlaneGenerator, CIFXModifier<IFXPlaneGenerator>>,
+                          IFXGenerator> {
  public:
   using Answered = IFXInterfaceList<IFXPlaneGenerator, IFXModifier, IFXMarker, IFXGenerator>;
   FakePlaneGenerator();
@@ -205,7 +240,7 @@ class FakeTextureManager final : public IFXComponent<FakeTextureManager, IFXText
   U32 lastKind = 0;
 };
 
-class FakeGroup final : public IFXComponent<FakeGroup, MarkerStub<IFXNode>> {
+class FakeGroup final : public IFXComponent<FakeGroup, MarkerStub<IFXNode, CIFXNode<IFXNode>>> {
  public:
   using Answered = IFXInterfaceList<IFXNode, IFXMarker>;
   FakeGroup() { SetName("Group"); }
@@ -225,6 +260,7 @@ class FakeScheduler final : public IFXComponent<FakeScheduler, IFXScheduler>, pu
  public:
   FakeScheduler() { SetName("Scheduler"); }
   IFXRESULT Initialize(IFXCoreServices* coreServices) override;
+  IFXRESULT Unregister(U32) override { return IFX_SUCCESS; }
   IFXPtr<IFXCoreServices> coreServices;
 };
 

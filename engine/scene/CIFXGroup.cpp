@@ -1,0 +1,3 @@
+#include "CIFXGroup.h"
+
+IFXRESULT CIFXGroup_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXGroup>(iid, out); }
