@@ -16,6 +16,12 @@ namespace {
 
 using namespace scene_test;
 
+// The first face of TwoFacedSceneGraph below.
+class TestModelGroupFace : public IFXModelGroup {
+ public:
+  IFXRESULT SetModels(IFXModel**, U32) override { return IFX_E_GENERAL; }
+};
+
 static_assert(std::is_same_v<decltype(NodeWorldStamp::Advance()), U64>, "the change counter never wraps");
 
 class NodeTest : public ::testing::Test {
@@ -429,6 +435,41 @@ TEST_F(NodeTest, DestroyingTheSceneGraphClearsEveryNodesLink) {
     EXPECT_EQ(node->Mark(), IFX_E_NOT_SET_UP);
   }
   EXPECT_EQ(Children(a.Get()), std::vector<IFXNode*>{b.Get()});
+}
+
+// A scene graph whose IFXBaseInterface is not its IFXSceneGraph pointer.
+class TwoFacedSceneGraph final
+    : public IFXComponent<TwoFacedSceneGraph, TestModelGroupFace, CIFXMarker<IFXSceneGraph>> {
+ public:
+  using Answered = IFXInterfaceList<IFXModelGroup, IFXSceneGraph, IFXMarker>;
+  void OnFinalRelease() { NodeReferenceRegistry::NotifyDestroyed(IFXIdentityOf(static_cast<IFXSceneGraph*>(this))); }
+  IFXRESULT GetPalette(ScenePalette, IFXPalette**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetDebugFlags(U32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetDebugFlags(U32) override { return IFX_E_NOT_SET_UP; }
+  U32 GetCurrentMark() override { return 1; }
+  IFXRESULT AdvanceMark() override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetMeshFactory(MeshFactory**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT Initialize(IFXCoreServices*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetParticleShader(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetCoreServices(IFXCoreServices**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetTextureManager(IFXTextureManager**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetSceneOption(I32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetSceneOption(I32) override { return IFX_E_NOT_SET_UP; }
+};
+
+// Nodes register the scene graph under its identity, so that its
+// destruction, announced under that identity, reaches them whichever
+// pointer they were given.
+TEST_F(NodeTest, RegistrationsUseTheSceneGraphsIdentity) {
+  IFXPtr<TwoFacedSceneGraph> scene = Make<TwoFacedSceneGraph>();
+  IFXSceneGraph* face = scene.Get();
+  ASSERT_NE(static_cast<void*>(face), static_cast<void*>(IFXIdentityOf(face)));
+  IFXPtr<IFXNode> node = Group(face);
+  IFXPtr<IFXNode> parent = Group(face);
+  EXPECT_EQ(node->SetParent(parent.Get()), IFX_SUCCESS);
+  scene.Reset();
+  IFXPtr<IFXSceneGraph> held;
+  EXPECT_EQ(node->GetSceneGraph(held.ReceiveTyped()), IFX_E_NOT_SET_UP);
 }
 
 // A scene graph the node cannot register with is not taken: its destruction

@@ -277,6 +277,19 @@ TEST_F(ViewTest, AMaterialThatCannotBeMadeIsReported) {
   EXPECT_EQ(count, 0u);
 }
 
+// A layer material that cannot be set up is reported and not named in the
+// palette; the next view tries again.
+TEST_F(ViewTest, AHalfMadeLayerMaterialIsReportedAndLeftOut) {
+  TestMaterial::emissionResult = IFX_E_GENERAL;
+  IFXPtr<IFXView> failed = View();
+  EXPECT_EQ(failed->SetSceneGraph(m_scene.Get()), IFX_E_GENERAL);
+  TestMaterial::emissionResult = IFX_SUCCESS;
+  U32 index = 0;
+  EXPECT_EQ(m_scene->Palette(kMaterialPalette)->FindByText("Default Layer Material", &index), IFX_E_NOT_FOUND);
+  AttachedView();
+  EXPECT_EQ(m_scene->Palette(kMaterialPalette)->FindByText("Default Layer Material", &index), IFX_SUCCESS);
+}
+
 TEST_F(ViewTest, RootAndNextViewAreClearedWhenTheyGoAway) {
   IFXPtr<IFXView> view = AttachedView(), next = AttachedView();
   IFXPtr<IFXNode> root = Create<IFXNode>(CID_CIFXGroup);

@@ -172,7 +172,10 @@ class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<IFXMater
   IFXRESULT SetAmbient(Vector4 color) override { return Keep(ambient, color); }
   IFXRESULT SetDiffuse(Vector4 color) override { return Keep(diffuse, color); }
   IFXRESULT SetSpecular(Vector4 color) override { return Keep(specular, color); }
-  IFXRESULT SetEmission(Vector4 color) override { return Keep(emission, color); }
+  IFXRESULT SetEmission(Vector4 color) override {
+    if (IFXFAILURE(emissionResult)) return emissionResult;
+    return Keep(emission, color);
+  }
   IFXRESULT GetTransparent(U32* out) override;
   IFXRESULT SetTransparent(U32 value) override;
   IFXRESULT SetReflectivity(F32 value) override;
@@ -184,6 +187,8 @@ class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<IFXMater
   Vector4 emission{0.0f, 0.0f, 0.0f, 9.0f};
   F32 reflectivity = 0.3f;
   U32 transparent = 1;
+  // What SetEmission answers on every material made from now on.
+  static inline IFXRESULT emissionResult = IFX_SUCCESS;
 
  private:
   static IFXRESULT Keep(Vector4& field, Vector4 color) {
