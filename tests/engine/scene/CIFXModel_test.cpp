@@ -188,6 +188,21 @@ TEST_F(ModelTest, AFailedRebindIsTriedAgainLater) {
   EXPECT_EQ(StyleName(model.Get()), "Late");
 }
 
+// A style that cannot be made leaves no half-made entry behind.
+TEST_F(ModelTest, AStyleThatCannotBeMadeLeavesNoEntry) {
+  IFXPtr<TestModelResource> resource;
+  const U32 index = Resource({1, 1}, &resource);
+  IFXPtr<IFXModel> model = Model("Unstyled");
+  {
+    ScopedFactory refuse(CID_CIFXStyle, ReturnUnsupported);
+    EXPECT_EQ(model->SetResourceIndex(index), IFX_SUCCESS);
+    EXPECT_EQ(StyleIndex(model.Get()), 0xFFFFFFFFu);
+  }
+  EXPECT_EQ(EntryCount(resource->Data().styles.Get()), 0u);
+  EXPECT_NE(StyleIndex(model.Get()), 0xFFFFFFFFu);  // tried again, now with success
+  EXPECT_EQ(EntryCount(resource->Data().styles.Get()), 1u);
+}
+
 TEST_F(ModelTest, RefreshStyleTakesTheEntrysName) {
   IFXPtr<TestModelResource> resource;
   const U32 index = Resource({1}, &resource);
