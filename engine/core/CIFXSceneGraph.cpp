@@ -5,6 +5,7 @@
 
 #include "ComponentRegistry.h"
 #include "IFXGenerator.h"
+#include "IFXIdentity.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXMixerConstruct.h"
@@ -68,7 +69,7 @@ void CIFXSceneGraph::OnFinalRelease() {
   for (IFXPtr<IFXPalette>& palette : m_palettes) palette.Reset();
   delete m_meshFactory;
   m_meshFactory = nullptr;
-  NodeReferenceRegistry::NotifyDestroyed(static_cast<IFXSceneGraph*>(this));
+  NodeReferenceRegistry::NotifyDestroyed(IFXIdentityOf(this));
   m_particleShader.Reset();
   m_textureManager.Reset();
   m_coreServices.Reset();

@@ -152,7 +152,10 @@ class CIFXNode : public CIFXMarker<Interface>, public NodeChildHint {
     if (IFXFAILURE(this->m_sceneGraph->GetPalette(kModelPalette, resources.ReceiveTyped()))) return IFX_E_NOT_SET_UP;
     if (!origin || !direction) return IFX_E_NULL_ARGUMENT;
     CollectedModels models;
-    CollectModels(&models);
+    ForEachChild([&](IFXNode& child) {
+      child.CollectModels(&models);
+      return true;
+    });
     if (models.Count() == 0) return IFX_SUCCESS;
     return IFX_E_NOT_SUPPORTED;
   }
@@ -182,7 +185,10 @@ class CIFXNode : public CIFXMarker<Interface>, public NodeChildHint {
   IFXRESULT GetModelGroup(IFXModelGroup** out) override {
     m_collisionModels.Reset();
     if (!out) return IFX_E_NULL_ARGUMENT;
-    CollectCollisionModels(&m_collisionModels);
+    ForEachChild([&](IFXNode& child) {  // the node itself is not gathered
+      child.CollectCollisionModels(&m_collisionModels);
+      return true;
+    });
     if (!m_modelGroup) return IFX_E_NOT_SET_UP;
     if (m_collisionModels.Count() == 0) return IFX_W_NO_COLLISION_MODEL;
     const IFXRESULT result = m_modelGroup->SetModels(m_collisionModels.Models(), m_collisionModels.Count());

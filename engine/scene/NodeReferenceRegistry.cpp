@@ -31,8 +31,18 @@ constexpr U32 kGrowth = 10;
 ReferencePair* g_pairs = nullptr;
 U32 g_count = 0;
 U32 g_capacity = 0;
-std::unordered_multimap<ReferencePair, U32, PairHash> g_positions;
-std::unordered_map<IFXBaseInterface*, U32> g_refereeCounts;
+
+// The look-up tables live until the process ends (never destroyed), so that
+// nodes released during static destruction still find them.
+std::unordered_multimap<ReferencePair, U32, PairHash>& Positions() {
+  static auto& positions = *new std::unordered_multimap<ReferencePair, U32, PairHash>;
+  return positions;
+}
+
+std::unordered_map<IFXBaseInterface*, U32>& RefereeCounts() {
+  static auto& counts = *new std::unordered_map<IFXBaseInterface*, U32>;
+  return counts;
+}
 
 bool Grow() {
   const U64 capacity = static_cast<U64>(g_capacity) + kGrowth;
@@ -46,7 +56,7 @@ bool Grow() {
 
 // Points the look-up entry of the pair at `from` to `to`.
 void MovePosition(const ReferencePair& pair, U32 from, U32 to) {
-  auto [first, last] = g_positions.equal_range(pair);
+  auto [first, last] = Positions().equal_range(pair);
   for (auto it = first; it != last; ++it) {
     if (it->second == from) {
       it->second = to;
@@ -56,8 +66,8 @@ void MovePosition(const ReferencePair& pair, U32 from, U32 to) {
 }
 
 void ForgetReferee(IFXBaseInterface* referee) {
-  auto it = g_refereeCounts.find(referee);
-  if (it != g_refereeCounts.end() && --it->second == 0) g_refereeCounts.erase(it);
+  auto it = RefereeCounts().find(referee);
+  if (it != RefereeCounts().end() && --it->second == 0) RefereeCounts().erase(it);
 }
 
 }  // namespace
@@ -66,18 +76,18 @@ IFXRESULT NodeReferenceRegistry::Add(IFXNode* referrer, IFXBaseInterface* refere
   if (g_count == g_capacity && !Grow()) return IFX_E_NO_MEMORY;
   const ReferencePair pair{referrer, referee};
   g_pairs[g_count] = pair;
-  g_positions.emplace(pair, g_count);
-  ++g_refereeCounts[referee];
+  Positions().emplace(pair, g_count);
+  ++RefereeCounts()[referee];
   ++g_count;
   return IFX_SUCCESS;
 }
 
 void NodeReferenceRegistry::Remove(IFXNode* referrer, IFXBaseInterface* referee) {
   const ReferencePair pair{referrer, referee};
-  auto found = g_positions.find(pair);
-  if (found == g_positions.end()) return;
+  auto found = Positions().find(pair);
+  if (found == Positions().end()) return;
   const U32 position = found->second;
-  g_positions.erase(found);
+  Positions().erase(found);
   const U32 last = --g_count;
   if (position != last) {
     g_pairs[position] = g_pairs[last];
@@ -92,7 +102,7 @@ void NodeReferenceRegistry::Remove(IFXNode* referrer, IFXBaseInterface* referee)
 }
 
 void NodeReferenceRegistry::NotifyDestroyed(IFXBaseInterface* referee) {
-  if (g_refereeCounts.find(referee) == g_refereeCounts.end()) return;
+  if (RefereeCounts().find(referee) == RefereeCounts().end()) return;
   // Every referrer is told from a list taken before the first notice: the
   // notices change the array, and a referrer that keeps its pair must not
   // hold the walk up.
@@ -101,7 +111,7 @@ void NodeReferenceRegistry::NotifyDestroyed(IFXBaseInterface* referee) {
     if (g_pairs[i].referee == referee) referrers.push_back(g_pairs[i].referrer);
   }
   for (IFXNode* referrer : referrers) {
-    if (g_positions.find(ReferencePair{referrer, referee}) != g_positions.end()) {
+    if (Positions().find(ReferencePair{referrer, referee}) != Positions().end()) {
       referrer->NotifyReferenceDestroyed(referee);
     }
   }
