@@ -21,6 +21,7 @@
 #include "IFXMaterialResource.h"
 #include "IFXMixerConstruct.h"
 #include "IFXModelData.h"
+#include "ModelDataStub.h"
 #include "IFXMotion.h"
 #include "IFXMotionResource.h"
 #include "IFXNode.h"
@@ -150,8 +151,9 @@ class FakeMaterialResource final : public IFXComponent<FakeMaterialResource, Mar
   }
 };
 
-class FakeModelData final : public IFXComponent<FakeModelData, IFXModelData> {
+class FakeModelData final : public IFXComponent<FakeModelData, ModelDataStub> {
  public:
+  using Answered = IFXInterfaceList<IFXModelData>;
   IFXRESULT GetMeshGroup(IFXMeshGroup** out) override {
     if (!out) return IFX_E_NULL_ARGUMENT;
     *out = nullptr;

@@ -82,8 +82,8 @@ struct MeshBuild {
 void FillMesh(ProgressiveFixture& fixture, U32 m, const MeshBuild& build, const std::vector<F32>& positions,
               const std::vector<AuthorTriangle>& triangles) {
   IFXMesh* mesh = fixture.factory.CreateMesh();
-  fixture.group.SetMesh(m, mesh);
-  fixture.group.SetMaterialIndex(m, m);
+  fixture.group->SetMesh(m, mesh);
+  fixture.group->SetMaterialIndex(m, m);
   mesh->Allocate(kMeshPositions, static_cast<U32>(build.authorOf.size()), static_cast<U32>(build.faces.size()));
   MeshIterator vertices;
   mesh->GetPositionIterator(vertices);
@@ -99,11 +99,11 @@ void FillMesh(ProgressiveFixture& fixture, U32 m, const MeshBuild& build, const 
     corners[1] = build.renderOf[triangles[f].b];
     corners[2] = build.renderOf[triangles[f].c];
   }
-  fixture.records.AllocateMesh(m, static_cast<U32>(build.changes.size()), static_cast<U32>(build.updates.size()));
-  MeshUpdates& updates = *fixture.records.GetMeshUpdates(m);
+  fixture.records->AllocateMesh(m, static_cast<U32>(build.changes.size()), static_cast<U32>(build.updates.size()));
+  MeshUpdates& updates = *fixture.records->GetMeshUpdates(m);
   std::copy(build.changes.begin(), build.changes.end(), updates.GetChanges());
   std::copy(build.updates.begin(), build.updates.end(), updates.GetFaceUpdates());
-  std::copy(build.thresholds.begin(), build.thresholds.end(), fixture.records.GetThresholds(m));
+  std::copy(build.thresholds.begin(), build.thresholds.end(), fixture.records->GetThresholds(m));
 }
 
 }  // namespace
@@ -154,16 +154,16 @@ std::unique_ptr<ProgressiveFixture> MakeProgressive(const std::vector<F32>& posi
 
   auto fixture = std::make_unique<ProgressiveFixture>();
   fixture->resolutions = n;
-  fixture->group.Allocate(meshes);
-  fixture->records.Allocate(meshes);
-  fixture->records.SetHighestResolution(n);
-  fixture->records.SetResolutionCount(n);
+  fixture->group->Allocate(meshes);
+  fixture->records->Allocate(meshes);
+  fixture->records->SetHighestResolution(n);
+  fixture->records->SetResolutionCount(n);
   for (U32 m = 0; m < meshes; ++m) {
     FillMesh(*fixture, m, builds[m], positions, triangles);
     fixture->authorOf.push_back(builds[m].authorOf);
   }
-  fixture->vertexMap.Allocate(1);
-  PairListTable& table = *fixture->vertexMap.GetTable(0);
+  fixture->vertexMap->Allocate(1);
+  PairListTable& table = *fixture->vertexMap->GetTable(0);
   table.Allocate(n);
   for (U32 a = 0; a < n; ++a) {
     U32 uses = 0;
@@ -255,7 +255,7 @@ std::string CheckRings(ProgressiveFixture& fixture, MeshAdjacency& adjacency) {
   using Corner = std::tuple<U32, U32, U32>;
   auto authorsOf = [&](U32 m, U32 f) {
     MeshIterator faces;
-    fixture.group.GetMesh(m)->GetFaceIterator(faces);
+    fixture.meshes->GetMesh(m)->GetFaceIterator(faces);
     const U32* corners = reinterpret_cast<const U32*>(static_cast<U8*>(faces.GetPointer()) + 12 * f);
     return std::array<U32, 3>{fixture.authorOf[m][corners[0]], fixture.authorOf[m][corners[1]],
                               fixture.authorOf[m][corners[2]]};
@@ -266,8 +266,8 @@ std::string CheckRings(ProgressiveFixture& fixture, MeshAdjacency& adjacency) {
     return std::minmax(a[kNextCorner[k]], a[kPreviousCorner[k]]);
   };
   std::map<std::pair<U32, U32>, std::set<Corner>> edges;
-  for (U32 m = 0; m < fixture.group.GetNumMeshes(); ++m) {
-    for (U32 f = 0; f < fixture.group.GetMesh(m)->GetNumFaces(); ++f) {
+  for (U32 m = 0; m < fixture.meshes->GetNumMeshes(); ++m) {
+    for (U32 f = 0; f < fixture.meshes->GetMesh(m)->GetNumFaces(); ++f) {
       for (U32 k = 0; k < 3; ++k) edges[edgeOf({m, f, k})].insert({m, f, k});
     }
   }

@@ -7,6 +7,7 @@
 // vertices.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "IFXMeshGroup.h"
@@ -21,9 +22,12 @@ struct AuthorTriangle {
 
 struct ProgressiveFixture {
   MeshFactory factory{0};
-  IFXMeshGroup group;
-  UpdateRecordTable records;
-  PairListTableArray vertexMap;
+  // Held here until a model data takes them (release() them then).
+  std::unique_ptr<IFXMeshGroup> group = std::make_unique<IFXMeshGroup>();
+  std::unique_ptr<UpdateRecordTable> records = std::make_unique<UpdateRecordTable>();
+  std::unique_ptr<PairListTableArray> vertexMap = std::make_unique<PairListTableArray>();
+  // The group, also after a model data took it.
+  IFXMeshGroup* meshes = group.get();
   U32 resolutions = 0;
   // Per mesh, per render vertex: its author vertex.
   std::vector<std::vector<U32>> authorOf;

@@ -108,7 +108,7 @@ TEST(ResolutionControllerTest, StartingAtTheLowest) {
 TEST(ResolutionControllerTest, RevertGoesBackAndForth) {
   auto fixture = MakeGridFixture(3, 3, 1, 2);
   ResolutionController controller;
-  ASSERT_EQ(controller.Initialize(&fixture->group, &fixture->records), IFX_SUCCESS);
+  ASSERT_EQ(controller.Initialize(fixture->group.get(), fixture->records.get()), IFX_SUCCESS);
   controller.SetResolution(3);
   controller.SetResolution(5);
   EXPECT_EQ(controller.Revert(), 3u);

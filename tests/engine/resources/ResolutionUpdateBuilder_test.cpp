@@ -31,11 +31,11 @@ std::unique_ptr<Built> BuildAll(std::unique_ptr<ProgressiveFixture> fixture) {
   built->fixture = std::move(fixture);
   ProgressiveFixture& f = *built->fixture;
   built->adjacency = new MeshAdjacency();
-  f.group.SetMeshAdjacency(built->adjacency);
-  EXPECT_EQ(built->adjacency->Allocate(&f.group), IFX_SUCCESS);
-  EXPECT_EQ(NeighborBuilder::Build(built->adjacency, &f.group, &f.vertexMap), IFX_SUCCESS);
-  EXPECT_EQ(built->controller.Initialize(&f.group, &f.records), IFX_SUCCESS);
-  EXPECT_EQ(built->builder.Build(&f.group, &built->controller, built->adjacency, &f.records, &f.vertexMap),
+  f.group->SetMeshAdjacency(built->adjacency);
+  EXPECT_EQ(built->adjacency->Allocate(f.group.get()), IFX_SUCCESS);
+  EXPECT_EQ(NeighborBuilder::Build(built->adjacency, f.group.get(), f.vertexMap.get()), IFX_SUCCESS);
+  EXPECT_EQ(built->controller.Initialize(f.group.get(), f.records.get()), IFX_SUCCESS);
+  EXPECT_EQ(built->builder.Build(f.group.get(), &built->controller, built->adjacency, f.records.get(), f.vertexMap.get()),
             IFX_SUCCESS);
   return built;
 }
@@ -54,8 +54,8 @@ std::vector<U8> LinkBytes(MeshAdjacency& adjacency) {
 
 std::vector<U8> FreshLinkBytes(ProgressiveFixture& fixture) {
   MeshAdjacency fresh;
-  EXPECT_EQ(fresh.Allocate(&fixture.group), IFX_SUCCESS);
-  EXPECT_EQ(NeighborBuilder::Build(&fresh, &fixture.group, &fixture.vertexMap), IFX_SUCCESS);
+  EXPECT_EQ(fresh.Allocate(fixture.group.get()), IFX_SUCCESS);
+  EXPECT_EQ(NeighborBuilder::Build(&fresh, fixture.group.get(), fixture.vertexMap.get()), IFX_SUCCESS);
   return LinkBytes(fresh);
 }
 
@@ -135,11 +135,11 @@ TEST(ResolutionUpdateBuilderTest, BuildEndsAtTheHighestResolution) {
   EXPECT_EQ(built->builder.GetMeshCount(), 2u);
   for (U32 m = 0; m < 2; ++m) {
     const ResolutionUpdateBuilder::MeshState& state = *built->builder.GetMeshState(m);
-    const MeshUpdates& updates = *f.records.GetMeshUpdates(m);
+    const MeshUpdates& updates = *f.records->GetMeshUpdates(m);
     EXPECT_EQ(state.changePosition, updates.GetChangeCount());
     EXPECT_EQ(state.faceUpdatePosition, updates.GetFaceUpdateCount());
-    EXPECT_EQ(state.faceCount, f.group.GetMesh(m)->GetMaxNumFaces());
-    EXPECT_EQ(f.group.GetMesh(m)->GetNumFaces(), f.group.GetMesh(m)->GetMaxNumFaces());
+    EXPECT_EQ(state.faceCount, f.group->GetMesh(m)->GetMaxNumFaces());
+    EXPECT_EQ(f.group->GetMesh(m)->GetNumFaces(), f.group->GetMesh(m)->GetMaxNumFaces());
   }
   EXPECT_EQ(built->builder.GetMeshState(2), nullptr);
   // Every vanishing face got an entry corner (a grid has no twins).
@@ -185,16 +185,16 @@ TEST(ResolutionUpdateBuilderTest, StepsThatChangeNoRingHaveEmptyLists) {
     ProgressiveFixture& f = *built->fixture;
     for (U32 step = 0; step <= f.resolutions; ++step) {
       bool changesRings = false;
-      for (U32 m = 0; m < f.group.GetNumMeshes(); ++m) {
-        const MeshUpdates& updates = *f.records.GetMeshUpdates(m);
+      for (U32 m = 0; m < f.group->GetNumMeshes(); ++m) {
+        const MeshUpdates& updates = *f.records->GetMeshUpdates(m);
         U32 next = 0;
         for (U32 k = 0; k < updates.GetChangeCount(); ++k) {
           const ResolutionChange& change = updates.GetChanges()[k];
-          for (U32 u = next; u < next + change.updateCount && f.records.GetThresholds(m)[k] == step; ++u) {
+          for (U32 u = next; u < next + change.updateCount && f.records->GetThresholds(m)[k] == step; ++u) {
             const FaceUpdate& update = updates.GetFaceUpdates()[u];
             changesRings |= f.authorOf[m][update.upVertex] != f.authorOf[m][update.downVertex];
           }
-          changesRings |= f.records.GetThresholds(m)[k] == step && change.faceCount != 0;
+          changesRings |= f.records->GetThresholds(m)[k] == step && change.faceCount != 0;
           next += change.updateCount;
         }
       }
@@ -217,7 +217,7 @@ TEST(ResolutionUpdateBuilderTest, InitializedBuilderReplaysListsFromElsewhere) {
 
   ResolutionUpdateBuilder* replay = CreateResolutionUpdateBuilder();
   ASSERT_NE(replay, nullptr);
-  ASSERT_EQ(replay->Initialize(built->adjacency, &f.records), IFX_SUCCESS);
+  ASSERT_EQ(replay->Initialize(built->adjacency, f.records.get()), IFX_SUCCESS);
   EXPECT_EQ(replay->GetResolution(), 0u);
   for (U32 step = 0; step <= f.resolutions; ++step) {
     AdjacencyUpdate* head = nullptr;
@@ -249,35 +249,35 @@ TEST(ResolutionUpdateBuilderTest, BuildRefusesWhatItCannotReplay) {
   auto fixture = MakeGridFixture(3, 3, 2, 1);
   ProgressiveFixture& f = *fixture;
   MeshAdjacency* adjacency = new MeshAdjacency();
-  f.group.SetMeshAdjacency(adjacency);
-  ASSERT_EQ(adjacency->Allocate(&f.group), IFX_SUCCESS);
-  ASSERT_EQ(NeighborBuilder::Build(adjacency, &f.group, &f.vertexMap), IFX_SUCCESS);
+  f.group->SetMeshAdjacency(adjacency);
+  ASSERT_EQ(adjacency->Allocate(f.group.get()), IFX_SUCCESS);
+  ASSERT_EQ(NeighborBuilder::Build(adjacency, f.group.get(), f.vertexMap.get()), IFX_SUCCESS);
   ResolutionController controller;
-  ASSERT_EQ(controller.Initialize(&f.group, &f.records), IFX_SUCCESS);
+  ASSERT_EQ(controller.Initialize(f.group.get(), f.records.get()), IFX_SUCCESS);
   ResolutionUpdateBuilder builder;
-  EXPECT_EQ(builder.Build(nullptr, &controller, adjacency, &f.records, &f.vertexMap), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(builder.Build(&f.group, &controller, adjacency, &f.records, nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(builder.Build(nullptr, &controller, adjacency, f.records.get(), f.vertexMap.get()), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(builder.Build(f.group.get(), &controller, adjacency, f.records.get(), nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(builder.SetResolution(0), IFX_E_NOT_SET_UP);
   EXPECT_EQ(builder.RaiseOne(), IFX_E_NOT_SET_UP);
 
   UpdateRecordTable other;
   other.Allocate(3);
-  EXPECT_EQ(builder.Build(&f.group, &controller, adjacency, &other, &f.vertexMap), IFX_E_GENERAL);
+  EXPECT_EQ(builder.Build(f.group.get(), &controller, adjacency, &other, f.vertexMap.get()), IFX_E_GENERAL);
   EXPECT_EQ(builder.Initialize(adjacency, &other), IFX_E_GENERAL);
   EXPECT_EQ(builder.Initialize(nullptr, &other), IFX_E_NULL_ARGUMENT);
 
   // Two changes of one mesh in one step cannot be replayed one step at a
   // time: refused before anything moves.
-  U32* thresholds = f.records.GetThresholds(0);
+  U32* thresholds = f.records->GetThresholds(0);
   const U32 saved = thresholds[1];
   thresholds[1] = thresholds[0];
-  EXPECT_EQ(builder.Build(&f.group, &controller, adjacency, &f.records, &f.vertexMap), IFX_E_GENERAL);
+  EXPECT_EQ(builder.Build(f.group.get(), &controller, adjacency, f.records.get(), f.vertexMap.get()), IFX_E_GENERAL);
   thresholds[1] = saved;
   EXPECT_EQ(controller.GetResolution(), f.resolutions);
 
   PairListTableArray empty;
   empty.Allocate(0);
-  EXPECT_EQ(builder.Build(&f.group, &controller, adjacency, &f.records, &empty), IFX_E_MISSING_DATA);
+  EXPECT_EQ(builder.Build(f.group.get(), &controller, adjacency, f.records.get(), &empty), IFX_E_MISSING_DATA);
 }
 
 TEST(ResolutionUpdateBuilderTest, ExhaustionDuringBuildIsReported) {
@@ -286,18 +286,18 @@ TEST(ResolutionUpdateBuilderTest, ExhaustionDuringBuildIsReported) {
     auto fixture = MakeGridFixture(4, 4, 2, 9);
     ProgressiveFixture& f = *fixture;
     MeshAdjacency* adjacency = new MeshAdjacency();
-    f.group.SetMeshAdjacency(adjacency);
-    ASSERT_EQ(adjacency->Allocate(&f.group), IFX_SUCCESS);
-    ASSERT_EQ(NeighborBuilder::Build(adjacency, &f.group, &f.vertexMap), IFX_SUCCESS);
+    f.group->SetMeshAdjacency(adjacency);
+    ASSERT_EQ(adjacency->Allocate(f.group.get()), IFX_SUCCESS);
+    ASSERT_EQ(NeighborBuilder::Build(adjacency, f.group.get(), f.vertexMap.get()), IFX_SUCCESS);
     ResolutionController controller;
-    ASSERT_EQ(controller.Initialize(&f.group, &f.records), IFX_SUCCESS);
+    ASSERT_EQ(controller.Initialize(f.group.get(), f.records.get()), IFX_SUCCESS);
     ResolutionUpdateBuilder builder;
     {
       FailingAllocations failing(successes);
-      result = builder.Build(&f.group, &controller, adjacency, &f.records, &f.vertexMap);
+      result = builder.Build(f.group.get(), &controller, adjacency, f.records.get(), f.vertexMap.get());
     }
     EXPECT_EQ(controller.GetResolution(), f.resolutions);  // put back after a failure
-    for (U32 m = 0; m < 2; ++m) EXPECT_EQ(f.group.GetMesh(m)->GetNumFaces(), f.group.GetMesh(m)->GetMaxNumFaces());
+    for (U32 m = 0; m < 2; ++m) EXPECT_EQ(f.group->GetMesh(m)->GetNumFaces(), f.group->GetMesh(m)->GetMaxNumFaces());
   }
   EXPECT_EQ(result, IFX_SUCCESS);
 }

@@ -21,6 +21,7 @@
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
+#include "ModelDataStub.h"
 #include "IFXModelGroup.h"
 #include "IFXPalette.h"
 #include "IFXPtr.h"
@@ -109,8 +110,9 @@ class TestMeshGroup final : public IFXMeshGroup {
   std::vector<std::unique_ptr<TestMesh>> m_meshes;
 };
 
-class TestModelData final : public IFXComponent<TestModelData, IFXModelData> {
+class TestModelData final : public IFXComponent<TestModelData, ModelDataStub> {
  public:
+  using Answered = IFXInterfaceList<IFXModelData>;
   IFXRESULT GetMeshGroup(IFXMeshGroup** out) override;
   IFXRESULT GetStylePalette(IFXPalette** out) override;
   IFXRESULT GetBoundingSphere(BoundingSphere* out) override;

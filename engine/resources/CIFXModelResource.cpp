@@ -1,0 +1,221 @@
+#include "CIFXModelResource.h"
+
+#include "CIFXModelData.h"
+#include "IFXMeshGroup.h"
+#include "IFXModifierParam.h"
+#include "IFXPalette.h"
+#include "IFXStyle.h"
+#include "ResolutionController.h"
+#include "ResolutionUpdateBuilder.h"
+
+namespace {
+
+// The parameter of the progressive-mesh generator, which a model resource
+// passes over in a node's parameter chain.
+inline constexpr IFXIID IID_IFXMRMGeneratorParam{"9e241df7-1faf-11d4-94dc-00a0c9a0fbae"};
+
+// The modifier flag of a model resource.
+constexpr U32 kModelResourceFlag = 1;
+// The change flag of a new resolution.
+constexpr U32 kResolutionChanged = 32;
+
+}  // namespace
+
+IFXRESULT CIFXModelResource_Factory(const IFXIID& iid, void** out) {
+  return IFXMakeComponent<CIFXModelResource>(iid, out);
+}
+
+CIFXModelResource::CIFXModelResource() { m_modifierFlag = kModelResourceFlag; }
+
+CIFXModelResource::~CIFXModelResource() {
+  DropResolution();
+  TakeDataSource(nullptr);
+}
+
+IFXPtr<IFXModelData> CIFXModelResource::ModelData() {
+  IFXPtr<IFXModelData> modelData;
+  if (m_dataSource) IFXQuery(m_dataSource.Get(), modelData);
+  return modelData;
+}
+
+void CIFXModelResource::TakeDataSource(IFXBaseInterface* dataSource) {
+  IFXPtr<IFXBaseInterface> old = m_dataSource;
+  ReplaceDataSource(dataSource);
+  if (!old || old.Get() == dataSource) return;
+  IFXPtr<IFXModelData> oldData;
+  if (IFXSUCCESS(IFXQuery(old.Get(), oldData))) {
+    if (auto* own = dynamic_cast<CIFXModelData*>(oldData.Get())) own->ForgetOwner(AsModifier());
+  }
+}
+
+void CIFXModelResource::DropResolution() {
+  DestroyResolutionUpdateBuilder(m_builder);
+  m_builder = nullptr;
+  DestroyResolutionController(m_controller);
+  m_controller = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// IFXMarker and IFXModifier
+
+// The controller and builder point into the replaced model data's meshes:
+// they go with it.
+IFXRESULT CIFXModelResource::SetSceneGraph(IFXSceneGraph* sceneGraph) {
+  CIFXModifier<IFXModelResource>::SetSceneGraph(sceneGraph);
+  DropResolution();
+  TakeDataSource(nullptr);
+  IFXPtr<IFXModelData> modelData;
+  const IFXRESULT result = IFXCreateComponent(CID_CIFXModelData, modelData);
+  if (IFXFAILURE(result)) return result;
+  TakeDataSource(modelData.Get());
+  modelData->SetOwner(AsModifier());
+  return IFX_SUCCESS;
+}
+
+// A controller at resolution 0 over the model data's meshes and records,
+// and an update builder when the meshes carry an adjacency.
+IFXRESULT CIFXModelResource::StartResolution(IFXModelData& modelData) {
+  IFXMeshGroup* group = nullptr;
+  UpdateRecordTable* records = nullptr;
+  modelData.GetMeshGroup(&group);
+  modelData.GetUpdateRecordGroup(&records);
+  m_controller = CreateResolutionController();
+  if (m_controller == nullptr) return IFX_E_NO_MEMORY;
+  IFXRESULT result = m_controller->InitializeAtLowest(group, records);
+  MeshAdjacency* adjacency = group ? group->GetMeshAdjacency() : nullptr;
+  if (IFXSUCCESS(result) && adjacency != nullptr) {
+    m_builder = CreateResolutionUpdateBuilder();
+    result = m_builder ? m_builder->Initialize(adjacency, records) : IFX_E_NO_MEMORY;
+  }
+  return result;
+}
+
+IFXRESULT CIFXModelResource::SetDataSource(IFXBaseInterface* dataSource) {
+  TakeDataSource(dataSource);
+  DropResolution();
+  if (dataSource == nullptr) return IFX_E_NULL_ARGUMENT;
+  IFXPtr<IFXModelData> modelData = ModelData();
+  IFXRESULT result = modelData ? StartResolution(*modelData) : IFX_E_NOT_SUPPORTED;
+  if (IFXFAILURE(result)) {
+    DropResolution();
+    return result;
+  }
+  return modelData->SetOwner(AsModifier());
+}
+
+IFXRESULT CIFXModelResource::Update(IFXNode* node, IFXModifierParam* param) {
+  IFXPtr<IFXModifierParam> next;
+  void* generator = nullptr;
+  if (param != nullptr && IFXSUCCESS(param->QueryInterface(IID_IFXMRMGeneratorParam, &generator))) {
+    static_cast<IFXBaseInterface*>(generator)->Release();
+    next = IFXPtr<IFXModifierParam>::Adopt(param->GetNextParam());
+    param = next.Get();
+  }
+  return CIFXModifier<IFXModelResource>::Update(node, param);
+}
+
+IFXRESULT CIFXModelResource::Render(IFXRenderLayer*, IFXModel* model, IFXModifierParam*, U32, IFXLight**,
+                                    IFXView* view) {
+  if (model == nullptr || view == nullptr) return IFX_E_NULL_ARGUMENT;
+  return IFX_E_NOT_SUPPORTED;
+}
+
+// ---------------------------------------------------------------------------
+// Resolution
+
+IFXRESULT CIFXModelResource::GetResolutionMode(I32* out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  *out = m_resolutionMode;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::SetResolutionMode(I32 mode) {
+  m_resolutionMode = mode;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::GetResolutionBias(F32* out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  *out = m_resolutionBias;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::SetResolutionBias(F32 bias) {
+  if (!(bias >= 0.0f)) return IFX_E_OUT_OF_RANGE;  // also NaN
+  m_resolutionBias = bias;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::GetResolutionCount(U32* out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  if (m_controller == nullptr) return IFX_E_NOT_SET_UP;
+  *out = m_controller->GetMaxResolution();
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::GetResolutionFactor(F32* out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  *out = m_resolutionFactor;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::SetResolutionFactor(F32 factor) {
+  if (!(factor >= 0.0f && factor <= 1.0f)) return IFX_E_OUT_OF_RANGE;  // also NaN
+  IFXPtr<IFXModelData> modelData = ModelData();
+  if (!modelData) return IFX_E_NOT_SET_UP;
+  m_resolutionFactor = factor;
+  if (m_controller == nullptr) return IFX_SUCCESS;
+  const F32 scaled = static_cast<F32>(m_controller->GetMaxResolution()) * factor;
+  const U32 resolution = static_cast<U32>(scaled);
+  if (resolution != m_controller->GetResolution()) {
+    modelData->AddChangeFlags(kResolutionChanged);
+    m_controller->SetResolution(resolution);
+  }
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::GetResolutionController(ResolutionController** out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  if (m_controller == nullptr) return IFX_E_NOT_SET_UP;
+  *out = m_controller;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::GetUpdateBuilder(ResolutionUpdateBuilder** out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  if (m_builder == nullptr) return IFX_E_NOT_SET_UP;
+  *out = m_builder;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXModelResource::SetModelData(IFXModelData* modelData, ResolutionController* controller,
+                                          ResolutionUpdateBuilder* builder) {
+  TakeDataSource(modelData);
+  const IFXRESULT owner = modelData ? modelData->SetOwner(AsModifier()) : IFX_SUCCESS;
+  if (modelData == nullptr || controller == nullptr) return IFX_E_NULL_ARGUMENT;
+  if (IFXFAILURE(owner)) return owner;
+  if (m_controller != controller) DestroyResolutionController(m_controller);
+  if (m_builder != builder) DestroyResolutionUpdateBuilder(m_builder);
+  m_controller = controller;
+  m_builder = builder;
+  modelData->InvalidateBounds();
+  return IFX_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+IFXRESULT CIFXModelResource::GetStylePalette(IFXPalette** out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  IFXPtr<IFXModelData> modelData = ModelData();
+  if (!modelData) return IFX_E_NOT_SET_UP;
+  return modelData->GetStylePalette(out);
+}
+
+IFXRESULT CIFXModelResource::GetStyle(U32 index, IFXStyle** out) {
+  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
+  IFXPtr<IFXPalette> palette;
+  IFXRESULT result = GetStylePalette(palette.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = palette->GetResourceInterface(index, IID_IFXStyle, reinterpret_cast<void**>(out));
+  return result;
+}
