@@ -52,65 +52,61 @@ IFXRESULT AdjacencyRings::Splice(const AdjacencyCorner& a, const AdjacencyCorner
   return result;
 }
 
-IFXRESULT AdjacencyRings::UnlinkFace(U32 mesh, U32 face, U32 entryCorner) {
+IFXRESULT AdjacencyRings::ReadFaceRings(U32 mesh, U32 face, U32 entryCorner, FaceRings& rings) {
   const AdjacencyFaceRecord* record = Record(mesh, face);
   if (record == nullptr || entryCorner > 2) return IFX_E_OUT_OF_RANGE;
-  const bool twin = (record->faceFlags & kAdjacencyTwin) != 0;
-  const AdjacencyCorner first{mesh, face, kNextCorner[entryCorner]};
-  const AdjacencyCorner second{mesh, face, kPreviousCorner[entryCorner]};
-  AdjacencyCorner s1, s2, p1, p2;
-  IFXRESULT result = Link(first, s1);
-  if (IFXSUCCESS(result)) result = Link(second, s2);
+  rings.twin = (record->faceFlags & kAdjacencyTwin) != 0;
+  rings.first = {mesh, face, kNextCorner[entryCorner]};
+  rings.second = {mesh, face, kPreviousCorner[entryCorner]};
+  IFXRESULT result = Link(rings.first, rings.next1);
+  if (IFXSUCCESS(result)) result = Link(rings.second, rings.next2);
   if (IFXFAILURE(result)) return result;
-  const bool alone1 = s1.SameFace(first);
-  const bool alone2 = s2.SameFace(first);
-  const bool needFirst = twin || !alone1;
-  const bool needSecond = twin || !alone2;
-  if (needFirst) result = Predecessor(first, p1);
-  if (IFXSUCCESS(result) && needSecond) result = Predecessor(second, p2);
+  rings.alone1 = rings.next1.SameFace(rings.first);
+  rings.alone2 = rings.next2.SameFace(rings.first);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT AdjacencyRings::UnlinkFace(U32 mesh, U32 face, U32 entryCorner) {
+  FaceRings r;
+  IFXRESULT result = ReadFaceRings(mesh, face, entryCorner, r);
   if (IFXFAILURE(result)) return result;
-  if (twin) {
-    result = SetLink(p1, s1);
-    if (IFXSUCCESS(result)) result = SetLink(p2, s2);
-  } else if (alone2) {
-    if (!alone1) result = SetLink(p1, s1);
-  } else if (alone1) {
-    result = SetLink(p2, s2);
+  AdjacencyCorner p1, p2;
+  if (r.twin || !r.alone1) result = Predecessor(r.first, p1);
+  if (IFXSUCCESS(result) && (r.twin || !r.alone2)) result = Predecessor(r.second, p2);
+  if (IFXFAILURE(result)) return result;
+  if (r.twin) {
+    result = SetLink(p1, r.next1);
+    if (IFXSUCCESS(result)) result = SetLink(p2, r.next2);
+  } else if (r.alone2) {
+    if (!r.alone1) result = SetLink(p1, r.next1);
+  } else if (r.alone1) {
+    result = SetLink(p2, r.next2);
   } else {
     // The two rings become one without this face.
-    result = SetLink(p1, s2);
-    if (IFXSUCCESS(result)) result = SetLink(p2, s1);
+    result = SetLink(p1, r.next2);
+    if (IFXSUCCESS(result)) result = SetLink(p2, r.next1);
   }
   return result;
 }
 
 IFXRESULT AdjacencyRings::LinkFace(U32 mesh, U32 face, U32 entryCorner) {
-  const AdjacencyFaceRecord* record = Record(mesh, face);
-  if (record == nullptr || entryCorner > 2) return IFX_E_OUT_OF_RANGE;
-  const bool twin = (record->faceFlags & kAdjacencyTwin) != 0;
-  const AdjacencyCorner first{mesh, face, kNextCorner[entryCorner]};
-  const AdjacencyCorner second{mesh, face, kPreviousCorner[entryCorner]};
-  AdjacencyCorner s1, s2, p1, p2;
-  IFXRESULT result = Link(first, s1);
-  if (IFXSUCCESS(result)) result = Link(second, s2);
+  FaceRings r;
+  IFXRESULT result = ReadFaceRings(mesh, face, entryCorner, r);
   if (IFXFAILURE(result)) return result;
-  const bool alone1 = s1.SameFace(first);
-  const bool alone2 = s2.SameFace(first);
-  const bool needFirst = twin || !alone1;
-  const bool needSecond = twin || !alone2;
-  if (needFirst) result = Predecessor(s1, p1);
-  if (IFXSUCCESS(result) && needSecond) result = Predecessor(s2, p2);
+  AdjacencyCorner p1, p2;
+  if (r.twin || !r.alone1) result = Predecessor(r.next1, p1);
+  if (IFXSUCCESS(result) && (r.twin || !r.alone2)) result = Predecessor(r.next2, p2);
   if (IFXFAILURE(result)) return result;
-  if (twin) {
-    result = SetLink(p1, first);
-    if (IFXSUCCESS(result)) result = SetLink(p2, second);
-  } else if (alone1) {
-    if (!alone2) result = SetLink(p2, second);
-  } else if (alone2) {
-    result = SetLink(p1, first);
+  if (r.twin) {
+    result = SetLink(p1, r.first);
+    if (IFXSUCCESS(result)) result = SetLink(p2, r.second);
+  } else if (r.alone1) {
+    if (!r.alone2) result = SetLink(p2, r.second);
+  } else if (r.alone2) {
+    result = SetLink(p1, r.first);
   } else {
-    result = SetLink(p1, second);
-    if (IFXSUCCESS(result)) result = SetLink(p2, first);
+    result = SetLink(p1, r.second);
+    if (IFXSUCCESS(result)) result = SetLink(p2, r.first);
   }
   return result;
 }

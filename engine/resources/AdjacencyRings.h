@@ -61,6 +61,15 @@ class AdjacencyRings {
   IFXRESULT MarkRing(const AdjacencyCorner& start, U8 mark, bool set, bool skipStart);
 
  private:
+  // A face's two ring corners around its entry corner and where they link.
+  struct FaceRings {
+    bool twin = false;
+    AdjacencyCorner first, second;  // the corners after and before the entry
+    AdjacencyCorner next1, next2;   // what they link to
+    bool alone1 = false, alone2 = false;  // the link stays on this face
+  };
+  IFXRESULT ReadFaceRings(U32 mesh, U32 face, U32 entryCorner, FaceRings& rings);
+
   MeshAdjacency& m_adjacency;
   U64 m_cornerCount;
 };
