@@ -341,6 +341,22 @@ class ResolutionUpdateBuilder::Sweep {
   // its neighbours to the new vertex may lie on rings apart from the edges to
   // the old one; each such pair is recorded for a splice.
   IFXRESULT FindSplices(U32 mesh, U32 step) {
+    return ForEachMovedCorner(mesh, [&](const FaceUpdate& update, U32 down, const U32 (&a)[3]) {
+      IFXRESULT result = IFX_SUCCESS;
+      const U32 here = a[update.corner];
+      for (U32 x : {a[kNextCorner[update.corner]], a[kPreviousCorner[update.corner]]}) {
+        bool separate = false;
+        if (IFXSUCCESS(result)) result = RingsAreSeparate(x, here, down, separate);
+        if (IFXSUCCESS(result) && separate) result = RecordSplice(step, x, here, down);
+      }
+      return result;
+    });
+  }
+
+  // Calls fn(update, new author vertex, the face's author vertices) for every
+  // undone face update whose corner moves to another author vertex.
+  template <class Fn>
+  IFXRESULT ForEachMovedCorner(U32 mesh, Fn fn) {
     const FaceUpdate* updates = nullptr;
     U32 count = 0;
     IFXRESULT result = UndoneUpdates(mesh, updates, count);
@@ -352,12 +368,7 @@ class ResolutionUpdateBuilder::Sweep {
       if (IFXFAILURE(result) || down == up) continue;
       if (update.corner > 2) return IFX_E_GENERAL;
       result = FaceAuthors(mesh, update.face, a);
-      const U32 here = a[update.corner];
-      for (U32 x : {a[kNextCorner[update.corner]], a[kPreviousCorner[update.corner]]}) {
-        bool separate = false;
-        if (IFXSUCCESS(result)) result = RingsAreSeparate(x, here, down, separate);
-        if (IFXSUCCESS(result) && separate) result = RecordSplice(step, x, here, down);
-      }
+      if (IFXSUCCESS(result)) result = fn(update, down, a);
     }
     return result;
   }
@@ -462,25 +473,15 @@ class ResolutionUpdateBuilder::Sweep {
   }
 
   IFXRESULT UpdateEdgeTable(U32 mesh) {
-    const FaceUpdate* updates = nullptr;
-    U32 count = 0;
-    IFXRESULT result = UndoneUpdates(mesh, updates, count);
-    for (U32 j = 0; j < count && IFXSUCCESS(result); ++j) {
-      const FaceUpdate& update = updates[j];
-      U32 down = 0, up = 0, a[3];
-      result = Author(mesh, update.downVertex, down);
-      if (IFXSUCCESS(result)) result = Author(mesh, update.upVertex, up);
-      if (IFXFAILURE(result) || down == up) continue;
-      if (update.corner > 2) return IFX_E_GENERAL;
-      result = FaceAuthors(mesh, update.face, a);
-      if (IFXFAILURE(result)) return result;
+    IFXRESULT result = ForEachMovedCorner(mesh, [&](const FaceUpdate& update, U32 down, const U32 (&a)[3]) {
       const U32 c = update.corner;
       const U32 here = a[c], next = a[kNextCorner[c]], previous = a[kPreviousCorner[c]];
-      result = m_edges.Set(next, down, AdjacencyCorner{mesh, update.face, kPreviousCorner[c]});
-      if (IFXSUCCESS(result)) result = m_edges.Set(previous, down, AdjacencyCorner{mesh, update.face, kNextCorner[c]});
-      if (IFXSUCCESS(result)) result = RelocateEdge(here, next);
-      if (IFXSUCCESS(result)) result = RelocateEdge(here, previous);
-    }
+      IFXRESULT moved = m_edges.Set(next, down, AdjacencyCorner{mesh, update.face, kPreviousCorner[c]});
+      if (IFXSUCCESS(moved)) moved = m_edges.Set(previous, down, AdjacencyCorner{mesh, update.face, kNextCorner[c]});
+      if (IFXSUCCESS(moved)) moved = RelocateEdge(here, next);
+      if (IFXSUCCESS(moved)) moved = RelocateEdge(here, previous);
+      return moved;
+    });
     const MeshState& state = State(mesh);
     for (U32 face = state.faceCount; face < state.removedEnd && IFXSUCCESS(result); ++face) {
       U32 a[3];
