@@ -165,7 +165,9 @@ IFXRESULT CIFXModelResource::SetResolutionFactor(F32 factor) {
   if (!modelData) return IFX_E_NOT_SET_UP;
   m_resolutionFactor = factor;
   if (m_controller == nullptr) return IFX_SUCCESS;
-  const F32 scaled = static_cast<F32>(m_controller->GetMaxResolution()) * factor;
+  // In double: a float holds counts above 2^24 only approximately, and factor
+  // 1 would then miss the highest resolution.
+  const F64 scaled = static_cast<F64>(m_controller->GetMaxResolution()) * static_cast<F64>(factor);
   const U32 resolution = static_cast<U32>(scaled);
   if (resolution != m_controller->GetResolution()) {
     modelData->AddChangeFlags(kResolutionChanged);

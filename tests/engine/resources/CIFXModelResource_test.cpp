@@ -20,6 +20,7 @@
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
+#include "UpdateRecordTable.h"
 
 namespace {
 
@@ -182,6 +183,30 @@ TEST(CIFXModelResourceTest, TheFactorChoosesTheResolution) {
   EXPECT_EQ(model.fixture->meshes->GetMesh(0)->GetNumFaces(), 0u);
   ASSERT_EQ(model.resource->SetResolutionFactor(1.0f), IFX_SUCCESS);
   EXPECT_EQ(controller->GetResolution(), 10u);
+}
+
+TEST(CIFXModelResourceTest, FactorOneReachesEveryResolutionOfALargeModel) {
+  // Above 2^24 resolutions a count no longer fits a float exactly: factor 1
+  // must still give the highest resolution, factor 0.5 the exact half.
+  const U32 resolutions = (1u << 24) + 1;
+  IFXMeshGroup group;
+  ASSERT_EQ(group.Allocate(0), IFX_SUCCESS);
+  UpdateRecordTable records;
+  ASSERT_EQ(records.Allocate(0), IFX_SUCCESS);
+  records.SetHighestResolution(resolutions);
+  records.SetResolutionCount(resolutions);
+  ResolutionController* controller = CreateResolutionController();
+  ASSERT_EQ(controller->Initialize(&group, &records), IFX_SUCCESS);
+  IFXPtr<IFXModelResource> resource = Make<IFXModelResource>(CID_CIFXModelResource);
+  IFXPtr<IFXModelData> data = Make<IFXModelData>(CID_CIFXModelData);
+  ASSERT_EQ(resource->SetModelData(data.Get(), controller, nullptr), IFX_SUCCESS);
+
+  ASSERT_EQ(resource->SetResolutionFactor(0.0f), IFX_SUCCESS);
+  EXPECT_EQ(controller->GetResolution(), 0u);
+  ASSERT_EQ(resource->SetResolutionFactor(1.0f), IFX_SUCCESS);
+  EXPECT_EQ(controller->GetResolution(), resolutions);
+  ASSERT_EQ(resource->SetResolutionFactor(0.5f), IFX_SUCCESS);
+  EXPECT_EQ(controller->GetResolution(), resolutions / 2);
 }
 
 TEST(CIFXModelResourceTest, VolumesAreThoseOfTheResolutionFirstAskedAt) {
