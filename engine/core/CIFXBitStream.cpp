@@ -68,14 +68,15 @@ IFXRESULT CIFXBitStream::Reserve() {
 }
 
 // Appends the low `count` bits of value (1 to 32), least significant first.
+// Each bit is set to its value: the words may hold bytes loaded for reading.
 IFXRESULT CIFXBitStream::PutBits(U32 value, U32 count) {
   const IFXRESULT result = Reserve();
   if (IFXFAILURE(result)) return result;
-  value = LowBits(value, count);
+  const U64 mask = U64{LowBits(~0u, count)} << (m_position % 32);
+  const U64 bits = U64{LowBits(value, count)} << (m_position % 32);
   const U64 index = m_position / 32;
-  const U32 shift = static_cast<U32>(m_position % 32);
-  m_words[index] |= value << shift;
-  if (shift + count > 32) m_words[index + 1] |= value >> (32 - shift);
+  m_words[index] = static_cast<U32>((m_words[index] & ~mask) | bits);
+  if (mask >> 32 != 0) m_words[index + 1] = static_cast<U32>((m_words[index + 1] & ~(mask >> 32)) | (bits >> 32));
   m_position += count;
   return IFX_SUCCESS;
 }

@@ -379,6 +379,21 @@ TEST(CIFXBitStreamTest, ReadsPastTheEndSeeZeros) {
   EXPECT_EQ(reader->SetDataBlock(nullptr), IFX_E_NULL_ARGUMENT);
 }
 
+// A write sets each bit to its value, also over bytes loaded for reading.
+TEST(CIFXBitStreamTest, WritesOverLoadedBytesSetTheirBits) {
+  IFXPtr<IFXDataBlock> ones;
+  ASSERT_EQ(IFXCreateComponent(CID_CIFXDataBlock, ones), IFX_SUCCESS);
+  ASSERT_EQ(ones->SetSize(4), IFX_SUCCESS);
+  U8* data = nullptr;
+  ones->GetData(&data);
+  for (U32 i = 0; i < 4; ++i) data[i] = 0xFF;
+  IFXPtr<IFXBitStream> stream = NewStream();
+  ASSERT_EQ(stream->SetDataBlock(ones.Get()), IFX_SUCCESS);
+  ASSERT_EQ(stream->WriteU8(0x0F), IFX_SUCCESS);
+  ASSERT_EQ(stream->WriteU16(0x1200), IFX_SUCCESS);
+  EXPECT_EQ(TakeBytes(stream), (Bytes{0x0F, 0x00, 0x12}));
+}
+
 TEST(CIFXBitStreamTest, CorruptInputNeverFailsOrOverruns) {
   std::mt19937 random(99);
   for (int round = 0; round < 20; ++round) {
