@@ -3,6 +3,7 @@
 IFXRESULT MeshUpdates::Allocate(U32 changes, U32 faceUpdates) {
   Free();
   IFXRESULT result = m_changes.Allocate(changes);
+  if (IFXSUCCESS(result)) result = m_thresholds.Allocate(changes);
   if (IFXSUCCESS(result)) result = m_faceUpdates.Allocate(faceUpdates);
   if (IFXFAILURE(result)) {
     Free();
@@ -15,6 +16,7 @@ IFXRESULT MeshUpdates::Allocate(U32 changes, U32 faceUpdates) {
 
 void MeshUpdates::Free() {
   m_changes.Free();
+  m_thresholds.Free();
   m_faceUpdates.Free();
   m_changeCount = 0;
   m_faceUpdateCount = 0;
@@ -39,13 +41,7 @@ IFXRESULT UpdateRecordTable::Allocate(U32 meshCount) {
 IFXRESULT UpdateRecordTable::AllocateMesh(U32 mesh, U32 changes, U32 faceUpdates) {
   Mesh* entry = m_meshes.At(mesh);
   if (entry == nullptr) return IFX_E_OUT_OF_RANGE;
-  IFXRESULT result = entry->updates.Allocate(changes, faceUpdates);
-  if (IFXSUCCESS(result) && IFXFAILURE(entry->thresholds.Allocate(changes))) result = IFX_E_NO_MEMORY;
-  if (IFXFAILURE(result)) {
-    entry->updates.Free();
-    entry->thresholds.Free();
-  }
-  return result;
+  return entry->updates.Allocate(changes, faceUpdates);
 }
 
 void UpdateRecordTable::Free() {
@@ -66,21 +62,21 @@ const MeshUpdates* UpdateRecordTable::GetMeshUpdates(U32 mesh) const {
 
 U32* UpdateRecordTable::GetThresholds(U32 mesh) {
   Mesh* entry = m_meshes.At(mesh);
-  return entry ? entry->thresholds.Data() : nullptr;
+  return entry ? entry->updates.GetThresholds() : nullptr;
 }
 
 const U32* UpdateRecordTable::GetThresholds(U32 mesh) const {
   const Mesh* entry = m_meshes.At(mesh);
-  return entry ? entry->thresholds.Data() : nullptr;
+  return entry ? entry->updates.GetThresholds() : nullptr;
 }
 
 bool UpdateRecordTable::HasStrictThresholds() const {
   for (const Mesh& entry : m_meshes) {
     const U32 changes = entry.updates.GetChangeCount();
     for (U32 k = 0; k < changes; ++k) {
-      const U32 threshold = entry.thresholds[k];
-      if (threshold >= m_highestResolution) return false;
-      if (k > 0 && threshold <= entry.thresholds[k - 1]) return false;
+      const U32* thresholds = entry.updates.GetThresholds();
+      if (thresholds[k] >= m_highestResolution) return false;
+      if (k > 0 && thresholds[k] <= thresholds[k - 1]) return false;
     }
   }
   return true;

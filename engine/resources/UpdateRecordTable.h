@@ -23,9 +23,10 @@ struct FaceUpdate {
 
 class MeshUpdates {
  public:
-  // Zeroed arrays of `changes` changes and `faceUpdates` face updates (what
-  // was held is freed); the counts equal the sizes. IFX_E_NO_MEMORY leaves
-  // both empty.
+  // Zeroed arrays of `changes` changes, as many thresholds, and `faceUpdates`
+  // face updates (what was held is freed); the counts equal the sizes.
+  // IFX_E_NO_MEMORY leaves all empty. Thresholds live here so that they are
+  // always sized with the changes they time.
   IFXRESULT Allocate(U32 changes, U32 faceUpdates);
   void Free();
 
@@ -43,9 +44,14 @@ class MeshUpdates {
   FaceUpdate* GetFaceUpdates() { return m_faceUpdates.Data(); }
   const FaceUpdate* GetFaceUpdates() const { return m_faceUpdates.Data(); }
 
+  // One threshold per change (the change capacity).
+  U32* GetThresholds() { return m_thresholds.Data(); }
+  const U32* GetThresholds() const { return m_thresholds.Data(); }
+
  private:
   U32 m_changeCount = 0;
   AuthorArray<ResolutionChange> m_changes;
+  AuthorArray<U32> m_thresholds;
   U32 m_faceUpdateCount = 0;
   AuthorArray<FaceUpdate> m_faceUpdates;
 };
@@ -85,7 +91,6 @@ class UpdateRecordTable {
  private:
   struct Mesh {
     MeshUpdates updates;
-    AuthorArray<U32> thresholds;
   };
 
   AuthorArray<Mesh> m_meshes;

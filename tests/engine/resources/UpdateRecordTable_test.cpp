@@ -35,6 +35,25 @@ TEST(UpdateRecordTableTest, MeshesAreSizedOneByOne) {
   EXPECT_EQ(table.GetThresholds(0), nullptr);
 }
 
+// Resizing a mesh's updates directly must resize its thresholds too, or the
+// controller would read past them.
+TEST(UpdateRecordTableTest, ThresholdsFollowTheChangesWhereverTheyAreSized) {
+  UpdateRecordTable table;
+  ASSERT_EQ(table.Allocate(1), IFX_SUCCESS);
+  ASSERT_EQ(table.AllocateMesh(0, 2, 2), IFX_SUCCESS);
+  ASSERT_EQ(table.GetMeshUpdates(0)->Allocate(6, 1), IFX_SUCCESS);
+  U32* thresholds = table.GetThresholds(0);
+  ASSERT_NE(thresholds, nullptr);
+  for (U32 k = 0; k < 6; ++k) {
+    EXPECT_EQ(thresholds[k], 0u);
+    thresholds[k] = k;
+  }
+  table.SetHighestResolution(7);
+  EXPECT_TRUE(table.HasStrictThresholds());
+  table.GetMeshUpdates(0)->Free();
+  EXPECT_EQ(table.GetThresholds(0), nullptr);
+}
+
 TEST(UpdateRecordTableTest, StrictThresholdsRiseAndStayBelowTheHighest) {
   struct Case {
     U32 thresholds[3];
