@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ComponentFactories.h"
+#include "IFXOutValue.h"
 
 namespace {
 // Material ids are counted in a table of this many flags.
@@ -98,9 +99,7 @@ IFXRESULT CIFXAuthorMesh::Deallocate() {
 }
 
 IFXRESULT CIFXAuthorMesh::GetDescriptor(AuthorMeshDesc* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_desc;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_desc, out);
 }
 
 IFXRESULT CIFXAuthorMesh::SetCount(U32& current, U64 allocated, U32 count) {

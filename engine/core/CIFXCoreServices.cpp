@@ -2,6 +2,7 @@
 
 #include "ComponentRegistry.h"
 #include "IFXCoreServicesRef.h"
+#include "IFXOutValue.h"
 
 void CIFXCoreServices::OnFinalRelease() {
   m_scheduler.Reset();
@@ -108,9 +109,7 @@ IFXRESULT CIFXCoreServices::GetWeakReference(IFXCoreServices** out) {
 
 IFXRESULT CIFXCoreServices::GetModeValue(I32* out) {
   if (!m_initialised) return IFX_E_NOT_SET_UP;
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  *out = m_modeValue;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_modeValue, out);
 }
 
 IFXRESULT CIFXCoreServices::SetModeValue(I32 value) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "IFXOutValue.h"
 #include "MemoryHooks.h"
 
 IFXRESULT CIFXDataBlock_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXDataBlock>(iid, out); }
@@ -35,9 +36,7 @@ IFXRESULT CIFXDataBlock::SetSize(U32 size) {
 }
 
 IFXRESULT CIFXDataBlock::GetSize(U32* size) {
-  if (size == nullptr) return IFX_E_NULL_ARGUMENT;
-  *size = m_size;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_size, size);
 }
 
 IFXRESULT CIFXDataBlock::SetBlockType(U32 type) {
@@ -46,15 +45,11 @@ IFXRESULT CIFXDataBlock::SetBlockType(U32 type) {
 }
 
 IFXRESULT CIFXDataBlock::GetBlockType(U32* type) {
-  if (type == nullptr) return IFX_E_NULL_ARGUMENT;
-  *type = m_blockType;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_blockType, type);
 }
 
 IFXRESULT CIFXDataBlock::GetData(U8** data) {
-  if (data == nullptr) return IFX_E_NULL_ARGUMENT;
-  *data = m_data;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_data, data);
 }
 
 IFXRESULT CIFXDataBlock::Read(U8* destination, U32 position, U32 count) {

@@ -13,6 +13,7 @@
 #include "IFXMotion.h"
 #include "IFXMotionResource.h"
 #include "IFXNode.h"
+#include "IFXOutValue.h"
 #include "IFXParameterTable.h"
 #include "IFXPlaneGenerator.h"
 #include "IFXShaderLitTexture.h"
@@ -150,9 +151,7 @@ IFXRESULT CIFXSceneGraph::GetPalette(ScenePalette palette, IFXPalette** out) {
 }
 
 IFXRESULT CIFXSceneGraph::GetDebugFlags(U32* flags) {
-  if (!flags) return IFX_E_NULL_ARGUMENT;
-  *flags = m_debugFlags;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_debugFlags, flags);
 }
 
 IFXRESULT CIFXSceneGraph::SetDebugFlags(U32 flags) {
@@ -206,9 +205,7 @@ IFXRESULT CIFXSceneGraph::GetTextureManager(IFXTextureManager** out) {
 
 IFXRESULT CIFXSceneGraph::GetSceneOption(I32* value) {
   if (!m_coreServices) return IFX_E_NOT_SET_UP;
-  if (!value) return IFX_E_NULL_ARGUMENT;
-  *value = m_sceneOption;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_sceneOption, value);
 }
 
 IFXRESULT CIFXSceneGraph::SetSceneOption(I32 value) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ComponentFactories.h"
+#include "IFXOutValue.h"
 #include "MemoryHooks.h"
 
 CIFXSimpleList::~CIFXSimpleList() {
@@ -101,9 +102,7 @@ IFXRESULT CIFXSimpleList::Set(U32 index, IFXBaseInterface* element) {
 }
 
 IFXRESULT CIFXSimpleList::GetCount(U32* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_count;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_count, out);
 }
 
 IFXRESULT CIFXSimpleList::CopyTo(IFXSimpleList* destination) {

@@ -9,6 +9,7 @@
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelResource.h"
+#include "IFXOutValue.h"
 #include "IFXPalette.h"
 #include "IFXSkeleton.h"
 #include "IFXSkeletonModifier.h"
@@ -37,9 +38,7 @@ CIFXModelData::~CIFXModelData() {
 // Geometry
 
 IFXRESULT CIFXModelData::GetMeshGroup(IFXMeshGroup** out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_meshGroup;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_meshGroup, out);
 }
 
 IFXRESULT CIFXModelData::SetMeshGroup(IFXMeshGroup* group, IFXSceneGraph* sceneGraph) {
@@ -85,9 +84,7 @@ IFXRESULT CIFXModelData::MakeLayerRecords() {
 }
 
 IFXRESULT CIFXModelData::GetUpdateRecordGroup(UpdateRecordTable** out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_updateRecords;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_updateRecords, out);
 }
 
 IFXRESULT CIFXModelData::SetUpdateRecordGroup(UpdateRecordTable* records) {
@@ -99,9 +96,7 @@ IFXRESULT CIFXModelData::SetUpdateRecordGroup(UpdateRecordTable* records) {
 }
 
 IFXRESULT CIFXModelData::GetVertexMap(PairListTableArray** out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_vertexMap;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_vertexMap, out);
 }
 
 IFXRESULT CIFXModelData::SetVertexMap(PairListTableArray* map) {
@@ -163,9 +158,7 @@ IFXRESULT CIFXModelData::SetOwner(IFXModifier* owner) {
 }
 
 IFXRESULT CIFXModelData::GetOwner(IFXModifier** out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_owner;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_owner, out);
 }
 
 void CIFXModelData::ForgetOwner(IFXModifier* owner) {
@@ -390,9 +383,7 @@ IFXRESULT CIFXModelData::GetVolumes(F32** out) {
 // Plain values
 
 IFXRESULT CIFXModelData::GetScalarA(F32* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_scalarA;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_scalarA, out);
 }
 
 IFXRESULT CIFXModelData::SetScalarA(F32 value) {
@@ -401,9 +392,7 @@ IFXRESULT CIFXModelData::SetScalarA(F32 value) {
 }
 
 IFXRESULT CIFXModelData::GetScalarB(F32* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_scalarB;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_scalarB, out);
 }
 
 IFXRESULT CIFXModelData::SetScalarB(F32 value) {
@@ -423,9 +412,7 @@ IFXRESULT CIFXModelData::SetCollisionTree(CollisionTree* tree) {
 }
 
 IFXRESULT CIFXModelData::GetPointSource(PointSource** out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_pointSource;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_pointSource, out);
 }
 
 IFXRESULT CIFXModelData::SetPointSource(PointSource* source) {

@@ -3,6 +3,7 @@
 #include "CIFXModelData.h"
 #include "IFXMeshGroup.h"
 #include "IFXModifierParam.h"
+#include "IFXOutValue.h"
 #include "IFXPalette.h"
 #include "IFXStyle.h"
 #include "ResolutionController.h"
@@ -124,9 +125,7 @@ IFXRESULT CIFXModelResource::Render(IFXRenderLayer*, IFXModel* model, IFXModifie
 // Resolution
 
 IFXRESULT CIFXModelResource::GetResolutionMode(I32* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_resolutionMode;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_resolutionMode, out);
 }
 
 IFXRESULT CIFXModelResource::SetResolutionMode(I32 mode) {
@@ -135,9 +134,7 @@ IFXRESULT CIFXModelResource::SetResolutionMode(I32 mode) {
 }
 
 IFXRESULT CIFXModelResource::GetResolutionBias(F32* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_resolutionBias;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_resolutionBias, out);
 }
 
 IFXRESULT CIFXModelResource::SetResolutionBias(F32 bias) {
@@ -154,9 +151,7 @@ IFXRESULT CIFXModelResource::GetResolutionCount(U32* out) {
 }
 
 IFXRESULT CIFXModelResource::GetResolutionFactor(F32* out) {
-  if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_resolutionFactor;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_resolutionFactor, out);
 }
 
 IFXRESULT CIFXModelResource::SetResolutionFactor(F32 factor) {

@@ -1,6 +1,7 @@
 #include "CIFXLight.h"
 
 #include "IFXLightResource.h"
+#include "IFXOutValue.h"
 
 IFXRESULT CIFXLight::Mark() {
   IFXRESULT result = CIFXNode<IFXLight>::Mark();
@@ -33,9 +34,7 @@ IFXRESULT CIFXLight::GetLightResource(IFXLightResource** out) {
 }
 
 IFXRESULT CIFXLight::GetLightResourceIndex(U32* index) {
-  if (!index) return IFX_E_NULL_ARGUMENT;
-  *index = m_lightIndex;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_lightIndex, index);
 }
 
 IFXRESULT CIFXLight::SetLightResourceIndex(U32 index) {

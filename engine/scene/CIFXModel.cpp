@@ -7,6 +7,7 @@
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
 #include "IFXModifier.h"
+#include "IFXOutValue.h"
 #include "IFXPalette.h"
 #include "IFXStyle.h"
 
@@ -157,9 +158,7 @@ IFXRESULT CIFXModel::UpdateBoundingSphere() {
 // IFXModel
 
 IFXRESULT CIFXModel::GetShaderIndex(U32* index) {
-  if (!index) return IFX_E_NULL_ARGUMENT;
-  *index = m_shaderIndex;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_shaderIndex, index);
 }
 
 IFXRESULT CIFXModel::SetShaderIndex(U32 index) {
@@ -226,9 +225,7 @@ IFXRESULT CIFXModel::SetStyleName(const KitString* name) {
 }
 
 IFXRESULT CIFXModel::GetCollisionFlag(CollisionWord* word) {
-  if (!word) return IFX_E_NULL_ARGUMENT;
-  *word = m_collision;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_collision, word);
 }
 
 IFXRESULT CIFXModel::SetCollisionFlag(CollisionWord word) {
@@ -262,9 +259,7 @@ IFXRESULT CIFXModel::GetWorldBoundingSphere(IFXModelData* modelData) {
 }
 
 IFXRESULT CIFXModel::GetOwnBoundingSphere(BoundingSphere* out) {
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  *out = m_ownSphere;
-  return IFX_SUCCESS;
+  return IFXCopyOut(m_ownSphere, out);
 }
 
 // ---------------------------------------------------------------------------

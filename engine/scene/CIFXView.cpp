@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "IFXOutValue.h"
 #include "IFXPalette.h"
 
 namespace {
@@ -15,13 +16,6 @@ bool InUnitRange(F32 value) { return value >= 0.0f && value <= 1.0f; }
 
 IFXRESULT Store(F32& field, F32 value) {
   field = value;
-  return IFX_SUCCESS;
-}
-
-template <class T>
-IFXRESULT CopyValue(const T& value, T* out) {
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  *out = value;
   return IFX_SUCCESS;
 }
 
@@ -175,7 +169,7 @@ IFXRESULT CIFXView::GetNextView(IFXView** out) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT CIFXView::GetRootNode(IFXNode** out) { return CopyValue(m_root, out); }
+IFXRESULT CIFXView::GetRootNode(IFXNode** out) { return IFXCopyOut(m_root, out); }
 
 IFXRESULT CIFXView::GetSecondNode(IFXNode** out) {
   if (!out) return IFX_E_NULL_ARGUMENT;
@@ -385,8 +379,8 @@ IFXRESULT CIFXView::SetProjectionMode(U32 mode) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT CIFXView::GetProjectionMode(U32* mode) { return CopyValue(m_projectionMode, mode); }
-IFXRESULT CIFXView::GetOrthoHeight(F32* height) { return CopyValue(m_orthoHeight, height); }
+IFXRESULT CIFXView::GetProjectionMode(U32* mode) { return IFXCopyOut(m_projectionMode, mode); }
+IFXRESULT CIFXView::GetOrthoHeight(F32* height) { return IFXCopyOut(m_orthoHeight, height); }
 IFXRESULT CIFXView::GetViewOffset(F32* x, F32* y) { return CopyPair(m_offsetX, m_offsetY, x, y); }
 IFXRESULT CIFXView::GetViewSize(F32* width, F32* height) { return CopyPair(m_viewWidth, m_viewHeight, width, height); }
 
@@ -528,18 +522,18 @@ U32 CIFXView::TestSphereInFrustum(const BoundingSphere* sphere) { return TestSph
 // ---------------------------------------------------------------------------
 // Fog
 
-IFXRESULT CIFXView::GetFogEnabled(U32* enabled) { return CopyValue(m_fogEnabled, enabled); }
+IFXRESULT CIFXView::GetFogEnabled(U32* enabled) { return IFXCopyOut(m_fogEnabled, enabled); }
 
 IFXRESULT CIFXView::SetFogEnabled(U32 enabled) {
   m_fogEnabled = enabled;
   return IFX_SUCCESS;
 }
 
-IFXRESULT CIFXView::GetFogColor(Vector4* color) { return CopyValue(m_fogColor, color); }
-IFXRESULT CIFXView::GetFogMode(U32* mode) { return CopyValue(m_fogMode, mode); }
-IFXRESULT CIFXView::GetFogNear(F32* distance) { return CopyValue(m_fogNear, distance); }
-IFXRESULT CIFXView::GetFogFar(F32* distance) { return CopyValue(m_fogFar, distance); }
-IFXRESULT CIFXView::GetFogDensity(F32* density) { return CopyValue(m_fogDensity, density); }
+IFXRESULT CIFXView::GetFogColor(Vector4* color) { return IFXCopyOut(m_fogColor, color); }
+IFXRESULT CIFXView::GetFogMode(U32* mode) { return IFXCopyOut(m_fogMode, mode); }
+IFXRESULT CIFXView::GetFogNear(F32* distance) { return IFXCopyOut(m_fogNear, distance); }
+IFXRESULT CIFXView::GetFogFar(F32* distance) { return IFXCopyOut(m_fogFar, distance); }
+IFXRESULT CIFXView::GetFogDensity(F32* density) { return IFXCopyOut(m_fogDensity, density); }
 
 IFXRESULT CIFXView::SetFogColor(Vector4 color) {
   m_fogColor = color;
