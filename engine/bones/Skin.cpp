@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "BoneNode.h"
 #include "BonesHooks.h"
@@ -257,36 +258,41 @@ void Skin::BuildPalette(Character& character) {
 // is not above 0 leaves the reference values.
 void Skin::BlendMesh(U32 mesh, bool currentCount) {
   if (IFXFAILURE(m_output->SelectMesh(mesh))) return;
-  const U32 limit = currentCount ? m_output->GetVertexCount() : m_output->GetMaxVertexCount();
+  const VertexWriter writer = m_output->GetVertexWriter();
+  const U32 limit = std::min(currentCount ? m_output->GetVertexCount() : m_output->GetMaxVertexCount(),
+                             writer.vertexCount);
   const VertexWeightBlock& block = m_packed[mesh];
+  const U64 bones = m_palette.size();
   VertexWeightBlock::Cursor cursor;
   VertexWeightBlock::Group group;
   while (block.ReadGroup(cursor, group) && group.vertex < limit) {
-    const Vector3& p = group.position;
-    const Vector3& n = group.normal;
-    Vector3 position, normal;
+    const F32 px = group.position.x, py = group.position.y, pz = group.position.z;
+    const F32 nx = group.normal.x, ny = group.normal.y, nz = group.normal.z;
+    F32 position[3] = {0.0f, 0.0f, 0.0f};
+    F32 normal[3] = {0.0f, 0.0f, 0.0f};
     F32 sum = 0.0f;
     for (U32 k = 0; k < group.count; ++k) {
       const VertexWeightBlock::Entry entry = block.ReadEntry(group, k);
-      const F32* m = entry.bone < m_palette.size() ? m_palette[entry.bone].m : kIdentityMatrix.m;
+      const F32* m = entry.bone < bones ? m_palette[entry.bone].m : kIdentityMatrix.m;
       const F32 w = entry.weight;
-      position.x += w * (m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3]);
-      position.y += w * (m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7]);
-      position.z += w * (m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
-      normal.x += w * (m[0] * n.x + m[1] * n.y + m[2] * n.z);
-      normal.y += w * (m[4] * n.x + m[5] * n.y + m[6] * n.z);
-      normal.z += w * (m[8] * n.x + m[9] * n.y + m[10] * n.z);
+      position[0] += w * (m[0] * px + m[1] * py + m[2] * pz + m[3]);
+      position[1] += w * (m[4] * px + m[5] * py + m[6] * pz + m[7]);
+      position[2] += w * (m[8] * px + m[9] * py + m[10] * pz + m[11]);
+      normal[0] += w * (m[0] * nx + m[1] * ny + m[2] * nz);
+      normal[1] += w * (m[4] * nx + m[5] * ny + m[6] * nz);
+      normal[2] += w * (m[8] * nx + m[9] * ny + m[10] * nz);
       sum += w;
     }
     if (!(sum > 0.0f)) {
-      position = p;
-      normal = n;
+      position[0] = px, position[1] = py, position[2] = pz;
+      normal[0] = nx, normal[1] = ny, normal[2] = nz;
     } else if (std::fabs(sum - 1.0f) > 0.0001f) {
-      position.DivideComponents({sum, sum, sum});
-      normal.DivideComponents({sum, sum, sum});
+      for (F32& value : position) value /= sum;
+      for (F32& value : normal) value /= sum;
     }
-    m_output->SetPosition(group.vertex, position);
-    m_output->SetNormal(group.vertex, normal);
+    U8* vertex = writer.vertices + U64{group.vertex} * writer.stride;
+    if (writer.hasPositions) std::memcpy(vertex + writer.positionOffset, position, sizeof position);
+    if (writer.hasNormals) std::memcpy(vertex + writer.normalOffset, normal, sizeof normal);
   }
 }
 
