@@ -61,8 +61,9 @@ IFXRESULT Character::CopyBonesFrom(Character& source) {
   std::unordered_map<const CoreNode*, CoreNode*> copies{{&source, this}};
   IFXRESULT result = IFX_SUCCESS;
   for (BoneNode* bone : BonesInPreOrder(source)) {
+    const auto parent = copies.find(bone->GetParent());
     BoneNode* copy = BoneNode::CreateCopy(*bone, this);
-    if (copy == nullptr || IFXFAILURE(copies.at(bone->GetParent())->AddChild(copy))) {
+    if (copy == nullptr || IFXFAILURE(parent->second->AddChild(copy))) {
       delete copy;
       result = IFX_E_NO_MEMORY;
       break;
