@@ -160,6 +160,13 @@ TEST(BoneJointTest, ConnectorsRunFromTheParentsTipToTheBase) {
   EXPECT_EQ(atTip->Data().connectorRotation, Turn(0.5f, 0));
   EXPECT_EQ(atTip->Data().connectorLength, 0.0005f);
   EXPECT_EQ(parent->Data().connectorRotation, Quaternion{});  // no parent bone
+
+  // A parent scaled to nothing puts its tip on the bone's origin: no
+  // direction, no turn (rather than a quaternion that is no rotation).
+  parent->Scale() = {0, 0, 0};
+  character->UpdateTransforms(Character::kStoreGlobal);
+  character->RefreshConnectors();
+  EXPECT_EQ(displaced->Data().connectorRotation, Quaternion{});
 }
 
 }  // namespace
