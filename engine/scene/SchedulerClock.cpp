@@ -45,7 +45,8 @@ void SchedulerClock::Tick() {
   }
   Read();
   m_previousSimulationTime = m_simulationTime;
-  m_simulationTime = m_systemTime - m_stoppedTotal;
+  // A stopped clock's simulation time stands where it stopped.
+  m_simulationTime = (m_running ? m_systemTime : m_stopTime) - m_stoppedTotal;
   ++m_frameCount;
   if (m_togglePending && m_running) {
     Read();

@@ -2,7 +2,8 @@
 // The scheduler's clock, read from the millisecond clock. System time adds
 // up the distance between successive readings (a reading that steps back
 // still adds); simulation time is system time less the periods the clock
-// was stopped. Step time is how far the scheduler has simulated.
+// was stopped, and stands still while it is stopped. Step time is how far
+// the scheduler has simulated.
 
 #include "IFXDataTypes.h"
 
