@@ -13,35 +13,7 @@ namespace {
 
 using namespace scheduler_test;
 
-class SchedulerTest : public ::testing::Test {
- protected:
-  CIFXScheduler& Scheduler() { return *m_scene.scheduler; }
-  const SchedulerClock& Clock() { return m_scene.scheduler->Clock(); }
-  static IFXPtr<RecordingTask> NewTask() { return IFXPtr<RecordingTask>(new RecordingTask); }
-
-  U32 Add(RecordingTask* task, U32 start, U32 startKind, U32 limit, U32 interval, U32 repeat) {
-    U32 handle = 0;
-    EXPECT_EQ(m_scene.simulation->AddTask(start, startKind, limit, interval, repeat, task, nullptr, 0, &handle),
-              IFX_SUCCESS);
-    return handle;
-  }
-  // A frame task due at every Service from the next one on.
-  U32 AddEveryFrame(RecordingTask* task) { return Add(task, 1, kStartRelativeFrames, 0, 1, kRepeatFrames); }
-  void Start() { ASSERT_EQ(Scheduler().SetRunning(1, 0), IFX_SUCCESS); }
-  // Advances the injected clock, then services once.
-  IFXRESULT Step(U32 milliseconds) {
-    m_clock.Advance(milliseconds);
-    return Scheduler().Service(nullptr);
-  }
-  U32 StepTime() {
-    U32 time = 0;
-    EXPECT_EQ(Scheduler().GetSimulationTime(&time), IFX_SUCCESS);
-    return time;
-  }
-
-  ScopedClock m_clock{1000};
-  SchedulerScene m_scene;
-};
+using SchedulerTest = SchedulerFixture;
 
 // ---------------------------------------------------------------------------
 // Clock

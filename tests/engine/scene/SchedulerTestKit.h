@@ -5,6 +5,8 @@
 // World node answers the collision step as the test sets), plus fake views,
 // models, collision objects and model pairs for events and contacts.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -224,6 +226,39 @@ class FakeModelPair final : public IFXComponent<FakeModelPair, IFXModelPair> {
   U32 responses[2] = {0, 0};
   U32 swapped = 0;
   std::vector<std::string> applied;  // "0", "1", "both"
+};
+
+// ---------------------------------------------------------------------------
+
+// A scene with a real scheduler, at an injected time of 1000 ms.
+class SchedulerFixture : public ::testing::Test {
+ protected:
+  CIFXScheduler& Scheduler() { return *m_scene.scheduler; }
+  const SchedulerClock& Clock() { return m_scene.scheduler->Clock(); }
+  static IFXPtr<RecordingTask> NewTask() { return IFXPtr<RecordingTask>(new RecordingTask); }
+
+  U32 Add(RecordingTask* task, U32 start, U32 startKind, U32 limit, U32 interval, U32 repeat) {
+    U32 handle = 0;
+    EXPECT_EQ(m_scene.simulation->AddTask(start, startKind, limit, interval, repeat, task, nullptr, 0, &handle),
+              IFX_SUCCESS);
+    return handle;
+  }
+  // A frame task due at every Service from the next one on.
+  U32 AddEveryFrame(RecordingTask* task) { return Add(task, 1, kStartRelativeFrames, 0, 1, kRepeatFrames); }
+  void Start() { ASSERT_EQ(Scheduler().SetRunning(1, 0), IFX_SUCCESS); }
+  // Advances the injected clock, then services once.
+  IFXRESULT Step(U32 milliseconds) {
+    m_clock.Advance(milliseconds);
+    return Scheduler().Service(nullptr);
+  }
+  U32 StepTime() {
+    U32 time = 0;
+    EXPECT_EQ(Scheduler().GetSimulationTime(&time), IFX_SUCCESS);
+    return time;
+  }
+
+  ScopedClock m_clock{1000};
+  SchedulerScene m_scene;
 };
 
 }  // namespace scheduler_test
