@@ -1,7 +1,6 @@
 #include "CIFXScheduler.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "ComponentFactories.h"
 #include "IFXOutValue.h"

@@ -3,7 +3,6 @@
 // so that running out of memory is a result code, never an exception.
 
 #include <new>
-#include <utility>
 
 #include "MemoryHooks.h"
 

@@ -437,7 +437,8 @@ TEST_F(EventTest, BasicTasksGetTheCallersRecord) {
   EXPECT_EQ(events.AddBasicTask(0, 0, one.Get(), nullptr, 0, nullptr), IFX_E_TASK_ARGUMENT);
   EXPECT_EQ(events.AddBasicTask(4, 0, one.Get(), nullptr, 0, nullptr), IFX_E_TASK_ARGUMENT);
   U32 handle = 0;
-  ASSERT_EQ(events.AddBasicTask(1, 0, one.Get(), nullptr, 9, nullptr), IFX_SUCCESS);
+  const std::uintptr_t wide = ~std::uintptr_t{0} - 8;  // a value is as wide as a pointer
+  ASSERT_EQ(events.AddBasicTask(1, 0, one.Get(), nullptr, wide, nullptr), IFX_SUCCESS);
   ASSERT_EQ(events.AddBasicTask(1 | 2, 2, both.Get(), nullptr, 0, &handle), IFX_SUCCESS);
   {
     FailingAllocations none(0);
@@ -459,7 +460,7 @@ TEST_F(EventTest, BasicTasksGetTheCallersRecord) {
   }
   ASSERT_EQ(one->calls.size(), 2u);
   EXPECT_EQ(one->calls[0].message, &event);
-  EXPECT_EQ(one->calls[0].value, 9u);
+  EXPECT_EQ(one->calls[0].value, wide);
   EXPECT_EQ(both->calls.size(), 2u);  // its limit
   EXPECT_EQ(events.RemoveBasicTask(handle), IFX_E_NO_TASK);
 }
