@@ -16,6 +16,11 @@ struct ComponentRecord {
   ComponentFactory factory;
 };
 
+// Every component with its factory, in table order. Defined by the registry
+// folder at the top of the engine, the one place that knows every component;
+// every program links it.
+std::span<const ComponentRecord> ComponentTableRecords();
+
 // Builds the registry on first use, then hands the call to the factory of
 // `cid`. IFX_E_NULL_ARGUMENT for a null out (or a registry that could not be
 // built; the next call tries again); IFX_E_NO_SUCH_COMPONENT for a CID outside

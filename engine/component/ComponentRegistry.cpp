@@ -4,22 +4,11 @@
 #include <new>
 #include <utility>
 
-#include "ComponentFactories.h"
 #include "MemoryHooks.h"
 
 namespace {
 
 constexpr U32 kBucketCount = 127;
-
-#define IFX_COMPONENT(name, cid) {#name, CID_##name, name##_Factory},
-#define IFX_COMPONENT_PENDING(name, cid) {#name, CID_##name, ReturnUnsupported},
-#define IFX_COMPONENT_ABSENT(name, cid) {#name, CID_##name, ReturnUnsupported},
-constexpr ComponentRecord kComponentTable[] = {
-#include "ComponentTable.inc"
-};
-#undef IFX_COMPONENT
-#undef IFX_COMPONENT_PENDING
-#undef IFX_COMPONENT_ABSENT
 
 struct ChainLink {
   const ComponentRecord* record;
@@ -103,7 +92,7 @@ Registry* BuildRegistry() {
   }
   registry->buckets = static_cast<Bucket*>(bucketMemory);
   for (U32 i = 0; i < kBucketCount; ++i) new (&registry->buckets[i]) Bucket{nullptr, nullptr};
-  for (const ComponentRecord& record : kComponentTable) {
+  for (const ComponentRecord& record : ComponentTableRecords()) {
     if (!Insert(*registry, record)) {
       FreeRegistry(registry);
       return nullptr;
@@ -147,7 +136,7 @@ IFXRESULT ComponentRegistry::Shutdown() {
   return IFX_SUCCESS;
 }
 
-std::span<const ComponentRecord> ComponentRegistry::Table() { return kComponentTable; }
+std::span<const ComponentRecord> ComponentRegistry::Table() { return ComponentTableRecords(); }
 
 bool ComponentRegistry::GetStatistics(Statistics& statistics) {
   if (!g_registry) return false;

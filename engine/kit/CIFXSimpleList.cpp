@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "ComponentFactories.h"
 #include "IFXOutValue.h"
 #include "MemoryHooks.h"
 

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ComponentFactories.h"
 #include "MemoryHooks.h"
 
 struct CIFXHashMap::Entry {
