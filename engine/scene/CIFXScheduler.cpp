@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ComponentFactories.h"
 #include "IFXOutValue.h"
 #include "SchedulerNode.h"
 
