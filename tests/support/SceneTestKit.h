@@ -16,8 +16,7 @@
 #include "ComponentRegistry.h"
 #include "IFXComponent.h"
 #include "IFXCoreServices.h"
-#include "IFXLightResource.h"
-#include "IFXMaterialResource.h"
+#include "MaterialResourceStub.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
@@ -160,7 +159,6 @@ class TestMarker final : public IFXComponent<TestMarker<Interface>, CIFXMarker<I
   }
   U32 marks = 0;
 };
-using TestLightResource = TestMarker<IFXLightResource>;
 using TestShader = TestMarker<IFXShader>;
 
 class TestModifierParam final : public IFXComponent<TestModifierParam, CIFXModifierParam<IFXModifierParam>> {
@@ -169,7 +167,7 @@ class TestModifierParam final : public IFXComponent<TestModifierParam, CIFXModif
   IFXSceneGraph* SceneGraph() const { return m_sceneGraph; }
 };
 
-class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<IFXMaterialResource>> {
+class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<MaterialResourceStub>> {
  public:
   using Answered = IFXInterfaceList<IFXMaterialResource, IFXMarker>;
   IFXRESULT SetAmbient(Vector4 color) override { return Keep(ambient, color); }
