@@ -13,7 +13,7 @@
 // one reference for the caller. Out arguments may be null when not wanted.
 //
 // Names are palette names, matched without regard to case. Adding a name the
-// palette holds replaces that entry's object (IFX_W_ALREADY_PRESENT); a
+// palette holds replaces that entry's object (and succeeds); a
 // default entry's name ("World", "DefaultLight", "DefaultMaterial",
 // "DefaultShader", "DefaultTexture", "DefaultModel", "DefaultIFXMotion")
 // finds entry 0, which refuses a new object (IFX_E_REFUSED). Names longer
