@@ -359,7 +359,7 @@ TEST_F(SceneBuilderTest, AMotionOfAnExistingNameKeepsTheOldMixerConstruct) {
   ASSERT_EQ(mixers->FindByText("walk", &mixer), IFX_SUCCESS);
   IFXPtr<IFXMixerConstruct> construct;
   ASSERT_EQ(mixers->GetResourceInterface(mixer, IID_IFXMixerConstruct, construct.Receive()), IFX_SUCCESS);
-  EXPECT_EQ(construct->GetMotion(), first.Get());
+  EXPECT_EQ(IFXPtr<IFXMotionResource>::Adopt(construct->GetMotion()), first);
 }
 
 TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
