@@ -63,6 +63,15 @@ class CIFXTextureImage final
   IFXRESULT Initialize(IFXCoreServices* coreServices) override;
   IFXRESULT AddBlock(IFXDataBlock* block) override;
 
+  // Which form of the image is out of date.
+  struct Staleness {
+    U32 pixels;
+    U32 blocks;
+    U32 encoder;
+    bool operator==(const Staleness&) const = default;
+  };
+  Staleness GetStaleness() const { return {m_pixelsStale, m_blocksStale, m_encoderStale}; }
+
  private:
   CIFXTextureImage();
   // The map, the parameter rows bound to their fields.
