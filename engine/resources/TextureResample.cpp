@@ -181,14 +181,16 @@ U64 ResampleScratchBytes(U32 w0, U32 h0, U32 w1, U32 h1) {
   return intermediate * kPixelBytes + passWidth * kPixelBytes * sizeof(U64);
 }
 
+// The scratch holds the vertical pass's sums first (where the allocation's
+// alignment suits them), then the intermediate pixels.
 void ResampleTexturePixels(const U8* source, U32 w0, U32 h0, U8* destination, U32 w1, U32 h1, U8* scratch) {
   if (w1 > w0) {
-    U8* sums = scratch + U64{w0} * h1 * kPixelBytes;
-    ResampleColumns(source, w0, h0, scratch, h1, sums);
-    ResampleRows(scratch, w0, destination, w1, h1);
+    U8* intermediate = scratch + U64{w0} * kPixelBytes * sizeof(U64);
+    ResampleColumns(source, w0, h0, intermediate, h1, scratch);
+    ResampleRows(intermediate, w0, destination, w1, h1);
   } else {
-    U8* sums = scratch + U64{w1} * h0 * kPixelBytes;
-    ResampleRows(source, w0, scratch, w1, h0);
-    ResampleColumns(scratch, w1, h0, destination, h1, sums);
+    U8* intermediate = scratch + U64{w1} * kPixelBytes * sizeof(U64);
+    ResampleRows(source, w0, intermediate, w1, h0);
+    ResampleColumns(intermediate, w1, h0, destination, h1, scratch);
   }
 }

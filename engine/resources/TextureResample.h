@@ -10,7 +10,8 @@
 void ConvertTexturePixels(const U8* source, U32 sourceFormat, U8* destination, U32 destinationFormat, U64 count);
 
 // Resamples 4-byte pixels from w0 x h0 to w1 x h1 (all nonzero) through
-// `scratch`, which holds ResampleScratchBytes of them: a box filter where a
+// `scratch`: ResampleScratchBytes bytes, aligned for 64-bit words. A box
+// filter where a
 // dimension shrinks or stays, linear interpolation where it grows. When the
 // width grows the columns go first.
 U64 ResampleScratchBytes(U32 w0, U32 h0, U32 w1, U32 h1);
