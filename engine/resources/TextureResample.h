@@ -11,8 +11,7 @@ void ConvertTexturePixels(const U8* source, U32 sourceFormat, U8* destination, U
 
 // Resamples 4-byte pixels from w0 x h0 to w1 x h1 (all nonzero) through
 // `scratch`: ResampleScratchBytes bytes, aligned for 64-bit words. A box
-// filter where a
-// dimension shrinks or stays, linear interpolation where it grows. When the
-// width grows the columns go first.
+// filter where a dimension shrinks or stays, linear interpolation where it
+// grows. When the width grows the columns go first.
 U64 ResampleScratchBytes(U32 w0, U32 h0, U32 w1, U32 h1);
 void ResampleTexturePixels(const U8* source, U32 w0, U32 h0, U8* destination, U32 w1, U32 h1, U8* scratch);
