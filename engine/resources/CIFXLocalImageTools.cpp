@@ -1,5 +1,6 @@
 #include "CIFXLocalImageTools.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "ComponentRegistry.h"
 #include "IFXBitStream.h"
 #include "IFXCoreServices.h"
+#include "IFXDataBlock.h"
 #include "IFXDataBlockQueue.h"
 #include "IFXLanguageTools.h"
 #include "IFXPtr.h"
@@ -153,6 +155,7 @@ bool PassTakes(Pass pass, U8 kind) {
 }
 
 // The bytes of the header fields that follow the kind.
+constexpr U32 kLongestFields = 12;
 U32 FieldBytes(U8 kind) {
   switch (kind) {
     case kCompressionDeclaration: return 9;
@@ -194,12 +197,21 @@ IFXRESULT ReadTexturePart(IFXDataBlock& block, IFXLanguageTools* tools, Pass pas
   U64 header = 2 + (U64{data[0]} | U64{data[1]} << 8) + 1;
   if (header > size) return IFX_E_IMAGE_CODEC;
 
+  // The stream reads the header only: a block of its bytes spares it a copy
+  // of the part's data in every pass.
   IFXPtr<IFXBitStream> stream;
+  IFXPtr<IFXDataBlock> headerBlock;
   KitString name;
   U8 kind = 0;
+  U8* headerBytes = nullptr;
+  const U32 headerSize = static_cast<U32>(std::min<U64>(size, header + kLongestFields));
   result = IFXCreateComponent(CID_CIFXBitStream, stream);
+  if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXDataBlock, headerBlock);
+  if (IFXSUCCESS(result)) result = headerBlock->SetSize(headerSize);
+  if (IFXSUCCESS(result)) result = headerBlock->GetData(&headerBytes);
+  if (IFXSUCCESS(result)) std::memcpy(headerBytes, data, headerSize);
   if (IFXSUCCESS(result)) result = stream->SetLanguageTools(tools);
-  if (IFXSUCCESS(result)) result = stream->SetDataBlock(&block);
+  if (IFXSUCCESS(result)) result = stream->SetDataBlock(headerBlock.Get());
   if (IFXSUCCESS(result)) result = stream->ReadString(&name);
   if (IFXSUCCESS(result)) result = stream->ReadU8(&kind);
   if (IFXSUCCESS(result) && outcome.desc.name.IsEmpty()) result = outcome.desc.name.Assign(&name);

@@ -6,6 +6,33 @@ namespace {
 
 constexpr U32 kPixelBytes = 4;
 
+// Division by a divisor fixed for a whole pass. For 32-bit values it is one
+// 128-bit multiplication by ceil(2^64 / d), which is exact for every 32-bit
+// dividend and every d >= 2; 64-bit values divide plainly.
+template <class Sum>
+class Divisor {
+ public:
+  explicit Divisor(Sum d) : m_d(d) {}
+  Sum operator()(Sum x) const { return x / m_d; }
+
+ private:
+  Sum m_d;
+};
+
+template <>
+class Divisor<U32> {
+ public:
+  explicit Divisor(U32 d) : m_d(d), m_reciprocal(d > 1 ? ~U64{0} / d + 1 : 0) {}
+  U32 operator()(U32 x) const {
+    if (m_d == 1) return x;
+    return static_cast<U32>((static_cast<unsigned __int128>(m_reciprocal) * x) >> 64);
+  }
+
+ private:
+  U32 m_d;
+  U64 m_reciprocal;
+};
+
 // The box filter of n source samples into m <= n: every source sample
 // carries weight m, every destination sample collects weight n, and its sum
 // starts at n / 2 so the division rounds. `take(index, weight)` adds a
@@ -52,6 +79,7 @@ void WalkLinear(U32 n, U32 m, Blend blend) {
 // texture; the wider type gives the same bytes.
 template <class Sum>
 void BoxRows(const U8* source, U32 n, U8* destination, U32 m, U32 rows) {
+  const Divisor<Sum> divide(n);
   for (U32 row = 0; row < rows; ++row) {
     const U8* in = source + U64{row} * n * kPixelBytes;
     U8* out = destination + U64{row} * m * kPixelBytes;
@@ -64,7 +92,7 @@ void BoxRows(const U8* source, U32 n, U8* destination, U32 m, U32 rows) {
         },
         [&](U32 j) {
           for (U32 b = 0; b < kPixelBytes; ++b) {
-            out[j * kPixelBytes + b] = static_cast<U8>(sums[b] / n);
+            out[j * kPixelBytes + b] = static_cast<U8>(divide(sums[b]));
             sums[b] = n / 2;
           }
         });
@@ -75,14 +103,16 @@ template <class Sum>
 void LinearRows(const U8* source, U32 n, U8* destination, U32 m, U32 rows) {
   const Sum d = m - 1;
   const Sum half = d / 2;
+  const Divisor<Sum> divide(d);
   for (U32 row = 0; row < rows; ++row) {
     const U8* in = source + U64{row} * n * kPixelBytes;
     U8* out = destination + U64{row} * m * kPixelBytes;
     WalkLinear(n, m, [&](U32 i, U32 k, U64 f) {
       for (U32 b = 0; b < kPixelBytes; ++b) {
         const Sum a = in[k * kPixelBytes + b];
-        const Sum mixed = f == 0 ? a * d : a * (d - static_cast<Sum>(f)) + in[(k + 1) * kPixelBytes + b] * f;
-        out[i * kPixelBytes + b] = static_cast<U8>((mixed + half) / d);
+        const Sum mixed = f == 0 ? a * d
+                                 : a * (d - static_cast<Sum>(f)) + in[(k + 1) * kPixelBytes + b] * static_cast<Sum>(f);
+        out[i * kPixelBytes + b] = static_cast<U8>(divide(mixed + half));
       }
     });
   }
@@ -93,6 +123,7 @@ void LinearRows(const U8* source, U32 n, U8* destination, U32 m, U32 rows) {
 template <class Sum>
 void BoxColumns(const U8* source, U32 width, U32 n, U8* destination, U32 m, Sum* sums) {
   const U64 rowBytes = U64{width} * kPixelBytes;
+  const Divisor<Sum> divide(n);
   for (U64 b = 0; b < rowBytes; ++b) sums[b] = n / 2;
   WalkBox(
       n, m,
@@ -104,7 +135,7 @@ void BoxColumns(const U8* source, U32 width, U32 n, U8* destination, U32 m, Sum*
       [&](U32 j) {
         U8* out = destination + j * rowBytes;
         for (U64 b = 0; b < rowBytes; ++b) {
-          out[b] = static_cast<U8>(sums[b] / n);
+          out[b] = static_cast<U8>(divide(sums[b]));
           sums[b] = n / 2;
         }
       });
@@ -115,6 +146,7 @@ void LinearColumns(const U8* source, U32 width, U32 n, U8* destination, U32 m) {
   const U64 rowBytes = U64{width} * kPixelBytes;
   const Sum d = m - 1;
   const Sum half = d / 2;
+  const Divisor<Sum> divide(d);
   WalkLinear(n, m, [&](U32 i, U32 k, U64 f) {
     const U8* a = source + k * rowBytes;
     U8* out = destination + i * rowBytes;
@@ -125,7 +157,7 @@ void LinearColumns(const U8* source, U32 width, U32 n, U8* destination, U32 m) {
     const U8* next = a + rowBytes;
     const Sum wa = d - static_cast<Sum>(f);
     const Sum wb = static_cast<Sum>(f);
-    for (U64 b = 0; b < rowBytes; ++b) out[b] = static_cast<U8>((a[b] * wa + next[b] * wb + half) / d);
+    for (U64 b = 0; b < rowBytes; ++b) out[b] = static_cast<U8>(divide(a[b] * wa + next[b] * wb + half));
   });
 }
 
@@ -146,7 +178,11 @@ void ResampleColumns(const U8* source, U32 width, U32 n, U8* destination, U32 m,
   if (m == n) {
     std::memcpy(destination, source, U64{width} * n * kPixelBytes);
   } else if (m < n) {
-    BoxColumns<U64>(source, width, n, destination, m, reinterpret_cast<U64*>(sumsBytes));
+    if (FitsNarrow(n)) {
+      BoxColumns<U32>(source, width, n, destination, m, reinterpret_cast<U32*>(sumsBytes));
+    } else {
+      BoxColumns<U64>(source, width, n, destination, m, reinterpret_cast<U64*>(sumsBytes));
+    }
   } else {
     FitsNarrow(m) ? LinearColumns<U32>(source, width, n, destination, m)
                   : LinearColumns<U64>(source, width, n, destination, m);
