@@ -105,6 +105,9 @@ TEST_F(TextureCodecTest, CompressRefusesNullArgumentsAndAnUnknownFormatAfterTheD
   const std::vector<BlockCopy> blocks = Compress(Describe("n", 2, 2, 2), pixels, IFX_E_NOT_SUPPORTED);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].type, kTextureDeclarationBlock);
+
+  // More than 32 bits of pixels are refused before any is read.
+  EXPECT_EQ(Compress(Describe("h", 0x10000, 0x8000, 4), pixels, IFX_E_IMAGE_CODEC).size(), 1u);
 }
 
 // The colour is compared with what libjpeg itself makes of the stored JPEG

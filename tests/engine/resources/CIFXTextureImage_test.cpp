@@ -333,6 +333,28 @@ TEST_F(TextureImageTest, CopiesInAndOutAreSizedByTheDescription) {
   EXPECT_EQ(desc.name.View(), "k");
   EXPECT_EQ(got, pixels);
 
+  // A size stored through the parameters that no 32-bit buffer holds.
+  {
+    IFXPtr<IFXTextureObject> object;
+    IFXPtr<IFXTextureImage> image;
+    IFXPtr<IFXParameterTable> parameters;
+    IFXPtr<IFXTextureImageBlocks> blocks;
+    IFXPtr<IFXEncoder> encoder;
+    ASSERT_EQ(m_manager->CreateTextureObject(object.ReceiveTyped()), IFX_SUCCESS);
+    ASSERT_EQ(m_manager->CreateTextureImage(object.Get(), 5, image.ReceiveTyped()), IFX_SUCCESS);
+    image.Query(parameters);
+    image.Query(blocks);
+    image.Query(encoder);
+    ASSERT_EQ(blocks->Initialize(m_services.Get()), IFX_SUCCESS);
+    ASSERT_EQ(image->SetImage(&desc, got.data()), IFX_SUCCESS);
+    const U32 side = 0x10000;
+    EXPECT_EQ(parameters->SetValue(1, 4, &side), IFX_SUCCESS);
+    EXPECT_EQ(parameters->SetValue(2, 4, &side), IFX_E_TEXTURE_BAD_FORMAT);  // stored; the map cannot follow
+    IFXDataBlock* block = nullptr;
+    EXPECT_EQ(encoder->GetNextBlock(&block), IFX_E_TEXTURE_BAD_FORMAT);
+    EXPECT_EQ(block, nullptr);
+  }
+
   // Someone shrinks the map behind the description.
   ASSERT_EQ(Map()->Allocate(1, 1, 1), IFX_SUCCESS);
   EXPECT_EQ(Get(desc, got), IFX_E_OUT_OF_RANGE);

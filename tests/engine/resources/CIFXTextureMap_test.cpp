@@ -113,6 +113,8 @@ TEST(TextureMap, FormatConversions) {
   IFXPtr<IFXTextureMap> map = MapOf(1, 1, 3, {1, 2, 3});
   EXPECT_EQ(map->Resize(1, 1, 2), IFX_E_TEXTURE_BAD_FORMAT);
   EXPECT_EQ(map->Resize(0, 1, 3), IFX_E_TEXTURE_ZERO_SIZE);
+  EXPECT_EQ(map->Resize(0x8000, 0x8000, 1), IFX_E_TEXTURE_BAD_FORMAT);  // 2^32 bytes in RGBA
+  EXPECT_EQ(map->IsSize(1, 1, 3), 1);
 }
 
 TEST(TextureMap, ResamplingExamples) {
