@@ -46,16 +46,24 @@ bool IsSizeKey(U32 key) {
 
 CIFXTextureObject::CIFXTextureObject() {
   m_priority = kPriority;
-  m_memberId = static_cast<char*>(MemoryHooks::Allocate(1));
-  if (m_memberId) m_memberId[0] = '\0';
-  m_parameters.Initialize(kTextureObjectParameters, std::size(kTextureObjectParameters));
+  m_creation = m_parameters.Initialize(kTextureObjectParameters, std::size(kTextureObjectParameters));
   const std::pair<U32, void*> bindings[] = {
       {kWidthKey, &m_width},         {kHeightKey, &m_height},         {kAnimatedKey, &m_animated},
       {kFormatKey, &m_format},       {kMagModeKey, &m_magMode},       {kMinModeKey, &m_minMode},
       {kMipModeKey, &m_mipMode},     {kMoaSourceKey, &m_moaSource},   {kMemberIdKey, &m_memberId},
       {kRenderFormatKey, &m_renderFormat}, {kKeepDecompressedKey, &m_keepDecompressed},
   };
-  for (const auto& [key, field] : bindings) m_parameters.Bind(key, field);
+  for (const auto& [key, field] : bindings) {
+    if (IFXSUCCESS(m_creation)) m_creation = m_parameters.Bind(key, field);
+  }
+  // Only once bound, so that the table frees it.
+  if (IFXFAILURE(m_creation)) return;
+  m_memberId = static_cast<char*>(MemoryHooks::Allocate(1));
+  if (!m_memberId) {
+    m_creation = IFX_E_NO_MEMORY;
+    return;
+  }
+  m_memberId[0] = '\0';
 }
 
 // No entry of LiveTextureList may outlive the object.

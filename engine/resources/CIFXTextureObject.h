@@ -26,6 +26,8 @@ class CIFXTextureObject final
   static constexpr U32 kPriority = 1024;
 
   CIFXTextureObject();
+  // IFX_E_NO_MEMORY when the parameters could not be set up.
+  IFXRESULT CreationResult() const { return m_creation; }
   void OnFinalRelease();
   void* QueryOther(const IFXIID& iid);
 
@@ -88,5 +90,6 @@ class CIFXTextureObject final
   U32 m_magMode = 1;
   U32 m_minMode = 1;
   U32 m_mipMode = 1;
-  ParameterTable m_parameters;  // last: destroyed first, while the fields it frees exist
+  ParameterTable m_parameters;  // destroyed before the fields it frees
+  IFXRESULT m_creation = IFX_SUCCESS;
 };

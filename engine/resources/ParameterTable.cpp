@@ -26,7 +26,8 @@ ParameterTable::~ParameterTable() {
 IFXRESULT ParameterTable::Initialize(const ParameterRow* rows, U32 count) {
   if (m_rows) return IFX_E_ALREADY_SET_UP;
   if (!rows && count != 0) return IFX_E_TEXTURE_NULL_OUT;
-  m_fields.assign(count, nullptr);
+  const IFXRESULT result = m_fields.Allocate(count);
+  if (IFXFAILURE(result)) return result;
   m_rows = rows;
   m_count = count;
   return IFX_SUCCESS;

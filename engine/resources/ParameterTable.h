@@ -3,8 +3,7 @@
 // the storage behind IFXParameterTable. The rows are a constant array; the
 // owner binds every row to one of its own fields right after construction.
 
-#include <vector>
-
+#include "AuthorArray.h"
 #include "IFXResult.h"
 
 enum ParameterType : U32 {
@@ -31,7 +30,7 @@ class ParameterTable {
   ParameterTable& operator=(const ParameterTable&) = delete;
 
   // The rows (not owned). IFX_E_TEXTURE_NULL_OUT for no rows with a nonzero
-  // count, IFX_E_ALREADY_SET_UP.
+  // count, IFX_E_ALREADY_SET_UP, IFX_E_NO_MEMORY.
   IFXRESULT Initialize(const ParameterRow* rows, U32 count);
   // Binds the row of `key` to a field. IFX_E_PARAMETER_NOT_FOUND,
   // IFX_E_NULL_ARGUMENT.
@@ -52,5 +51,5 @@ class ParameterTable {
 
   const ParameterRow* m_rows = nullptr;
   U32 m_count = 0;
-  std::vector<void*> m_fields;  // one address per row, null until bound
+  AuthorArray<void*> m_fields;  // one address per row, null until bound
 };

@@ -93,6 +93,16 @@ TEST_F(TextureObjectTest, ANewObject) {
   EXPECT_STREQ(text, "");
 }
 
+TEST_F(TextureObjectTest, AnObjectWhoseParametersCannotBeSetUpIsNotMade) {
+  for (long successes : {0L, 1L}) {
+    SCOPED_TRACE(successes);
+    IFXPtr<IFXTextureObject> object;
+    FailingAllocations limited(successes);
+    EXPECT_EQ(m_manager->CreateTextureObject(object.ReceiveTyped()), IFX_E_NO_MEMORY);
+    EXPECT_EQ(object, nullptr);
+  }
+}
+
 TEST_F(TextureObjectTest, TheSizeIsAskedOfTheImageWhileNoneIsKnown) {
   AttachImage(5, 3);
   EXPECT_EQ(Word(kWidth), 5u);
