@@ -156,7 +156,11 @@ IFXRESULT IFXMakeComponent(const IFXIID& iid, void** out) {
   Component* component = new (std::nothrow) Component();
   if (component == nullptr) return IFX_E_NO_MEMORY;
   component->AddRef();
-  IFXRESULT result = component->QueryInterface(iid, out);
+  IFXRESULT result = IFX_SUCCESS;
+  // A component whose constructor can fail says so through CreationResult();
+  // a failed one is destroyed and its result handed back.
+  if constexpr (requires { component->CreationResult(); }) result = component->CreationResult();
+  if (IFXSUCCESS(result)) result = component->QueryInterface(iid, out);
   component->Release();
   return result;
 }

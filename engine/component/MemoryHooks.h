@@ -4,6 +4,7 @@
 // never through delete. Components themselves use new and delete.
 
 #include <cstddef>
+#include <memory>
 
 struct MemoryHooks {
   using AllocateFunction = void* (*)(std::size_t size);
@@ -20,6 +21,13 @@ struct MemoryHooks {
   static FreeFunction s_free;
   static ReallocateFunction s_reallocate;
 };
+
+// Owns a MemoryHooks block.
+struct MemoryHooksDeleter {
+  void operator()(void* block) const { MemoryHooks::Free(block); }
+};
+template <class T>
+using HooksPtr = std::unique_ptr<T, MemoryHooksDeleter>;
 
 // Swaps the allocate and reallocate hooks for the length of a scope. Blocks
 // allocated before the swap may be freed during it and vice versa, so the

@@ -1,7 +1,5 @@
 #include "MRMAuthorParams.h"
 
-#include "MemoryHooks.h"
-
 MRMAuthorParams& MRMAuthorParams::operator=(const MRMAuthorParams& other) {
   if (this != &other) {
     FreeOwned();
@@ -25,15 +23,11 @@ void MRMAuthorParams::CopyFields(const MRMAuthorParams& other) {
   normalMode = other.normalMode;
   creaseAngle = other.creaseAngle;
   errorOutput = other.errorOutput;
-  m_ownedProtected = nullptr;
-  m_ownedErrors = nullptr;
 }
 
 void MRMAuthorParams::FreeOwned() {
-  MemoryHooks::Free(m_ownedProtected);
-  MemoryHooks::Free(m_ownedErrors);
-  m_ownedProtected = nullptr;
-  m_ownedErrors = nullptr;
+  m_ownedProtected.reset();
+  m_ownedErrors.reset();
 }
 
 void MRMAuthorParams::Reset() {
@@ -61,16 +55,14 @@ void MRMAuthorParams::SetModeAndCreaseAngle(I32 mode, F32 angle) {
 }
 
 void MRMAuthorParams::AdoptProtectedVertices(U32* list, U32 count) {
-  if (m_ownedProtected != list) MemoryHooks::Free(m_ownedProtected);
-  m_ownedProtected = list;
+  if (m_ownedProtected.get() != list) m_ownedProtected.reset(list);
   protectedVertices = list;
   protectedVertexCount = count;
   flags |= kProtectedVertices;
 }
 
 void MRMAuthorParams::AdoptErrorOutput(F32* errors) {
-  if (m_ownedErrors != errors) MemoryHooks::Free(m_ownedErrors);
-  m_ownedErrors = errors;
+  if (m_ownedErrors.get() != errors) m_ownedErrors.reset(errors);
   errorOutput = errors;
   flags |= kErrorOutput;
 }

@@ -6,6 +6,7 @@
 // owning them.
 
 #include "IFXDataTypes.h"
+#include "MemoryHooks.h"
 
 struct MRMAuthorParams {
   // Bits of `flags`.
@@ -34,7 +35,6 @@ struct MRMAuthorParams {
   F32* errorOutput;               // one F32 per position
 
   MRMAuthorParams() { Reset(); }
-  ~MRMAuthorParams() { Reset(); }
   MRMAuthorParams(const MRMAuthorParams& other) { CopyFields(other); }
   MRMAuthorParams& operator=(const MRMAuthorParams& other);
 
@@ -54,6 +54,6 @@ struct MRMAuthorParams {
   void CopyFields(const MRMAuthorParams& other);
   void FreeOwned();
 
-  U32* m_ownedProtected = nullptr;
-  F32* m_ownedErrors = nullptr;
+  HooksPtr<U32> m_ownedProtected;
+  HooksPtr<F32> m_ownedErrors;
 };

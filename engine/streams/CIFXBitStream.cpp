@@ -17,7 +17,6 @@ namespace {
 
 constexpr U32 kTop = 0x8000;      // bit 15: the interval's leading bit
 constexpr U32 kQuarter = 0x4000;  // bit 14
-constexpr U32 kFull = 0xFFFF;
 
 U8 Reverse8(U8 value) {
   static constexpr U8 kNibble[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};

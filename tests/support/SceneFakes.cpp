@@ -24,12 +24,8 @@ IFXRESULT Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<T>(iid, out);
 }
 
-constexpr char kLightResource[] = "LightResource";
-constexpr char kMaterialResource[] = "MaterialResource";
 constexpr char kPlaneGenerator[] = "PlaneGenerator";
 constexpr char kShaderLitTexture[] = "ShaderLitTexture";
-constexpr char kMotionResource[] = "MotionResource";
-constexpr char kMixerConstruct[] = "MixerConstruct";
 constexpr char kTextureManager[] = "TextureManager";
 constexpr char kGroup[] = "Group";
 constexpr char kShaderParticle[] = "ShaderParticle";
@@ -46,12 +42,8 @@ struct Replacement {
 };
 
 const std::vector<Replacement> kSceneDefaultFakes = {
-    {CID_CIFXLightResource, Factory<FakeLightResource, kLightResource>},
-    {CID_CIFXMaterialResource, Factory<FakeMaterialResource, kMaterialResource>},
     {CID_CIFXPlaneGenerator, Factory<FakePlaneGenerator, kPlaneGenerator>},
     {CID_CIFXShaderLitTexture, Factory<FakeShaderLitTexture, kShaderLitTexture>},
-    {CID_CIFXMotionResource, Factory<FakeMotionResource, kMotionResource>},
-    {CID_CIFXMixerConstruct, Factory<FakeMixerConstruct, kMixerConstruct>},
     {CID_CIFXTextureManager, Factory<FakeTextureManager, kTextureManager>},
     {CID_CIFXGroup, Factory<FakeGroup, kGroup>},
     {CID_CIFXShaderParticle, Factory<FakeShaderParticle, kShaderParticle>},
@@ -122,17 +114,6 @@ ScopedFakes::~ScopedFakes() {
 }
 
 // ---------------------------------------------------------------------------
-
-IFXRESULT FakeMaterialResource::GetTransparent(U32* out) {
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  *out = transparent;
-  return IFX_SUCCESS;
-}
-
-IFXRESULT FakeMaterialResource::SetTransparent(U32 value) {
-  transparent = value;
-  return IFX_SUCCESS;
-}
 
 IFXRESULT FakeModelData::GetStylePalette(IFXPalette** out) {
   if (!out) return IFX_E_NULL_ARGUMENT;

@@ -29,7 +29,7 @@
 #include "IFXParameterTable.h"
 #include "IFXPlaneGenerator.h"
 #include "IFXPtr.h"
-#include "IFXScheduler.h"
+#include "SchedulerStub.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
 #include "IFXShaderParticle.h"
@@ -117,40 +117,6 @@ class MarkerStub : public Base, public Named {
 // ---------------------------------------------------------------------------
 // Default entries of the scene graph
 
-class FakeLightResource final : public IFXComponent<FakeLightResource, MarkerStub<IFXLightResource>> {
- public:
-  using Answered = IFXInterfaceList<IFXLightResource, IFXMarker>;
-  FakeLightResource() { SetName("LightResource"); }
-};
-
-class FakeMaterialResource final : public IFXComponent<FakeMaterialResource, MarkerStub<IFXMaterialResource>> {
- public:
-  using Answered = IFXInterfaceList<IFXMaterialResource, IFXMarker>;
-  FakeMaterialResource() { SetName("MaterialResource"); }
-  IFXRESULT SetAmbient(Vector4 color) override { return Keep(ambient, color); }
-  IFXRESULT SetDiffuse(Vector4 color) override { return Keep(diffuse, color); }
-  IFXRESULT SetSpecular(Vector4 color) override { return Keep(specular, color); }
-  IFXRESULT SetEmission(Vector4 color) override { return Keep(emission, color); }
-  IFXRESULT GetTransparent(U32* out) override;
-  IFXRESULT SetTransparent(U32 value) override;
-  IFXRESULT SetReflectivity(F32 value) override {
-    reflectivity = value;
-    return IFX_SUCCESS;
-  }
-  U32 transparent = 0;
-  Vector4 ambient{0.25f, 0.25f, 0.25f, 1.0f};
-  Vector4 diffuse{0.5f, 0.5f, 0.5f, 1.0f};
-  Vector4 specular{1.0f, 1.0f, 1.0f, 1.0f};
-  Vector4 emission{0.0f, 0.0f, 0.0f, 1.0f};
-  F32 reflectivity = 0.3f;
-
- private:
-  static IFXRESULT Keep(Vector4& field, const Vector4& color) {
-    field = color;
-    return IFX_SUCCESS;
-  }
-};
-
 class FakeModelData final : public IFXComponent<FakeModelData, ModelDataStub> {
  public:
   using Answered = IFXInterfaceList<IFXModelData>;
@@ -185,20 +151,6 @@ class FakeShaderLitTexture final : public IFXComponent<FakeShaderLitTexture, Mar
  public:
   using Answered = IFXInterfaceList<IFXShaderLitTexture, IFXShader, IFXMarker>;
   FakeShaderLitTexture() { SetName("ShaderLitTexture"); }
-};
-
-class FakeMotionResource final : public IFXComponent<FakeMotionResource, MarkerStub<IFXMotionResource>> {
- public:
-  using Answered = IFXInterfaceList<IFXMotionResource, IFXMarker>;
-  FakeMotionResource() { SetName("MotionResource"); }
-  IFXMotion* GetMotion() override { return sceneGraph_ ? &motion : nullptr; }
-  IFXMotion motion;
-};
-
-class FakeMixerConstruct final : public IFXComponent<FakeMixerConstruct, MarkerStub<IFXMixerConstruct>> {
- public:
-  using Answered = IFXInterfaceList<IFXMixerConstruct, IFXMarker>;
-  FakeMixerConstruct() { SetName("MixerConstruct"); }
 };
 
 // Remembers the parameters set through it, by key; keys are the row numbers
@@ -258,8 +210,9 @@ class FakeShaderParticle final : public IFXComponent<FakeShaderParticle, MarkerS
 // ---------------------------------------------------------------------------
 // Services of the core services
 
-class FakeScheduler final : public IFXComponent<FakeScheduler, IFXScheduler>, public Named {
+class FakeScheduler final : public IFXComponent<FakeScheduler, SchedulerStub>, public Named {
  public:
+  using Answered = IFXInterfaceList<IFXScheduler>;
   FakeScheduler() { SetName("Scheduler"); }
   IFXRESULT Initialize(IFXCoreServices* coreServices) override;
   IFXRESULT Unregister(U32) override { return IFX_SUCCESS; }

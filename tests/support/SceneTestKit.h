@@ -16,8 +16,7 @@
 #include "ComponentRegistry.h"
 #include "IFXComponent.h"
 #include "IFXCoreServices.h"
-#include "IFXLightResource.h"
-#include "IFXMaterialResource.h"
+#include "MaterialResourceStub.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
@@ -25,7 +24,7 @@
 #include "IFXModelGroup.h"
 #include "IFXPalette.h"
 #include "IFXPtr.h"
-#include "IFXScheduler.h"
+#include "SchedulerStub.h"
 #include "IFXSceneGraph.h"
 #include "IFXShader.h"
 
@@ -34,8 +33,9 @@ namespace scene_test {
 // ---------------------------------------------------------------------------
 // Scene graph and services
 
-class TestScheduler final : public IFXComponent<TestScheduler, IFXScheduler> {
+class TestScheduler final : public IFXComponent<TestScheduler, SchedulerStub> {
  public:
+  using Answered = IFXInterfaceList<IFXScheduler>;
   IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
   IFXRESULT Unregister(U32 handle) override;
   std::vector<U32> unregistered;
@@ -159,7 +159,6 @@ class TestMarker final : public IFXComponent<TestMarker<Interface>, CIFXMarker<I
   }
   U32 marks = 0;
 };
-using TestLightResource = TestMarker<IFXLightResource>;
 using TestShader = TestMarker<IFXShader>;
 
 class TestModifierParam final : public IFXComponent<TestModifierParam, CIFXModifierParam<IFXModifierParam>> {
@@ -168,7 +167,7 @@ class TestModifierParam final : public IFXComponent<TestModifierParam, CIFXModif
   IFXSceneGraph* SceneGraph() const { return m_sceneGraph; }
 };
 
-class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<IFXMaterialResource>> {
+class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<MaterialResourceStub>> {
  public:
   using Answered = IFXInterfaceList<IFXMaterialResource, IFXMarker>;
   IFXRESULT SetAmbient(Vector4 color) override { return Keep(ambient, color); }
@@ -202,6 +201,7 @@ class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<IFXMater
 class TestModelGroup final : public IFXComponent<TestModelGroup, IFXModelGroup> {
  public:
   IFXRESULT SetModels(IFXModel** array, U32 count) override;
+  IFXRESULT Collide(const SimulationStep*) override { return IFX_E_NOT_SUPPORTED; }
   IFXModel** models = nullptr;
   U32 count = 0;
 };

@@ -183,7 +183,8 @@ TEST(Pointer, CopiesAndMovesKeepCountsBalanced) {
     IFXPtr<ITestCircle> c = std::move(b);
     EXPECT_FALSE(b);
     c = a;  // same object: no change
-    c = c;
+    IFXPtr<ITestCircle>& self = c;
+    c = self;
     EXPECT_EQ(a->AddRef(), 3u);
     a->Release();
   }

@@ -22,7 +22,8 @@ TEST(SharedStringTest, CopiesShareOneRepresentationUntilOneIsAssigned) {
   EXPECT_STREQ(third.GetNarrow(), "old");
   EXPECT_STREQ(second.GetNarrow(), "new");
 
-  third = third;
+  SharedString& alias = third;
+  third = alias;
   EXPECT_EQ(first.ShareCount(), 2);
   third.MakeEmpty();
   EXPECT_EQ(first.ShareCount(), 1);

@@ -5,6 +5,11 @@
 #include "CIFXStyle.h"
 #include "ComponentFactories.h"
 #include "IFXCoreServicesRef.h"
+#include "IFXLightResource.h"
+#include "IFXMaterialResource.h"
+#include "IFXMixerConstruct.h"
+#include "IFXMotion.h"
+#include "IFXMotionResource.h"
 #include "MeshFactory.h"
 #include "NodeReferenceRegistry.h"
 #include "SceneFakes.h"
@@ -23,15 +28,46 @@ IFXRESULT RecordingPaletteFactory(const IFXIID& iid, void** out) {
   return result;
 }
 
+// The real default components, made through a factory that logs "make:" and
+// fails at "create:" as the fakes' factories do.
+template <ComponentFactory kFactory, const char* kName>
+IFXRESULT LoggedFactory(const IFXIID& iid, void** out) {
+  const IFXRESULT failure = fakes::FailureAt(std::string("create:") + kName);
+  if (IFXFAILURE(failure)) return failure;
+  const IFXRESULT result = kFactory(iid, out);
+  if (IFXSUCCESS(result)) fakes::Record(std::string("make:") + kName);
+  return result;
+}
+
+constexpr char kLightResource[] = "LightResource";
+constexpr char kMaterialResource[] = "MaterialResource";
+constexpr char kMotionResource[] = "MotionResource";
+constexpr char kMixerConstruct[] = "MixerConstruct";
+
+const std::pair<IFXCID, ComponentFactory> kRealDefaults[] = {
+    {CID_CIFXLightResource, LoggedFactory<CIFXLightResource_Factory, kLightResource>},
+    {CID_CIFXMaterialResource, LoggedFactory<CIFXMaterialResource_Factory, kMaterialResource>},
+    {CID_CIFXMotionResource, LoggedFactory<CIFXMotionResource_Factory, kMotionResource>},
+    {CID_CIFXMixerConstruct, LoggedFactory<CIFXMixerConstruct_Factory, kMixerConstruct>},
+};
+
+// References held on an object, this call's own excluded.
+U32 References(IFXBaseInterface* object) {
+  object->AddRef();
+  return object->Release();
+}
+
 class SceneGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_palettes.clear();
     ComponentRegistry::SetFactoryOverride(CID_CIFXPalette, RecordingPaletteFactory);
+    for (const auto& [cid, factory] : kRealDefaults) ComponentRegistry::SetFactoryOverride(cid, factory);
     ASSERT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, m_sceneGraph), IFX_SUCCESS);
   }
   void TearDown() override {
     ComponentRegistry::SetFactoryOverride(CID_CIFXPalette, nullptr);
+    for (const auto& [cid, factory] : kRealDefaults) ComponentRegistry::SetFactoryOverride(cid, nullptr);
     g_palettes.clear();
   }
 
@@ -51,6 +87,14 @@ class SceneGraphTest : public ::testing::Test {
     return static_cast<Fake*>(resource.Get());  // the palette keeps it alive
   }
 
+  // The default resource of a palette, held.
+  template <class Interface>
+  IFXPtr<Interface> DefaultAs(ScenePalette index) {
+    IFXPtr<Interface> resource;
+    EXPECT_EQ(g_palettes.at(index)->GetResourceInterface(0, Interface::kIID, resource.Receive()), IFX_SUCCESS);
+    return resource;
+  }
+
   std::string DefaultName(ScenePalette index) {
     KitString name;
     const IFXRESULT result = g_palettes.at(index)->GetName(0, &name);
@@ -67,9 +111,8 @@ TEST_F(SceneGraphTest, InitializeMakesEveryDefaultEntryInPaletteOrder) {
                        "MotionResource", "MixerConstruct",   "TextureManager", "TextureObject",
                        "TextureImage",   "Group",            "ShaderParticle"};
   EXPECT_EQ(EventsStartingWith("make:"), made);
-  EXPECT_EQ(EventsStartingWith("attach:"), (Events{"LightResource", "MaterialResource", "PlaneGenerator",
-                                                   "ShaderLitTexture", "MotionResource", "MixerConstruct",
-                                                   "TextureObject", "Group", "ShaderParticle"}));
+  EXPECT_EQ(EventsStartingWith("attach:"),
+            (Events{"PlaneGenerator", "ShaderLitTexture", "TextureObject", "Group", "ShaderParticle"}));
 
   const char* const names[] = {"DefaultLight",   "DefaultMaterial",  "DefaultModel", "DefaultShader",
                                "DefaultTexture", "DefaultIFXMotion", "World",        "DefaultMotion"};
@@ -91,10 +134,42 @@ TEST_F(SceneGraphTest, InitializeMakesEveryDefaultEntryInPaletteOrder) {
   EXPECT_EQ(Palette(kNodePalette)->FindByText("world", &index), IFX_SUCCESS);
   EXPECT_EQ(index, 0u);
 
-  EXPECT_EQ((Default<fakes::FakeMaterialResource, IFXMaterialResource>(kMaterialPalette)->transparent), 1u);
   EXPECT_EQ((Default<fakes::FakePlaneGenerator, IFXPlaneGenerator>(kModelPalette)->facing), 0u);
-  SharedString motionName = Default<fakes::FakeMotionResource, IFXMotionResource>(kMotionPalette)->motion.GetName();
+}
+
+// The light, material, motion and mixer defaults are the real components
+// with their construction values.
+TEST_F(SceneGraphTest, TheRealDefaultResourcesKeepTheirConstructionValues) {
+  ASSERT_EQ(m_sceneGraph->Initialize(nullptr), IFX_SUCCESS);
+  IFXPtr<IFXLightResource> light = DefaultAs<IFXLightResource>(kLightPalette);
+  EXPECT_EQ(light->GetType(), 2u);
+  EXPECT_EQ(light->GetRange(), 1.0e9f);
+
+  IFXPtr<IFXMaterialResource> material = DefaultAs<IFXMaterialResource>(kMaterialPalette);
+  U32 transparent = 0;
+  F32 reflectivity = 0;
+  ASSERT_EQ(material->GetTransparent(&transparent), IFX_SUCCESS);
+  ASSERT_EQ(material->GetReflectivity(&reflectivity), IFX_SUCCESS);
+  EXPECT_EQ(transparent, 1u);
+  EXPECT_EQ(reflectivity, 0.3f);
+
+  IFXPtr<IFXMotionResource> motion = DefaultAs<IFXMotionResource>(kMotionPalette);
+  ASSERT_NE(motion->GetMotion(), nullptr);
+  SharedString motionName = motion->GetMotion()->GetName();
   EXPECT_STREQ(motionName.GetNarrow(), "DefaultMotion");
+  U32 tracks = 9;
+  ASSERT_EQ(motion->GetTrackCount(&tracks), IFX_SUCCESS);
+  EXPECT_EQ(tracks, 0u);
+  IFXSceneGraph* link = nullptr;
+  ASSERT_EQ(motion->GetSceneGraphPointer(&link), IFX_SUCCESS);
+  EXPECT_EQ(link, m_sceneGraph.Get());
+
+  IFXPtr<IFXMixerConstruct> mixer = DefaultAs<IFXMixerConstruct>(kMixerPalette);
+  EXPECT_EQ(mixer->GetMode(), 0u);
+  EXPECT_EQ(mixer->GetDuration(), 0.0f);
+  EXPECT_EQ(IFXPtr<IFXMotionResource>::Adopt(mixer->GetMotion()), nullptr);
+  ASSERT_EQ(mixer->GetSceneGraph(&link), IFX_SUCCESS);
+  EXPECT_EQ(link, m_sceneGraph.Get());
 }
 
 TEST_F(SceneGraphTest, TheDefaultModelsStylePaletteHoldsAOneMeshStyle) {
@@ -152,18 +227,14 @@ TEST_F(SceneGraphTest, AFailedDefaultEntryFailsInitializeAndLeavesNoHalfEntry) {
   };
   const Case cases[] = {
       {"create:LightResource", kLightPalette, nullptr},
-      {"attach:LightResource", kLightPalette, "LightResource"},
       {"create:MaterialResource", kMaterialPalette, "LightResource"},
-      {"attach:MaterialResource", kMaterialPalette, "MaterialResource"},
       {"create:PlaneGenerator", kModelPalette, "MaterialResource"},
       {"attach:PlaneGenerator", kModelPalette, "PlaneGenerator"},
       {"get:DataSource", kModelPalette, "PlaneGenerator", IFX_E_NOT_SET_UP},  // no model data
       {"create:ShaderLitTexture", kShaderPalette, "PlaneGenerator"},
       {"attach:ShaderLitTexture", kShaderPalette, "ShaderLitTexture"},
       {"create:MotionResource", kMotionPalette, "ShaderLitTexture"},
-      {"attach:MotionResource", kMotionPalette, "MotionResource"},
       {"create:MixerConstruct", kMixerPalette, "MotionResource"},
-      {"attach:MixerConstruct", kMixerPalette, "MixerConstruct"},
       {"create:TextureManager", kTexturePalette, "MixerConstruct"},
       {"create:TextureObject", kTexturePalette, "TextureManager"},
       {"attach:TextureObject", kTexturePalette, "TextureObject"},
@@ -191,7 +262,8 @@ TEST_F(SceneGraphTest, AFailedDefaultEntryFailsInitializeAndLeavesNoHalfEntry) {
     if (c.palette == kLightPalette) {
       EXPECT_EQ(freed, made);
     } else {
-      EXPECT_EQ(std::count(freed.begin(), freed.end(), "LightResource"), 0);
+      EXPECT_EQ(g_palettes.at(kLightPalette)->GetEntryCount(&count), IFX_SUCCESS);
+      EXPECT_EQ(count, 1u);
     }
     IFXPtr<IFXPalette> palette;
     EXPECT_EQ(sceneGraph->GetPalette(kLightPalette, palette.ReceiveTyped()), IFX_E_NOT_SET_UP);
@@ -270,37 +342,42 @@ TEST_F(SceneGraphTest, MarkReachesEveryResourceAndReportsTheFirstRealFailure) {
   ASSERT_EQ(m_sceneGraph->Mark(), IFX_SUCCESS);
   ASSERT_EQ(m_sceneGraph->Marked(&marked), IFX_SUCCESS);
   EXPECT_EQ(marked, 1u);
-  auto* light = Default<fakes::FakeLightResource, IFXLightResource>(kLightPalette);
-  auto* mixer = Default<fakes::FakeMixerConstruct, IFXMixerConstruct>(kMixerPalette);
-  EXPECT_EQ(light->mark, 2u);
-  EXPECT_EQ(mixer->mark, 2u);
+  IFXPtr<IFXLightResource> light = DefaultAs<IFXLightResource>(kLightPalette);
+  IFXPtr<IFXMixerConstruct> mixer = DefaultAs<IFXMixerConstruct>(kMixerPalette);
+  for (IFXMarker* resource : {static_cast<IFXMarker*>(light.Get()), static_cast<IFXMarker*>(mixer.Get())}) {
+    ASSERT_EQ(resource->Marked(&marked), IFX_SUCCESS);
+    EXPECT_EQ(marked, 1u);
+  }
 
   // A failing resource does not keep the later palettes from being marked.
   fakes::FailAt("mark:ShaderLitTexture", IFX_E_MISSING_DATA);
   fakes::FailAt("mark:Group", IFX_E_CANCELLED);
   ASSERT_EQ(m_sceneGraph->AdvanceMark(), IFX_SUCCESS);
   EXPECT_EQ(m_sceneGraph->Mark(), IFX_E_MISSING_DATA);
-  EXPECT_EQ(mixer->mark, 3u);
-  EXPECT_EQ(light->mark, 3u);
+  for (IFXMarker* resource : {static_cast<IFXMarker*>(light.Get()), static_cast<IFXMarker*>(mixer.Get())}) {
+    ASSERT_EQ(resource->Marked(&marked), IFX_SUCCESS);
+    EXPECT_EQ(marked, 1u);
+  }
   EXPECT_EQ(m_sceneGraph->Marked(nullptr), IFX_E_NULL_ARGUMENT);
 }
 
 TEST_F(SceneGraphTest, MarkCounterWrapsPastZeroAfterMarkingEverything) {
   ASSERT_EQ(m_sceneGraph->Initialize(nullptr), IFX_SUCCESS);
-  auto* light = Default<fakes::FakeLightResource, IFXLightResource>(kLightPalette);
+  IFXPtr<IFXLightResource> light = DefaultAs<IFXLightResource>(kLightPalette);
   auto* group = Default<fakes::FakeGroup, IFXNode>(kNodePalette);
   Scene().SetCurrentMark(0xFFFFFFFEu);
   ASSERT_EQ(m_sceneGraph->AdvanceMark(), IFX_SUCCESS);  // to 0xFFFFFFFF: nothing marked
-  EXPECT_EQ(light->markCalls, 0u);
+  EXPECT_EQ(group->markCalls, 0u);
 
   ASSERT_EQ(m_sceneGraph->AdvanceMark(), IFX_SUCCESS);
   EXPECT_EQ(m_sceneGraph->GetCurrentMark(), 1u);
-  EXPECT_EQ(light->markCalls, 1u);
   EXPECT_EQ(group->markCalls, 1u);
-  EXPECT_EQ(light->mark, 0u);  // marked while the counter stood at 0
+  EXPECT_EQ(group->mark, 0u);  // marked while the counter stood at 0
   U32 marked = 9;
-  ASSERT_EQ(light->Marked(&marked), IFX_SUCCESS);
-  EXPECT_EQ(marked, 0u);
+  for (IFXMarker* resource : {static_cast<IFXMarker*>(light.Get()), static_cast<IFXMarker*>(group)}) {
+    ASSERT_EQ(resource->Marked(&marked), IFX_SUCCESS);
+    EXPECT_EQ(marked, 0u);
+  }
   ASSERT_EQ(m_sceneGraph->Marked(&marked), IFX_SUCCESS);
   EXPECT_EQ(marked, 0u);
 
@@ -320,16 +397,16 @@ TEST_F(SceneGraphTest, PriorityIsPromotedOnlyDownwardsAndPassedToEveryResource) 
   EXPECT_EQ(m_sceneGraph->GetPriority(), 100u);
   m_sceneGraph->SetPriority(300, 0, 0);
   EXPECT_EQ(m_sceneGraph->GetPriority(), 300u);
-  auto* light = Default<fakes::FakeLightResource, IFXLightResource>(kLightPalette);
-  EXPECT_EQ(light->priority, 256u);  // not recursive so far
+  IFXPtr<IFXLightResource> light = DefaultAs<IFXLightResource>(kLightPalette);
+  EXPECT_EQ(light->GetPriority(), 256u);  // not recursive so far
 
   m_sceneGraph->SetPriority(50, 1, 1);
   EXPECT_EQ(m_sceneGraph->GetPriority(), 50u);
-  for (auto* fake : {static_cast<fakes::MarkerStub<IFXLightResource>*>(light)}) {
-    EXPECT_EQ(fake->priority, 50u);
-    EXPECT_EQ(fake->lastRecursive, 1u);
-  }
-  EXPECT_EQ((Default<fakes::FakeGroup, IFXNode>(kNodePalette)->priority), 50u);
+  EXPECT_EQ(light->GetPriority(), 50u);
+  EXPECT_EQ(DefaultAs<IFXMixerConstruct>(kMixerPalette)->GetPriority(), 50u);
+  auto* group = Default<fakes::FakeGroup, IFXNode>(kNodePalette);
+  EXPECT_EQ(group->priority, 50u);
+  EXPECT_EQ(group->lastRecursive, 1u);
 
   EXPECT_EQ(m_sceneGraph->SetMarkerFlag(7), 7u);
   EXPECT_EQ(m_sceneGraph->GetMarkerFlag(), 7u);
@@ -396,15 +473,19 @@ TEST_F(SceneGraphTest, DestructionReleasesEverythingAndTellsTheNodesReferringToI
   IFXPtr<IFXNode> outsider;
   ASSERT_EQ(IFXCreateComponent(CID_CIFXGroup, outsider), IFX_SUCCESS);
   NodeReferenceRegistry::Add(outsider.Get(), static_cast<IFXSceneGraph*>(m_sceneGraph.Get()));
+  // Held here, the real defaults outlive the scene graph: their palettes'
+  // references are gone.
+  const IFXPtr<IFXMarker> real[] = {DefaultAs<IFXMarker>(kLightPalette), DefaultAs<IFXMarker>(kMaterialPalette),
+                                    DefaultAs<IFXMarker>(kMotionPalette), DefaultAs<IFXMarker>(kMixerPalette)};
   fakes::Log().clear();
   g_palettes.clear();
   m_sceneGraph.Reset();
+  for (const IFXPtr<IFXMarker>& resource : real) EXPECT_EQ(References(resource.Get()), 1u);
 
   EXPECT_EQ(EventsStartingWith("notified:"), Events{"Group"});
   EXPECT_EQ(NodeReferenceRegistry::Count(), 0u);
   const Events freed = EventsStartingWith("free:");
-  EXPECT_EQ(freed, (Events{"LightResource", "MaterialResource", "PlaneGenerator", "ShaderLitTexture",
-                           "TextureImage", "TextureObject", "MotionResource", "Group", "MixerConstruct",
+  EXPECT_EQ(freed, (Events{"PlaneGenerator", "ShaderLitTexture", "TextureImage", "TextureObject", "Group",
                            "ShaderParticle", "TextureManager"}));
 }
 
