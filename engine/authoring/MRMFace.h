@@ -14,6 +14,9 @@ struct MRMFace {
   U32 edges[3] = {kNone, kNone, kNone};
   // Where the face sits in each edge's face set; kNone when it has left it.
   U32 slots[3] = {kNone, kNone, kNone};
+  // The corners its edges give, kept with them (read often, changed only when
+  // a contraction moves the face).
+  U32 corners[3] = {kNone, kNone, kNone};
   U32 faceIndex = 0;  // the input face
   MRMPlane plane;
   bool planeReady = false;

@@ -140,6 +140,7 @@ U32 MRMGenerator::CreateFace(U32 edge0, U32 edge1, U32 edge2, U32 faceIndex) {
     record.slots[edge] = set.Count();
     if (!set.Append(face)) return MRMFace::kNone;
   }
+  CornersFromEdges(face, record.corners);
   return face;
 }
 
@@ -203,14 +204,16 @@ bool MRMGenerator::Step() {
   shared.invalidPops = 0;
   if (!movedReady && !GatherMoved(pair)) return Fail();
 
-  const MRMPair& popped = m_registry[pair];
-  for (U32 vertex : {popped.first, popped.second}) {
-    for (U32 other : m_vertices[vertex].pairs) {
-      if (other != pair) m_queue.Erase(other);
-    }
-  }
-  const U32 survivor = popped.Survivor();
-  if (!Contract(pair)) return Fail();
+  // The pairs around the contraction are taken out of the queue and put back
+  // with their new costs. They stay in the heap meanwhile and are moved to
+  // their new place (the same order as erasing and inserting them); only the
+  // merge's dropped pairs are erased, and a queue rebuilt meanwhile leaves
+  // the held pairs out.
+  const U32 survivor = m_registry[pair].Survivor();
+  m_heldVertex = survivor;
+  const bool contracted = Contract(pair);
+  m_heldVertex = MRMPair::kNone;
+  if (!contracted) return Fail();
   shared.pendingSurvivor = survivor;
   ++m_contractions;
 
@@ -222,7 +225,7 @@ bool MRMGenerator::Step() {
   const bool survivorHasFaces = HasFaces(survivor);
   for (U32 next : pairs) {
     ApplyLooseVertexRule(m_registry[next], survivorHasFaces, survivor);
-    if (!m_queue.Insert(next)) return Fail();
+    if (!m_queue.Requeue(next)) return Fail();
   }
 
   if (m_callback != nullptr && shared.stepCounter % m_callbackPeriod == 0) {

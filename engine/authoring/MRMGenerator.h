@@ -107,6 +107,7 @@ class MRMGenerator {
   void UnlinkFromVertex(U32 pair, U32 vertex);
   void UnlinkFace(U32 face, U32 edge);
   bool HasFaces(U32 vertex) const;
+  void CornersFromEdges(U32 face, U32 corners[3]) const;
 
   // Contraction.
   bool GatherMoved(U32 pair);
@@ -166,6 +167,7 @@ class MRMGenerator {
   AuthorArray<MRMFace> m_faces;
   U32 m_faceCount = 0;
   U32 m_contractions = 0;
+  U32 m_heldVertex = MRMPair::kNone;  // the survivor whose pairs wait to be requeued
 
   // The material-area cost: a dense rank per material id in ascending id
   // order, per input face its material's rank, and the two sums per rank.

@@ -11,7 +11,7 @@ U32 SharedCorner(const MRMPair& a, const MRMPair& b) {
 
 }  // namespace
 
-void MRMGenerator::Corners(U32 face, U32 corners[3]) const {
+void MRMGenerator::CornersFromEdges(U32 face, U32 corners[3]) const {
   const MRMFace& record = m_faces[face];
   const MRMPair& e0 = m_registry[record.edges[0]];
   const MRMPair& e1 = m_registry[record.edges[1]];
@@ -19,6 +19,10 @@ void MRMGenerator::Corners(U32 face, U32 corners[3]) const {
   corners[0] = SharedCorner(e2, e0);
   corners[1] = SharedCorner(e0, e1);
   corners[2] = SharedCorner(e1, e2);
+}
+
+void MRMGenerator::Corners(U32 face, U32 corners[3]) const {
+  for (U32 k = 0; k < 3; ++k) corners[k] = m_faces[face].corners[k];
 }
 
 // Stamps tell which temporary list a face was last gathered into; when they
@@ -192,6 +196,11 @@ bool MRMGenerator::Contract(U32 pair) {
   const U32 removed = record.Removed();
   BumpVersions(pair);
   if (m_recorder != nullptr && !m_recorder->Record(survivor, removed, record.faces, m_moved)) return false;
+  for (U32 face : m_moved) {
+    for (U32& corner : m_faces[face].corners) {
+      if (corner == removed) corner = survivor;
+    }
+  }
 
   UnlinkFromVertex(pair, record.first);
   UnlinkFromVertex(pair, record.second);
@@ -254,6 +263,7 @@ bool MRMGenerator::MergeFrom(U32 survivor, U32 removed) {
       if (!headFaces.Append(face)) return false;
     }
     record.faces.Release();
+    m_queue.Erase(pair);
     UnlinkFromVertex(pair, other);
     (record.first == survivor ? record.slotInFirst : record.slotInSecond) = MRMPair::kNone;
   }

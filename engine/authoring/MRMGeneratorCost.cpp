@@ -259,6 +259,9 @@ void MRMGenerator::MaterialAreaCost(U32 pair, F32 e1, F32 e2) {
 // Once, when the switch count is reached: every queued pair is costed again
 // with the material-area cost, cheapest first, into a fresh queue.
 void MRMGenerator::RebuildQueue() {
+  if (m_heldVertex != MRMPair::kNone) {
+    for (U32 pair : m_vertices[m_heldVertex].pairs) m_queue.Erase(pair);
+  }
   AuthorArray<U32> popped;
   if (IFXFAILURE(popped.Allocate(m_queue.Count()))) {
     m_failed = true;

@@ -9,7 +9,6 @@ using MRMPairFaceSet = InlineSet<U32, 2>;
 struct MRMPair {
   static constexpr U32 kNone = 0xFFFFFFFFu;
 
-  U32 queueSlot = kNone;  // where it sits in the PairQueue; kNone while not queued
   U32 first = kNone;
   U32 second = kNone;
   // Where it sits in its first and second vertex's pair set.
