@@ -559,3 +559,8 @@ std::vector<ContractionEvent> LiteralContraction(MRMMesh& mesh, const MRMAuthorP
   Literal literal(mesh, params);
   return literal.Run();
 }
+
+std::vector<ContractionEvent> LiteralAfterReset(MRMMesh& mesh, const MRMAuthorParams* params) {
+  ResetSharedMRMStateForTests();
+  return LiteralContraction(mesh, params);
+}

@@ -11,3 +11,6 @@
 
 // Runs a whole generation the plain way and returns what it recorded.
 std::vector<ContractionEvent> LiteralContraction(MRMMesh& mesh, const MRMAuthorParams* params = nullptr);
+
+// The same with the shared counters put back to their start first.
+std::vector<ContractionEvent> LiteralAfterReset(MRMMesh& mesh, const MRMAuthorParams* params = nullptr);

@@ -82,9 +82,10 @@ TEST_F(SequenceTest, FacesBelowTheThreshold) {
   EXPECT_TRUE(log.events.empty());
 }
 
-// Flat 3 x 3 quads (4 x 4 positions): every pair costs its jitter alone (zero
-// error at the survivor the rules pick), so the first contraction is the pair
-// that read the smallest of entries 0..32: entry 32 (0.038422), the last pair
+// Flat 3 x 3 quads (4 x 4 positions): every pair but the corner diagonals
+// 2-7 and 8-13 (cost 6) costs its jitter alone (zero error at the survivor the
+// rules pick), so the first contraction is the pair that read the smallest of
+// entries 0..32: entry 32 (0.038422), the last pair
 // in registry order, 15-14 on the top border. Vertex 15 is the corner (its
 // error 0, 14's 3 from the border x = 3), so 14 goes into 15: face 17
 // collapses, faces 14 and 15 move and stay upright. The rest of the sequence
