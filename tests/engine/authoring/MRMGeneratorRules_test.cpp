@@ -342,21 +342,24 @@ TEST_F(RulesTest, StopFromTheCallback) {
 }
 
 // Mend: at D = 0.01 every face of a grid is far below the unscaled tiny-face
-// area (3.1e-6 against 1.19e-5) and each contraction would leave faces below
-// 1e-6; with both areas scaled by D^2 every face is kept and contracted like
-// the same grid at unit scale. At D >= 1 the areas are the plain ones.
+// area (3.1e-6 against 1.19e-5), and at D = 0.003 every face would also end
+// below the unscaled degenerate area 1e-6 once moved, so every contraction
+// would be postponed; with both areas scaled by D^2 every face is kept and
+// contractions go through. At D >= 1 the areas are the plain ones.
 TEST_F(RulesTest, SmallUnitMeshesKeepTheirFaces) {
   auto bumps = [](U32 i, U32 j) { return 0.2f * static_cast<F32>((i * 7 + j * 3) % 5); };
-  MRMMeshPtr small = MakeGrid(4, 4, 0.0025f, bumps);
-  const GenerationLog log = Generate(*small);
-  std::vector<U32> collapsed;
-  for (const ContractionEvent& event : log.events) {
-    collapsed.insert(collapsed.end(), event.collapsing.begin(), event.collapsing.end());
+  for (F32 spacing : {0.0025f, 0.0005f}) {
+    MRMMeshPtr small = MakeGrid(4, 4, spacing, bumps);
+    const GenerationLog log = Generate(*small);
+    std::vector<U32> collapsed;
+    for (const ContractionEvent& event : log.events) {
+      collapsed.insert(collapsed.end(), event.collapsing.begin(), event.collapsing.end());
+    }
+    EXPECT_EQ(collapsed.size(), small->faceCount) << spacing;
+    EXPECT_EQ(log.events.size(), small->positionCount) << spacing;
+    EXPECT_EQ(log.stats.forced, 0u) << spacing;
+    EXPECT_LT(log.stats.postponed, log.stats.pops / 2) << spacing;
   }
-  EXPECT_EQ(collapsed.size(), small->faceCount);
-  EXPECT_EQ(log.events.size(), small->positionCount);
-  EXPECT_EQ(log.stats.forced, 0u);
-  EXPECT_LT(log.stats.postponed, log.stats.pops / 2);
 
   MRMMeshPtr unit = MakeGrid(4, 4, 1.0f);
   MRMGenerator generator(*unit, nullptr);
