@@ -17,9 +17,11 @@ namespace {
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value == 0.0f ? 0.0f : value); }
 
+// Folds a value into a hash; every input bit reaches the low bits that pick
+// the slot.
 std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
-  hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-  return hash;
+  hash = (hash ^ value) * 0x9e3779b97f4a7c15ULL;
+  return hash ^ (hash >> 29);
 }
 
 // A control point: a position with the bone weights it carries.
@@ -45,19 +47,51 @@ struct ValueKeyHash {
   size_t operator()(const ValueKey& k) const { return static_cast<size_t>(Mix(Mix(Mix(0, k.a), k.b), k.c)); }
 };
 
+// Numbers keys 0, 1, 2, ... in the order first met (open addressing: a
+// mesh's corners make millions of look-ups).
+template <class Key, class Hash>
+class KeyNumbers {
+ public:
+  // The key's number, and whether it was new.
+  std::pair<int, bool> Number(const Key& key) {
+    if ((m_keys.size() + 1) * 2 > m_slots.size()) Grow();
+    size_t slot = Hash()(key) & (m_slots.size() - 1);
+    while (m_slots[slot] >= 0) {
+      if (m_keys[static_cast<size_t>(m_slots[slot])] == key) return {m_slots[slot], false};
+      slot = (slot + 1) & (m_slots.size() - 1);
+    }
+    m_slots[slot] = static_cast<int>(m_keys.size());
+    m_keys.push_back(key);
+    return {m_slots[slot], true};
+  }
+
+ private:
+  void Grow() {
+    m_slots.assign(std::max<size_t>(64, m_slots.size() * 2), -1);
+    for (size_t number = 0; number < m_keys.size(); ++number) {
+      size_t slot = Hash()(m_keys[number]) & (m_slots.size() - 1);
+      while (m_slots[slot] >= 0) slot = (slot + 1) & (m_slots.size() - 1);
+      m_slots[slot] = static_cast<int>(number);
+    }
+  }
+
+  std::vector<Key> m_keys;
+  std::vector<int> m_slots;
+};
+
 // Distinct values in the order first met, and each one's index.
 template <class Value>
 class DistinctValues {
  public:
   int Index(const ValueKey& key, const Value& value) {
-    auto [slot, added] = m_index.emplace(key, static_cast<int>(m_values.size()));
+    const auto [number, added] = m_index.Number(key);
     if (added) m_values.push_back(value);
-    return slot->second;
+    return number;
   }
   std::vector<Value>& Values() { return m_values; }
 
  private:
-  std::unordered_map<ValueKey, int, ValueKeyHash> m_index;
+  KeyNumbers<ValueKey, ValueKeyHash> m_index;
   std::vector<Value> m_values;
 };
 
@@ -76,7 +110,7 @@ void FillByPolygon(const std::vector<Object*>& perPolygon, KFbxLayerElementArray
       indices.push_back(-1);
       continue;
     }
-    auto [slot, added] = index.emplace(object, static_cast<int>(element.DirectArray().size()));
+    auto [slot, added] = index.try_emplace(object, static_cast<int>(element.DirectArray().size()));
     if (added) element.DirectArray().push_back(object);
     indices.push_back(slot->second);
   }
@@ -123,7 +157,7 @@ class MeshMerger {
   std::unique_ptr<KFbxMesh> m_mesh;
   bool m_normals = false;
   bool m_uvs = false;
-  std::unordered_map<PointKey, int, PointKeyHash> m_pointIndex;
+  KeyNumbers<PointKey, PointKeyHash> m_pointIndex;
   std::vector<int> m_pointWeights;  // weight list of each control point
   std::map<WeightList, int> m_listIndex{{WeightList{}, 0}};
   std::vector<WeightList> m_lists{WeightList{}};
@@ -174,7 +208,7 @@ std::vector<int> MeshMerger::VertexWeightLists(const aiMesh& mesh) {
     const aiBone& bone = *mesh.mBones[b];
     KFbxNode* link = m_nodes.Find(bone.mName.C_Str());
     if (!link) continue;
-    auto [slot, added] = m_clusterIndex.emplace(link, static_cast<int>(m_clusters.size()));
+    auto [slot, added] = m_clusterIndex.try_emplace(link, static_cast<int>(m_clusters.size()));
     if (added) m_clusters.push_back(ClusterSource{link, FromLibrary(bone.mOffsetMatrix)});
     for (unsigned w = 0; w < bone.mNumWeights; ++w)
       weights[bone.mWeights[w].mVertexId].emplace_back(slot->second, bone.mWeights[w].mWeight);
@@ -201,12 +235,12 @@ std::vector<int> MeshMerger::VertexWeightLists(const aiMesh& mesh) {
 int MeshMerger::ControlPoint(const aiMesh& mesh, unsigned vertex, int weights) {
   const aiVector3D& p = mesh.mVertices[vertex];
   const PointKey key{Bits(p.x), Bits(p.y), Bits(p.z), weights};
-  auto [slot, added] = m_pointIndex.emplace(key, m_mesh->ControlPointCount());
+  const auto [number, added] = m_pointIndex.Number(key);
   if (added) {
     m_mesh->ControlPoints().push_back(FromLibrary(p, 1.0));
     m_pointWeights.push_back(weights);
   }
-  return slot->second;
+  return number;
 }
 
 void MeshMerger::AddMesh(const aiMesh& mesh) {
