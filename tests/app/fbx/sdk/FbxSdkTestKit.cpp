@@ -1,5 +1,7 @@
 #include "FbxSdkTestKit.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,7 +19,9 @@ ReadResult ReadSceneFile(const std::filesystem::path& path) {
   const FbxPluginRegistry& registry = result.manager->PluginRegistry();
   const int reader = registry.ReaderIndexForFileName(path.string());
   importer->SelectFormat(reader < 0 ? registry.DefaultReaderIndex() : reader);
+  testing::internal::CaptureStdout();
   result.read = importer->Initialize(path.string()) && importer->ReadScene(result.scene);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "reading prints nothing";
   return result;
 }
 

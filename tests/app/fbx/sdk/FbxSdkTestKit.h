@@ -20,7 +20,7 @@ struct ReadResult {
 };
 
 // Reads the file with the reader its name selects (the default reader when
-// none claims it).
+// none claims it); expects nothing on standard output.
 ReadResult ReadSceneFile(const std::filesystem::path& path);
 
 // The first node of that name, depth first; null when there is none.

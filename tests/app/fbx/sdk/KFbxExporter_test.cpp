@@ -125,49 +125,72 @@ TEST(KFbxExporter, DxfHasOneFacePerFanTriangleInWorldCoordinates) {
                 face1 + face2 + "  0\nENDSEC\n  0\nEOF\n");
 }
 
+int TotalTriangles(const std::map<std::string, MeshCounts>& counts, const std::vector<const char*>& meshes) {
+  int total = 0;
+  for (const char* mesh : meshes) total += counts.at(mesh).triangles;
+  return total;
+}
+
 // Each writer's file reads back with the node names and geometry counts of
-// the scene (formats without polygons hold the fans' triangles; the FBX
-// writer leaves cameras out; DXF keeps the meshes only).
+// the scene. Formats without polygons hold the fans' triangles; the FBX
+// writer leaves cameras out and OBJ and DXF keep meshes only; the library
+// names a drawing's only layer after the drawing, so DXF is checked by its
+// triangles and its layer names.
 TEST(KFbxExporter, ScenesWrittenByEachWriterReadBack) {
-  const ReadResult original = ReadSceneFile(TestFile("fbx/assimp_global_settings.fbx"));
-  ASSERT_TRUE(original.read);
-  const auto counts = CountsByNode(original.scene->RootNode());
-  ASSERT_EQ(counts.at("Mball").polygons, 842);
+  const struct {
+    const char* file;
+    std::vector<const char*> meshes;
+    std::vector<const char*> others;
+  } scenes[] = {
+      {"fbx/assimp_global_settings.fbx", {"Mball", "Cube"}, {"Camera", "Camera.001", "Lamp", "Lamp.001"}},
+      {"fbx/assimp_huesitos.fbx", {"Cylinder"}, {"Armature", "Lamp", "Camera"}},
+  };
   const struct {
     const char* extension;
     bool polygons;
-    std::vector<const char*> names;
-  } writers[] = {
-      {"fbx", true, {"Camera", "Camera.001", "Lamp", "Lamp.001", "Mball", "Cube"}},
-      {"dxf", false, {"Mball", "Cube"}},
-      {"3ds", false, {"Camera", "Camera.001", "Lamp", "Lamp.001", "Mball", "Cube"}},
-      {"obj", true, {"Mball", "Cube"}},
-      {"dae", false, {"Camera", "Camera.001", "Lamp", "Lamp.001", "Mball", "Cube"}},
-  };
-  TempTestFolder folder;
-  for (int writer = 0; writer < 5; ++writer) {
-    const auto& w = writers[writer];
-    const auto path = folder.Path() / (std::string("scene.") + w.extension);
-    const auto options = ConverterOptions(writer);
-    CaptureStdout();
-    const bool written = Write(*original.manager, *original.scene, path, writer, options.get());
-    EXPECT_EQ(GetCapturedStdout(), "");
-    ASSERT_TRUE(written) << w.extension;
-    const ReadResult back = ReadSceneFile(path);
-    ASSERT_TRUE(back.read) << w.extension;
-    const auto backCounts = CountsByNode(back.scene->RootNode());
-    for (const char* name : w.names) EXPECT_TRUE(backCounts.count(name)) << w.extension << " " << name;
-    for (const char* mesh : {"Mball", "Cube"}) {
-      const MeshCounts& got = backCounts.at(mesh);
-      if (w.polygons) {
-        EXPECT_EQ(got.polygons, counts.at(mesh).polygons) << w.extension << " " << mesh;
+    bool others;
+  } writers[] = {{"fbx", true, true}, {"dxf", false, false}, {"3ds", false, true}, {"obj", true, false}, {"dae", false, true}};
+  for (const auto& scene : scenes) {
+    const ReadResult original = ReadSceneFile(TestFile(scene.file));
+    ASSERT_TRUE(original.read) << scene.file;
+    const auto counts = CountsByNode(original.scene->RootNode());
+    TempTestFolder folder;
+    for (int writer = 0; writer < 5; ++writer) {
+      const auto& w = writers[writer];
+      const auto path = folder.Path() / (std::string("scene.") + w.extension);
+      const auto options = ConverterOptions(writer);
+      CaptureStdout();
+      const bool written = Write(*original.manager, *original.scene, path, writer, options.get());
+      EXPECT_EQ(GetCapturedStdout(), "");
+      ASSERT_TRUE(written) << scene.file << " " << w.extension;
+      const ReadResult back = ReadSceneFile(path);
+      ASSERT_TRUE(back.read) << scene.file << " " << w.extension;
+      const auto backCounts = CountsByNode(back.scene->RootNode());
+      if (writer == 1) {
+        int triangles = 0;
+        for (KFbxNode* node : AllNodes(back.scene->RootNode()))
+          if (node->MeshAttribute()) triangles += node->MeshAttribute()->PolygonCount();
+        EXPECT_EQ(triangles, TotalTriangles(counts, scene.meshes)) << scene.file;
+        for (const char* mesh : scene.meshes)
+          EXPECT_NE(FileText(path).find(std::string("  8\n") + mesh + "\n"), std::string::npos) << mesh;
+        continue;
       }
-      EXPECT_EQ(got.triangles, counts.at(mesh).triangles) << w.extension << " " << mesh;
+      for (const char* mesh : scene.meshes) {
+        ASSERT_TRUE(backCounts.count(mesh)) << w.extension << " " << mesh;
+        const MeshCounts& got = backCounts.at(mesh);
+        if (w.polygons) {
+          EXPECT_EQ(got.polygons, counts.at(mesh).polygons) << w.extension << " " << mesh;
+        }
+        EXPECT_EQ(got.triangles, counts.at(mesh).triangles) << w.extension << " " << mesh;
+      }
+      if (w.others) {
+        for (const char* name : scene.others) EXPECT_TRUE(backCounts.count(name)) << w.extension << " " << name;
+      }
     }
+    const ReadResult dae = ReadSceneFile(folder.Path() / "scene.dae");
+    EXPECT_NE(FindNode(dae.scene->RootNode(), "Camera")->CameraAttribute(), nullptr);
+    EXPECT_NE(FindNode(dae.scene->RootNode(), "Lamp")->LightAttribute(), nullptr);
   }
-  const ReadResult dae = ReadSceneFile(folder.Path() / "scene.dae");
-  EXPECT_NE(FindNode(dae.scene->RootNode(), "Camera")->CameraAttribute(), nullptr);
-  EXPECT_NE(FindNode(dae.scene->RootNode(), "Lamp")->LightAttribute(), nullptr);
 }
 
 TEST(KFbxExporter, SkinsSurviveFbxAndCollada) {
@@ -190,9 +213,6 @@ TEST(KFbxExporter, SkinsSurviveFbxAndCollada) {
     EXPECT_EQ(counts.at("Cylinder").triangles, CountsByNode(original.scene->RootNode()).at("Cylinder").triangles);
     EXPECT_NE(FindNode(back.scene->RootNode(), "Bone.008")->SkeletonAttribute(), nullptr) << c.file;
   }
-  // The single-layer drawing names its layer after the mesh node.
-  ASSERT_TRUE(Write(*original.manager, *original.scene, folder.Path() / "rig.dxf", 1, nullptr));
-  EXPECT_NE(FileText(folder.Path() / "rig.dxf").find("  8\nCylinder\n"), std::string::npos);
 }
 
 TEST(KFbxExporter, OnlyTriangulateChangesWhatIsWritten) {
