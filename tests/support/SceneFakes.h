@@ -29,7 +29,7 @@
 #include "IFXParameterTable.h"
 #include "IFXPlaneGenerator.h"
 #include "IFXPtr.h"
-#include "IFXScheduler.h"
+#include "SchedulerStub.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
 #include "IFXShaderParticle.h"
@@ -210,8 +210,9 @@ class FakeShaderParticle final : public IFXComponent<FakeShaderParticle, MarkerS
 // ---------------------------------------------------------------------------
 // Services of the core services
 
-class FakeScheduler final : public IFXComponent<FakeScheduler, IFXScheduler>, public Named {
+class FakeScheduler final : public IFXComponent<FakeScheduler, SchedulerStub>, public Named {
  public:
+  using Answered = IFXInterfaceList<IFXScheduler>;
   FakeScheduler() { SetName("Scheduler"); }
   IFXRESULT Initialize(IFXCoreServices* coreServices) override;
   IFXRESULT Unregister(U32) override { return IFX_SUCCESS; }
