@@ -37,7 +37,7 @@ FREE_IMAGE_FORMAT FormatOf(const std::string& path) {
   return format;
 }
 
-// width x height x channels, or nullopt when it does not fit a size_t.
+// bytes := width x height x channels; false when that does not fit a size_t.
 bool PixelBytes(U32 width, U32 height, U32 channels, size_t& bytes) {
   const size_t limit = std::numeric_limits<size_t>::max();
   const size_t row = static_cast<size_t>(width) * channels;  // fits: 2^32 x 4
