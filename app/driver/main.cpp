@@ -3,6 +3,7 @@
 #include <span>
 
 #include "ConverterProgram.h"
+#include "KmlConversion.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ namespace {
 constexpr ConverterSlot kConverters[] = {
     {"BRX", "the BRX reader", nullptr},
     {"KTQ", "the KTQ reader", nullptr},
-    {"KMZ", "the KML reader", nullptr, true},
-    {"KML", "the KML reader", nullptr},
+    {"KMZ", "the KML reader", RunKmzConversion, true},
+    {"KML", "the KML reader", RunKmlConversion},
 };
 
 constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullptr}};
