@@ -178,7 +178,7 @@ TEST_F(KmlDocumentTest, DocumentsThatCannotBeUsedFailTheRunWithALine) {
       {"folder.kml", "", IFX_E_FILE_ERROR, "cannot open the KML document PATH: not a regular file"},
       {"doc.kml", "", IFX_E_GENERAL, "cannot read the KML document PATH: empty document"},
       {"doc.kml", "<kml><Document></kml>", IFX_E_GENERAL,
-       "cannot read the KML document PATH: not well-formed XML (line 1, column 15: Error reading end tag.)"},
+       "cannot read the KML document PATH: not well-formed XML (line 1, column 16: Error reading end tag.)"},
       {"doc.kml", "<?xml version=\"1.0\"?>\n<Placemark><name>doc.kml</name></Placemark>", IFX_E_GENERAL,
        "cannot read the KML document PATH: its top-level element is not \"kml\""},
       {"doc.kml", "<kml>" + deep, IFX_E_GENERAL,

@@ -252,13 +252,12 @@ std::vector<std::string> StyleShaders(SceneBuilder& builder, IFXModel& model, co
   IFXPtr<IFXStyle> style;
   if (IFXFAILURE(model.GetResourceIndex(&resourceIndex))) return shaders;
   resourceName = NameAt(*builder.modelPalette, resourceIndex);
-  if (IFXFAILURE(builder.modelPalette->GetResourceInterface(resourceIndex, IID_IFXModelResource,
-                                                            resource.Receive())) ||
-      IFXFAILURE(resource->GetStylePalette(styles.ReceiveTyped())) ||
-      IFXFAILURE(styles->FindByText(name.c_str(), &styleIndex)) ||
-      IFXFAILURE(styles->GetResourceInterface(styleIndex, IID_IFXStyle, style.Receive()))) {
-    return shaders;
-  }
+  // Each out argument is filled when its statement ends: one call a statement.
+  IFXRESULT result = builder.modelPalette->GetResourceInterface(resourceIndex, IID_IFXModelResource, resource.Receive());
+  if (IFXSUCCESS(result)) result = resource->GetStylePalette(styles.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = styles->FindByText(name.c_str(), &styleIndex);
+  if (IFXSUCCESS(result)) result = styles->GetResourceInterface(styleIndex, IID_IFXStyle, style.Receive());
+  if (IFXFAILURE(result)) return shaders;
   U32 shader = 0;
   for (U32 i = 0; IFXSUCCESS(style->GetShaderIndex(i, &shader)); ++i) {
     shaders.push_back(NameAt(*builder.shaderPalette, shader));
@@ -272,16 +271,15 @@ NodeView DescribeNode(SceneBuilder& builder, const std::string& name) {
   NodeView view;
   U32 index = 0;
   IFXPtr<IFXNode> node;
-  if (IFXFAILURE(builder.nodePalette->FindByText(name.c_str(), &index)) ||
-      IFXFAILURE(builder.nodePalette->GetResourceInterface(index, IID_IFXNode, node.Receive()))) {
-    return view;
-  }
+  IFXRESULT result = builder.nodePalette->FindByText(name.c_str(), &index);
+  if (IFXSUCCESS(result)) result = builder.nodePalette->GetResourceInterface(index, IID_IFXNode, node.Receive());
+  if (IFXFAILURE(result)) return view;
   view.found = true;
   view.kind = KindOf(node.Get());
   IFXNode* parent = nullptr;
   U32 parentIndex = 0;
   if (IFXSUCCESS(node->GetParent(&parent)) && parent) {
-    IFXPtr<IFXNode> held = IFXPtr<IFXNode>::Adopt(parent);
+    const IFXPtr<IFXNode> held(parent);  // GetParent hands out no reference
     if (IFXSUCCESS(builder.nodePalette->FindByResource(IFXIdentityOf(held.Get()), &parentIndex))) {
       view.parent = NameAt(*builder.nodePalette, parentIndex);
     }
