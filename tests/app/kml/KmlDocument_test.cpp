@@ -213,6 +213,20 @@ TEST_F(KmlDocumentTest, AnArchiveWithoutItsDocumentSaysSo) {
   EXPECT_EQ(run.err, "w3dconv: cannot read the archive's doc.kml: its top-level element is not \"kml\"\n");
 }
 
+IFXRESULT NoMemory(const IFXIID&, void** out) {
+  if (out) *out = nullptr;
+  return IFX_E_NO_MEMORY;
+}
+
+TEST_F(KmlDocumentTest, AnEngineThatDoesNotStartEndsTheRunWithItsResult) {
+  ASSERT_EQ(ComponentRegistry::SetFactoryOverride(CID_CIFXSceneGraph, NoMemory), IFX_SUCCESS);
+  const ConversionRun run = Run(OneModelKml("m", "model.dae"));
+  ComponentRegistry::SetFactoryOverride(CID_CIFXSceneGraph, nullptr);
+  EXPECT_EQ(run.result, IFX_E_NO_MEMORY);
+  EXPECT_EQ(run.out, "KMLConverter\n");
+  EXPECT_EQ(KmlTestEngine::writes, 0);
+}
+
 TEST_F(KmlDocumentTest, AHundredThousandSiblingModelsAreWalkedInALoop) {
   std::string models;
   for (int i = 0; i < 100000; ++i) models += "<Model/>";
