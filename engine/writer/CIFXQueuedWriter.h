@@ -10,6 +10,7 @@
 //     IFXRESULT AddEntry(IFXBaseInterface* resource, const KitString* name) override;
 //   };
 
+#include "BlockFields.h"
 #include "IFXBitStream.h"
 #include "IFXCoreServices.h"
 #include "IFXDataBlockQueue.h"
@@ -57,17 +58,27 @@ class CIFXQueuedWriter : public IFXWriter {
   bool IsInitialized() const { return static_cast<bool>(m_queue); }
   IFXCoreServices* CoreServices() const { return m_coreServices.Get(); }
 
-  // A fresh bit stream for one block's fields.
-  static IFXRESULT NewStream(IFXPtr<IFXBitStream>& stream);
-  // Takes the stream's bytes out as a block of `type` with priority 0 and
-  // queues it.
-  IFXRESULT QueueBlock(IFXBitStream& stream, U32 type);
+  // Makes one block of `type`: a fresh bit stream, the fields `write` puts
+  // into it, then the stream's bytes as a data block of priority 0 in the
+  // queue. The first failure ends it and nothing is queued.
+  template <class WriteFields>
+  IFXRESULT ProduceBlock(U32 type, WriteFields&& write) {
+    IFXPtr<IFXBitStream> stream;
+    const IFXRESULT result = NewStream(stream);
+    if (IFXFAILURE(result)) return result;
+    BlockFields fields(*stream);
+    write(fields);
+    if (!fields.Ok()) return fields.Result();
+    return QueueBlock(*stream, type);
+  }
   IFXRESULT QueueBlock(IFXDataBlock* block) { return m_queue->AppendBlock(block); }
   // A palette of the scene graph the core services hold.
   IFXRESULT GetScenePalette(ScenePalette palette, IFXPtr<IFXPalette>& out) const;
 
  private:
   void LetGo();
+  static IFXRESULT NewStream(IFXPtr<IFXBitStream>& stream);
+  IFXRESULT QueueBlock(IFXBitStream& stream, U32 type);
 
   SetUpRule m_setUpRule = kStandardSetUp;
   EntryRule m_entryRule = kEntryNullOrNotSetUp;

@@ -1,11 +1,25 @@
 #include "CIFXWriterLight.h"
 
-#include "BlockFields.h"
 #include "IFXLightResource.h"
 
 IFXRESULT CIFXWriterLight_Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<CIFXWriterLight>(iid, out);
 }
+
+namespace {
+
+void WriteLight(BlockFields& fields, IFXLightResource& light, const KitString& name) {
+  fields.StringField(name).U8Field(light.GetType()).U8Field(light.GetAttributes());
+  Vector4 color;
+  fields.Check(light.GetColor(&color));
+  fields.F32Field(color.x).F32Field(color.y).F32Field(color.z);
+  F32 attenuation[3] = {0.0f, 0.0f, 0.0f};
+  if (fields.Ok()) fields.Check(light.GetAttenuation(attenuation));
+  // The last field is always 0.0, whatever the light's intensity.
+  fields.F32Fields(attenuation, 3).F32Field(light.GetSpotAngle()).F32Field(0.0f);
+}
+
+}  // namespace
 
 IFXRESULT CIFXWriterLight::AddEntry(IFXBaseInterface* resource, const KitString* name) {
   IFXRESULT result = CheckEntry(resource, name);
@@ -13,19 +27,5 @@ IFXRESULT CIFXWriterLight::AddEntry(IFXBaseInterface* resource, const KitString*
   IFXPtr<IFXLightResource> light;
   result = IFXQuery(resource, light);
   if (IFXFAILURE(result)) return result;
-  IFXPtr<IFXBitStream> stream;
-  result = NewStream(stream);
-  if (IFXFAILURE(result)) return result;
-
-  BlockFields fields(*stream);
-  fields.StringField(*name).U8Field(light->GetType()).U8Field(light->GetAttributes());
-  Vector4 color;
-  fields.Check(light->GetColor(&color));
-  fields.F32Field(color.x).F32Field(color.y).F32Field(color.z);
-  F32 attenuation[3] = {0.0f, 0.0f, 0.0f};
-  if (fields.Ok()) fields.Check(light->GetAttenuation(attenuation));
-  // The last field is always 0.0, whatever the light's intensity.
-  fields.F32Fields(attenuation, 3).F32Field(light->GetSpotAngle()).F32Field(0.0f);
-  if (!fields.Ok()) return fields.Result();
-  return QueueBlock(*stream, kLightBlockType);
+  return ProduceBlock(kLightBlockType, [&](BlockFields& fields) { WriteLight(fields, *light, *name); });
 }

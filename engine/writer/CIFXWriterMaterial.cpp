@@ -1,6 +1,5 @@
 #include "CIFXWriterMaterial.h"
 
-#include "BlockFields.h"
 #include "IFXMaterialResource.h"
 
 IFXRESULT CIFXWriterMaterial_Factory(const IFXIID& iid, void** out) {
@@ -55,11 +54,5 @@ IFXRESULT CIFXWriterMaterial::AddEntry(IFXBaseInterface* resource, const KitStri
   IFXPtr<IFXMaterialResource> material;
   result = IFXQuery(resource, material);
   if (IFXFAILURE(result)) return result;
-  IFXPtr<IFXBitStream> stream;
-  result = NewStream(stream);
-  if (IFXFAILURE(result)) return result;
-  BlockFields fields(*stream);
-  WriteMaterial(fields, *material, *name);
-  if (!fields.Ok()) return fields.Result();
-  return QueueBlock(*stream, kMaterialBlockType);
+  return ProduceBlock(kMaterialBlockType, [&](BlockFields& fields) { WriteMaterial(fields, *material, *name); });
 }

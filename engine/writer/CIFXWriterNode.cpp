@@ -1,6 +1,5 @@
 #include "CIFXWriterNode.h"
 
-#include "BlockFields.h"
 #include "ComponentRegistry.h"
 #include "IFXLight.h"
 #include "IFXModel.h"
@@ -55,6 +54,81 @@ void WriteUserProperties(BlockFields& fields, IFXNode& node) {
   fields.StringField(text);
 }
 
+// View flags (projection, fog on, fog mode), clip distances, field of view,
+// offset and size.
+void WriteProjection(BlockFields& fields, IFXView& view) {
+  U32 projection = 0;
+  U32 fogEnabled = 0;
+  U32 fogMode = 0;
+  if (fields.Ok()) fields.Check(view.GetProjectionMode(&projection));
+  if (fields.Ok()) fields.Check(view.GetFogEnabled(&fogEnabled));
+  if (fields.Ok()) fields.Check(view.GetFogMode(&fogMode));
+  const U32 flags = (projection & 3) | (static_cast<I32>(fogEnabled) > 0 ? 4u : 0u) | ((fogMode & 3) << 3);
+  fields.U32Field(flags).F32Field(view.GetNearClip()).F32Field(view.GetFarClip());
+
+  F32 fieldOfView = 0.0f;
+  F32 offset[2] = {0.0f, 0.0f};
+  F32 size[2] = {0.0f, 0.0f};
+  if (fields.Ok()) fields.Check(view.GetFieldOfView(&fieldOfView));
+  if (fields.Ok()) fields.Check(view.GetViewOffset(&offset[0], &offset[1]));
+  if (fields.Ok()) fields.Check(view.GetViewSize(&size[0], &size[1]));
+  fields.F32Field(fieldOfView).F32Fields(offset, 2).F32Fields(size, 2);
+}
+
+// Which buffers are cleared, and with what.
+void WriteClearing(BlockFields& fields, IFXView& view) {
+  U32 clearFlags = 0;
+  for (U32 flag : {kViewClearColor, kViewClearAccumulator, kViewClearDepth, kViewClearStencil}) {
+    U32 on = 0;
+    if (fields.Ok()) fields.Check(view.GetClearFlag(flag, &on));
+    if (on != 0) clearFlags |= flag;
+  }
+  fields.U32Field(clearFlags);
+  // Both clear colours carry red, green and blue; their fourth value is 1.0.
+  for (U32 selector : {kViewClearColor, kViewClearAccumulator}) {
+    F32 color[3] = {0.0f, 0.0f, 0.0f};
+    if (fields.Ok()) fields.Check(view.GetClearValue(selector, color));
+    fields.F32Fields(color, 3).F32Field(1.0f);
+  }
+  F32 depth = 0.0f;
+  U32 stencil = 0;
+  if (fields.Ok()) fields.Check(view.GetClearValue(kViewClearDepth, &depth));
+  if (fields.Ok()) fields.Check(view.GetClearValue(kViewClearStencil, &stencil));
+  fields.F32Field(depth).I32Field(static_cast<I32>(stencil));
+}
+
+// Root node, next view and second node by name.
+void WriteViewReferences(BlockFields& fields, IFXView& view, IFXPalette* nodes) {
+  IFXNode* root = nullptr;
+  if (fields.Ok()) fields.Check(view.GetRootNode(&root));
+  WriteNodeName(fields, nodes, root);
+
+  // A next view that is not in the node palette is written without a name.
+  IFXPtr<IFXView> nextView;
+  KitString nextName;
+  if (fields.Ok()) fields.Check(view.GetNextView(nextView.ReceiveTyped()));
+  if (fields.Ok() && IFXFAILURE(GetNodeName(nodes, nextView.Get(), &nextName))) nextName.Assign("");
+  fields.StringField(nextName);
+
+  IFXPtr<IFXNode> secondNode;
+  if (fields.Ok()) fields.Check(view.GetSecondNode(secondNode.ReceiveTyped()));
+  WriteNodeName(fields, nodes, secondNode.Get());
+}
+
+// Orthographic height and fog.
+void WriteFog(BlockFields& fields, IFXView& view) {
+  F32 orthoHeight = 0.0f;
+  Vector4 fogColor{0.0f, 0.0f, 0.0f, 1.0f};
+  F32 fogNear = 0.0f;
+  F32 fogFar = 0.0f;
+  if (fields.Ok()) fields.Check(view.GetOrthoHeight(&orthoHeight));
+  if (fields.Ok()) fields.Check(view.GetFogColor(&fogColor));
+  if (fields.Ok()) fields.Check(view.GetFogNear(&fogNear));
+  if (fields.Ok()) fields.Check(view.GetFogFar(&fogFar));
+  fields.F32Field(orthoHeight).F32Field(fogColor.x).F32Field(fogColor.y).F32Field(fogColor.z);
+  fields.F32Field(fogColor.w).F32Field(fogNear).F32Field(fogFar);
+}
+
 }  // namespace
 
 IFXRESULT CIFXWriterNode::AddEntry(IFXBaseInterface* resource, const KitString* name) {
@@ -87,37 +161,30 @@ IFXRESULT CIFXWriterNode::ResourceName(ScenePalette palette, U32 index, KitStrin
 }
 
 IFXRESULT CIFXWriterNode::WriteGroup(IFXNode& node, const KitString& name) {
-  IFXPtr<IFXBitStream> stream;
-  IFXRESULT result = NewStream(stream);
-  if (IFXFAILURE(result)) return result;
-  BlockFields fields(*stream);
-  WriteHead(fields, node, name);
-  if (!fields.Ok()) return fields.Result();
-  return QueueBlock(*stream, kGroupNodeBlockType);
+  return ProduceBlock(kGroupNodeBlockType, [&](BlockFields& fields) { WriteHead(fields, node, name); });
 }
 
 IFXRESULT CIFXWriterNode::WriteLight(IFXLight& light, const KitString& name) {
-  IFXPtr<IFXBitStream> stream;
-  IFXRESULT result = NewStream(stream);
-  if (IFXFAILURE(result)) return result;
-  BlockFields fields(*stream);
-  WriteHead(fields, light, name);
-  U32 index = 0;
-  KitString resourceName;
-  if (fields.Ok()) fields.Check(light.GetLightResourceIndex(&index));
-  if (fields.Ok()) fields.Check(ResourceName(kLightPalette, index, &resourceName));
-  fields.StringField(resourceName);
-  if (!fields.Ok()) return fields.Result();
-  return QueueBlock(*stream, kLightNodeBlockType);
+  return ProduceBlock(kLightNodeBlockType, [&](BlockFields& fields) {
+    WriteHead(fields, light, name);
+    U32 index = 0;
+    KitString resourceName;
+    if (fields.Ok()) fields.Check(light.GetLightResourceIndex(&index));
+    if (fields.Ok()) fields.Check(ResourceName(kLightPalette, index, &resourceName));
+    fields.StringField(resourceName);
+  });
 }
 
 IFXRESULT CIFXWriterNode::WriteModel(IFXModel& model, const KitString& name) {
-  IFXPtr<IFXBitStream> stream;
-  IFXRESULT result = NewStream(stream);
+  const IFXRESULT result = ProduceBlock(kModelNodeBlockType, [&](BlockFields& fields) {
+    WriteHead(fields, model, name);
+    WriteModelFields(fields, model);
+  });
   if (IFXFAILURE(result)) return result;
-  BlockFields fields(*stream);
-  WriteHead(fields, model, name);
+  return QueueParameterBlocks(model, name);
+}
 
+void CIFXWriterNode::WriteModelFields(BlockFields& fields, IFXModel& model) const {
   U32 resourceIndex = 0;
   KitString resourceName;
   if (fields.Ok()) fields.Check(model.GetResourceIndex(&resourceIndex));
@@ -135,11 +202,6 @@ IFXRESULT CIFXWriterNode::WriteModel(IFXModel& model, const KitString& name) {
   if (fields.Ok()) fields.Check(model.GetShaderIndex(&shaderIndex));
   if (fields.Ok()) fields.Check(ResourceName(kShaderPalette, shaderIndex, &shaderName));
   fields.StringField(shaderName);
-  if (!fields.Ok()) return fields.Result();
-
-  result = QueueBlock(*stream, kModelNodeBlockType);
-  if (IFXSUCCESS(result)) result = QueueParameterBlocks(model, name);
-  return result;
 }
 
 IFXRESULT CIFXWriterNode::QueueParameterBlocks(IFXNode& node, const KitString& name) {
@@ -166,80 +228,15 @@ IFXRESULT CIFXWriterNode::QueueParameterBlocks(IFXNode& node, const KitString& n
 }
 
 IFXRESULT CIFXWriterNode::WriteView(IFXView& view, const KitString& name) {
-  IFXPtr<IFXBitStream> stream;
-  IFXRESULT result = NewStream(stream);
-  if (IFXFAILURE(result)) return result;
-  BlockFields fields(*stream);
-  WriteHead(fields, view, name);
-  WriteViewFields(fields, view);
-  if (!fields.Ok()) return fields.Result();
-  return QueueBlock(*stream, kViewNodeBlockType);
-}
-
-void CIFXWriterNode::WriteViewFields(BlockFields& fields, IFXView& view) const {
-  // The view names nodes of its own scene graph, whether or not it has a parent.
-  IFXPtr<IFXPalette> nodes;
-  if (fields.Ok()) fields.Check(GetNodePalette(view, nodes));
-
-  U32 projection = 0;
-  U32 fogEnabled = 0;
-  U32 fogMode = 0;
-  if (fields.Ok()) fields.Check(view.GetProjectionMode(&projection));
-  if (fields.Ok()) fields.Check(view.GetFogEnabled(&fogEnabled));
-  if (fields.Ok()) fields.Check(view.GetFogMode(&fogMode));
-  const U32 flags = (projection & 3) | (static_cast<I32>(fogEnabled) > 0 ? 4u : 0u) | ((fogMode & 3) << 3);
-  fields.U32Field(flags).F32Field(view.GetNearClip()).F32Field(view.GetFarClip());
-
-  F32 fieldOfView = 0.0f;
-  F32 offset[2] = {0.0f, 0.0f};
-  F32 size[2] = {0.0f, 0.0f};
-  if (fields.Ok()) fields.Check(view.GetFieldOfView(&fieldOfView));
-  if (fields.Ok()) fields.Check(view.GetViewOffset(&offset[0], &offset[1]));
-  if (fields.Ok()) fields.Check(view.GetViewSize(&size[0], &size[1]));
-  fields.F32Field(fieldOfView).F32Fields(offset, 2).F32Fields(size, 2);
-
-  U32 clearFlags = 0;
-  for (U32 flag : {kViewClearColor, kViewClearAccumulator, kViewClearDepth, kViewClearStencil}) {
-    U32 on = 0;
-    if (fields.Ok()) fields.Check(view.GetClearFlag(flag, &on));
-    if (on != 0) clearFlags |= flag;
-  }
-  fields.U32Field(clearFlags);
-  // Both clear colours carry red, green and blue; their fourth value is 1.0.
-  for (U32 selector : {kViewClearColor, kViewClearAccumulator}) {
-    F32 color[3] = {0.0f, 0.0f, 0.0f};
-    if (fields.Ok()) fields.Check(view.GetClearValue(selector, color));
-    fields.F32Fields(color, 3).F32Field(1.0f);
-  }
-  F32 depth = 0.0f;
-  U32 stencil = 0;
-  if (fields.Ok()) fields.Check(view.GetClearValue(kViewClearDepth, &depth));
-  if (fields.Ok()) fields.Check(view.GetClearValue(kViewClearStencil, &stencil));
-  fields.F32Field(depth).I32Field(static_cast<I32>(stencil));
-
-  IFXNode* root = nullptr;
-  if (fields.Ok()) fields.Check(view.GetRootNode(&root));
-  WriteNodeName(fields, nodes.Get(), root);
-
-  // A next view that is not in the node palette is written without a name.
-  IFXPtr<IFXView> nextView;
-  KitString nextName;
-  if (fields.Ok()) fields.Check(view.GetNextView(nextView.ReceiveTyped()));
-  if (fields.Ok() && IFXFAILURE(GetNodeName(nodes.Get(), nextView.Get(), &nextName))) nextName.Assign("");
-  fields.StringField(nextName);
-
-  IFXPtr<IFXNode> secondNode;
-  if (fields.Ok()) fields.Check(view.GetSecondNode(secondNode.ReceiveTyped()));
-  WriteNodeName(fields, nodes.Get(), secondNode.Get());
-
-  F32 orthoHeight = 0.0f;
-  Vector4 fogColor{0.0f, 0.0f, 0.0f, 1.0f};
-  F32 fogNear = 0.0f;
-  F32 fogFar = 0.0f;
-  if (fields.Ok()) fields.Check(view.GetOrthoHeight(&orthoHeight));
-  if (fields.Ok()) fields.Check(view.GetFogColor(&fogColor));
-  if (fields.Ok()) fields.Check(view.GetFogNear(&fogNear));
-  if (fields.Ok()) fields.Check(view.GetFogFar(&fogFar));
-  fields.F32Field(orthoHeight).F32Field(fogColor.x).F32Field(fogColor.y).F32Field(fogColor.z);
-  fields.F32Field(fogColor.w).F32Field(fogNear).F32Field(fogFar);
+  return ProduceBlock(kViewNodeBlockType, [&](BlockFields& fields) {
+    // The view names nodes of its own scene graph, whether or not it has a
+    // parent, so it needs the node palette before anything else.
+    IFXPtr<IFXPalette> nodes;
+    fields.Check(GetNodePalette(view, nodes));
+    WriteHead(fields, view, name);
+    WriteProjection(fields, view);
+    WriteClearing(fields, view);
+    WriteViewReferences(fields, view, nodes.Get());
+    WriteFog(fields, view);
+  });
 }

@@ -39,7 +39,8 @@ class CIFXWriterNode final : public IFXComponent<CIFXWriterNode, CIFXQueuedWrite
   IFXRESULT WriteView(IFXView& view, const KitString& name);
   // Name, parent name, user properties and local matrix.
   void WriteHead(BlockFields& fields, IFXNode& node, const KitString& name) const;
-  void WriteViewFields(BlockFields& fields, IFXView& view) const;
+  // Resource, style, visibility and shader.
+  void WriteModelFields(BlockFields& fields, IFXModel& model) const;
   // The name of the entry `index` of a palette of the scene being written.
   IFXRESULT ResourceName(ScenePalette palette, U32 index, KitString* name) const;
   // Moves the blocks of the node's modifier parameters into the queue.
