@@ -14,8 +14,8 @@ class IFXWriter : public IFXBaseInterface {
   static constexpr const IFXIID& kIID = IID_IFXWriter;
 
   // Keeps the core services and prepares the writer. IFX_E_NULL_ARGUMENT,
-  // IFX_E_ALREADY_SET_UP (what a writer keeps after either is its own), the
-  // failure to make its collections.
+  // IFX_E_ALREADY_SET_UP (each writer says whether it then stays set up),
+  // the failure to make its collections.
   virtual IFXRESULT Initialize(IFXCoreServices* coreServices) = 0;
   // Encodes one palette entry under its palette name. IFX_E_NULL_ARGUMENT,
   // IFX_E_NOT_SET_UP (some writers answer both IFX_E_NOT_SUPPORTED),

@@ -24,6 +24,8 @@ class CIFXWriterNode final : public IFXComponent<CIFXWriterNode, CIFXQueuedWrite
   // The model resource index of a model bound to none.
   static constexpr U32 kNoResource = 0xFFFFFFFF;
 
+  // Initialize given null or called again lets go of what it kept: the
+  // writer is then uninitialised.
   CIFXWriterNode() { SetRules(kReleasingSetUp, kEntryNotSupported); }
 
   // IFX_E_NOT_SUPPORTED for null arguments, an uninitialised writer, a
