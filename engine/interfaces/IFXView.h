@@ -77,6 +77,8 @@ class IFXView : public IFXNode {
   virtual IFXRESULT GetSecondNode(IFXNode** out) = 0;
   // Play-time picking at a window position.
   virtual IFXRESULT PickAtPoint(F32 x, F32 y, IFXSimpleList** out) = 0;
+  // The nearest model hit, with a reference; *out unchanged when nothing was
+  // hit.
   virtual IFXRESULT PickModelAtPoint(F32 x, F32 y, IFXModel** out) = 0;
   // The view-space point of a window position.
   virtual IFXRESULT WindowToViewPoint(F32 x, F32 y, Vector3* out) = 0;

@@ -115,3 +115,66 @@ void Quaternion::FromAxisAngle(const Vector3& axis, F32 angle) {
   const F32 s = std::sin(half);
   Set(std::cos(half), axis.x * s, axis.y * s, axis.z * s);
 }
+
+void Quaternion::SetAxisAngle(F32 angle, F32 ax, F32 ay, F32 az) {
+  if (std::fabs(ax) + std::fabs(ay) + std::fabs(az) < 0.0001f) {
+    MakeIdentity();
+    return;
+  }
+  Vector3 axis{ax, ay, az};
+  axis.DivideBy(axis.CalcMagnitude());
+  FromAxisAngle(axis, angle);
+}
+
+void Quaternion::RotateAboutAxis(F32 angle, U32 axisIndex) {
+  Quaternion turn;
+  turn.FromAxisAngle(angle, axisIndex);
+  PostMultiply(turn);
+}
+
+void Quaternion::FromEulerAngles(const Vector3& angles) {
+  Quaternion about;
+  FromAxisAngle(angles.z, 2);
+  about.FromAxisAngle(angles.y, 1);
+  PostMultiply(about);
+  about.FromAxisAngle(angles.x, 0);
+  PostMultiply(about);
+}
+
+namespace {
+
+// The direction the rotation turns the x axis to: column 0 of its matrix.
+Vector3 TurnedXAxis(const Quaternion& q) {
+  Matrix4x4 m;
+  m.SetRotation(q);
+  return m.GetColumn(0);
+}
+
+}  // namespace
+
+// Peels the rotations off one at a time: z from where x points, then y from
+// where x points once z is undone, then x from what is left.
+Vector3 Quaternion::ToEulerAngles() const {
+  Quaternion q = *this;
+  q.MakeWNonNegative();
+  Vector3 v = TurnedXAxis(q);
+  const F32 z = std::atan2(v.y, v.x);
+
+  Quaternion r;
+  r.FromAxisAngle(-z, 2);
+  r.PostMultiply(*this);
+  r.MakeWNonNegative();
+  v = TurnedXAxis(r);
+  const F32 y = -std::atan2(v.z, v.x);
+
+  Quaternion s;
+  s.FromAxisAngle(-y, 1);
+  s.PostMultiply(r);
+  s.MakeWNonNegative();
+  // Past +-1 asin has no value; the float just below pi stands in.
+  constexpr F32 kNearlyPi = 3.1415925f;
+  F32 x = 2.0f * std::asin(Clamped(s.x));
+  if (s.x < -1.0f) x = -kNearlyPi;
+  if (s.x > 1.0f) x = kNearlyPi;
+  return {x, y, z};
+}

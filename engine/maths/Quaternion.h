@@ -43,6 +43,30 @@ struct Quaternion {
   void FromAxisAngle(F32 angle, U32 axisIndex);
   // The rotation by `angle` radians about `axis`, which must have unit length.
   void FromAxisAngle(const Vector3& axis, F32 angle);
+  // The rotation by `angle` radians about (x, y, z), normalised here; the
+  // identity when |x| + |y| + |z| is below 0.0001.
+  void SetAxisAngle(F32 angle, F32 ax, F32 ay, F32 az);
+
+  // this = this b.
+  void PostMultiply(const Quaternion& b) { Product(*this, b); }
+  // this = this (rotation by `angle` about axis 0, 1 or 2).
+  void RotateAboutAxis(F32 angle, U32 axisIndex);
+  // Negates the vector part.
+  void Conjugate() {
+    x = -x;
+    y = -y;
+    z = -z;
+  }
+  // Negates all four components when w is below 0 (the same rotation).
+  void MakeWNonNegative() {
+    if (w < 0.0f) Set(-w, -x, -y, -z);
+  }
+
+  // The rotation Rz(angles.z) Ry(angles.y) Rx(angles.x), angles in radians.
+  void FromEulerAngles(const Vector3& angles);
+  // The angles (x, y, z) with this = Rz(z) Ry(y) Rx(x); x lies in [-pi, pi]
+  // even for a quaternion that is not of unit length.
+  Vector3 ToEulerAngles() const;
 
   friend bool operator==(const Quaternion&, const Quaternion&) = default;
 };

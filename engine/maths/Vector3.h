@@ -41,6 +41,18 @@ struct Vector3 {
   // Multiplies by the reciprocal, rounded to F32 first.
   void DivideBy(F32 s) { Scale(1.0f / s); }
 
+  void MultiplyComponents(const Vector3& other) {
+    x *= other.x;
+    y *= other.y;
+    z *= other.z;
+  }
+  // Component-wise quotient; a zero component of `other` gives infinity or NaN.
+  void DivideComponents(const Vector3& other) {
+    x /= other.x;
+    y /= other.y;
+    z /= other.z;
+  }
+
   F32 DotProduct(const Vector3& other) const { return x * other.x + y * other.y + z * other.z; }
   F32 CalcMagnitude() const;
   // A vector shorter than kVectorTolerance becomes (0, 0, 0).

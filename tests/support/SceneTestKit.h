@@ -24,7 +24,7 @@
 #include "IFXModelGroup.h"
 #include "IFXPalette.h"
 #include "IFXPtr.h"
-#include "IFXScheduler.h"
+#include "SchedulerStub.h"
 #include "IFXSceneGraph.h"
 #include "IFXShader.h"
 
@@ -33,8 +33,9 @@ namespace scene_test {
 // ---------------------------------------------------------------------------
 // Scene graph and services
 
-class TestScheduler final : public IFXComponent<TestScheduler, IFXScheduler> {
+class TestScheduler final : public IFXComponent<TestScheduler, SchedulerStub> {
  public:
+  using Answered = IFXInterfaceList<IFXScheduler>;
   IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
   IFXRESULT Unregister(U32 handle) override;
   std::vector<U32> unregistered;
@@ -200,6 +201,7 @@ class TestMaterial final : public IFXComponent<TestMaterial, CIFXMarker<Material
 class TestModelGroup final : public IFXComponent<TestModelGroup, IFXModelGroup> {
  public:
   IFXRESULT SetModels(IFXModel** array, U32 count) override;
+  IFXRESULT Collide(const SimulationStep*) override { return IFX_E_NOT_SUPPORTED; }
   IFXModel** models = nullptr;
   U32 count = 0;
 };

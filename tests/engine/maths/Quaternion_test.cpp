@@ -159,4 +159,79 @@ TEST(QuaternionTest, CopyFourWordsCopiesAllSixteenBytes) {
   EXPECT_EQ(u, v);
 }
 
+TEST(QuaternionTest, PostMultiplyAndRotateAboutAxisMultiplyOnTheRight) {
+  const Quaternion i{0, 1, 0, 0}, j{0, 0, 1, 0};
+  Quaternion q = i;
+  q.PostMultiply(j);
+  EXPECT_EQ(q, (Quaternion{0, 0, 0, 1}));
+  q = j;
+  q.PostMultiply(i);
+  EXPECT_EQ(q, (Quaternion{0, 0, 0, -1}));
+  Quaternion a{1, 2, 3, 4};
+  a.PostMultiply(Quaternion{5, 6, 7, 8});
+  EXPECT_EQ(a, (Quaternion{-60, 12, 30, 24}));
+
+  // Rx Rz: the z turn acts on a vector first.
+  Quaternion turned;
+  turned.FromAxisAngle(kPi / 2, 0);
+  turned.RotateAboutAxis(kPi / 2, 2);
+  Quaternion expected, about;
+  expected.FromAxisAngle(kPi / 2, 0);
+  about.FromAxisAngle(kPi / 2, 2);
+  expected.Product(expected, about);
+  EXPECT_EQ(turned, expected);
+  Vector3 out;
+  turned.RotateVector({1, 0, 0}, out);  // x -> y, then y -> z
+  ExpectNear(out, {0, 0, 1});
+}
+
+TEST(QuaternionTest, ConjugateAndNonNegativeW) {
+  Quaternion q{-0.5f, 0.5f, -0.5f, 0.5f};
+  q.Conjugate();
+  EXPECT_EQ(q, (Quaternion{-0.5f, -0.5f, 0.5f, -0.5f}));
+  q.MakeWNonNegative();
+  EXPECT_EQ(q, (Quaternion{0.5f, 0.5f, -0.5f, 0.5f}));
+  q.MakeWNonNegative();
+  EXPECT_EQ(q, (Quaternion{0.5f, 0.5f, -0.5f, 0.5f}));
+}
+
+TEST(QuaternionTest, SetAxisAngleNormalisesAndIgnoresATinyAxis) {
+  Quaternion q{0, 1, 2, 3};
+  q.SetAxisAngle(1.0f, 0.00003f, -0.00003f, 0.00003f);
+  EXPECT_EQ(q, Quaternion{});
+  q.SetAxisAngle(kPi, 0, 0, 5);
+  ExpectNear(q, {0, 0, 0, 1});
+  q.SetAxisAngle(kPi / 2, 3, 0, 4);
+  const F32 s = std::sin(kPi / 4);
+  ExpectNear(q, {std::cos(kPi / 4), 0.6f * s, 0, 0.8f * s});
+}
+
+TEST(QuaternionTest, EulerAnglesComposeZThenYThenXAndRoundTrip) {
+  const Vector3 angles{0.3f, -0.2f, 1.1f};
+  Quaternion q;
+  q.FromEulerAngles(angles);
+  Quaternion expected, about;
+  expected.FromAxisAngle(1.1f, 2);
+  about.FromAxisAngle(-0.2f, 1);
+  expected.PostMultiply(about);
+  about.FromAxisAngle(0.3f, 0);
+  expected.PostMultiply(about);
+  EXPECT_EQ(q, expected);
+  ExpectNear(q.ToEulerAngles(), angles, 2e-6f);
+  // The same rotation written with w below 0 gives the same angles.
+  const Quaternion negated{-q.w, -q.x, -q.y, -q.z};
+  ExpectNear(negated.ToEulerAngles(), angles, 2e-6f);
+  for (const Vector3& other : {Vector3{-2.5f, 0.7f, -3.0f}, Vector3{0, 0, 0}, Vector3{1.5f, 1.2f, 0.1f}}) {
+    q.FromEulerAngles(other);
+    ExpectNear(q.ToEulerAngles(), other, 4e-6f);
+  }
+}
+
+TEST(QuaternionTest, ToEulerAnglesClampsTheArcSine) {
+  // Not of unit length: what is left for x lies past +-1.
+  EXPECT_EQ((Quaternion{0, 2, 0, 0}).ToEulerAngles().x, 3.1415925f);
+  EXPECT_EQ((Quaternion{0, -2, 0, 0}).ToEulerAngles().x, -3.1415925f);
+  EXPECT_LT(3.1415925f, kPi);
+}
+
 }  // namespace

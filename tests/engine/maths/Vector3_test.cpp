@@ -98,4 +98,12 @@ TEST(StridedIteratorTest, StepsByTheStrideInBytes) {
   for (U32 expected = 10; expected < 13; ++expected) EXPECT_EQ(*it.NextAs<U32>(), expected);
 }
 
+TEST(Vector3Test, ComponentWiseProductAndQuotient) {
+  Vector3 v{2, -3, 4};
+  v.MultiplyComponents({0.5f, 2, -1});
+  EXPECT_EQ(v, (Vector3{1, -6, -4}));
+  v.DivideComponents({2, -3, 8});
+  EXPECT_EQ(v, (Vector3{0.5f, 2, -0.5f}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CIFXCoreServicesRef.h"
+#include "IFXSystemTaskManager.h"
 #include "SceneFakes.h"
 
 namespace {
@@ -44,6 +45,24 @@ TEST_F(CoreServicesTest, InitializeCreatesTheServicesInOrderAndHandsTheWeakRefer
 
   EXPECT_EQ(services->Initialize(), IFX_E_ALREADY_SET_UP);
   EXPECT_EQ(EventsStartingWith("make:").size(), kServiceOrder.size());
+}
+
+// The real scheduler among fakes: made first, and initialised with the
+// weak reference through which it reaches the scene graph.
+TEST_F(CoreServicesTest, TheRealSchedulerIsMadeAndInitialisedFirst) {
+  ASSERT_EQ(ComponentRegistry::SetFactoryOverride(CID_CIFXScheduler, nullptr), IFX_SUCCESS);
+  IFXPtr<IFXCoreServices> services = Make();
+  ASSERT_EQ(services->Initialize(), IFX_SUCCESS);
+  EXPECT_EQ(EventsStartingWith("make:"), Events(kServiceOrder.begin() + 1, kServiceOrder.end()));
+  IFXPtr<IFXScheduler> scheduler;
+  ASSERT_EQ(services->GetScheduler(IID_IFXScheduler, scheduler.Receive()), IFX_SUCCESS);
+  U32 executed = 7;
+  EXPECT_EQ(scheduler->Service(&executed), IFX_SUCCESS);  // initialised; its clock has not started
+  EXPECT_EQ(executed, 0u);
+  IFXPtr<IFXSystemTaskManager> system;
+  ASSERT_EQ(scheduler->GetSystemTaskManager(system.ReceiveTyped()), IFX_SUCCESS);
+  EXPECT_EQ(system->Prepare(), IFX_E_NOT_SET_UP);  // the fake scene graph has no palettes
+  EXPECT_EQ(EventsStartingWith("init:"), Events{"SceneGraph"});
 }
 
 TEST_F(CoreServicesTest, ServicesAreHandedOutOnlyOnceInitialised) {
