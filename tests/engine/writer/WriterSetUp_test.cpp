@@ -15,17 +15,19 @@ bool Initialized(IFXWriter& writer) {
   return writer.GetNextBlock(block.ReceiveTyped()) == IFX_W_NO_MORE_BLOCKS;
 }
 
-TEST(QueuedWriters, InitializeVariants) {
+TEST(Writers, InitializeVariants) {
   struct Case {
     const char* writer;
     const IFXCID* cid;
+    const IFXCID* collection;  // what Initialize makes
     bool keepsAfterNull;    // an initialised writer given null stays initialised
     bool keepsAfterSecond;  // ... and after a second call
   };
   const Case cases[] = {
-      {"material", &CID_CIFXWriterMaterial, true, true},
-      {"light", &CID_CIFXWriterLight, true, true},
-      {"node", &CID_CIFXWriterNode, false, false},
+      {"material", &CID_CIFXWriterMaterial, &CID_CIFXDataBlockQueue, true, true},
+      {"light", &CID_CIFXWriterLight, &CID_CIFXDataBlockQueue, true, true},
+      {"node", &CID_CIFXWriterNode, &CID_CIFXDataBlockQueue, false, false},
+      {"texture", &CID_CIFXWriterTexture, &CID_CIFXPalette, true, true},
   };
   WriterScene scene;
   IFXCoreServices* coreServices = scene.coreServices.Get();
@@ -37,7 +39,7 @@ TEST(QueuedWriters, InitializeVariants) {
     EXPECT_EQ(writer->Initialize(nullptr), IFX_E_NULL_ARGUMENT);
     EXPECT_FALSE(Initialized(*writer));
     {
-      scene_test::ScopedFactory noQueue(CID_CIFXDataBlockQueue, FailingFactory<IFX_E_NO_MEMORY>);
+      scene_test::ScopedFactory noCollection(*c.collection, FailingFactory<IFX_E_NO_MEMORY>);
       EXPECT_EQ(writer->Initialize(coreServices), IFX_E_NO_MEMORY);
       EXPECT_FALSE(Initialized(*writer));
     }
@@ -59,9 +61,9 @@ TEST(QueuedWriters, InitializeVariants) {
   }
 }
 
-TEST(QueuedWriters, WritersAnswerOnlyTheWriterInterface) {
+TEST(Writers, WritersAnswerOnlyTheWriterInterface) {
   for (const IFXCID* cid : {&CID_CIFXWriterMaterial, &CID_CIFXWriterLight, &CID_CIFXWriterNode,
-                            &CID_CIFXWriterMisc}) {
+                            &CID_CIFXWriterMisc, &CID_CIFXWriterTexture}) {
     IFXPtr<IFXWriter> writer;
     ASSERT_EQ(IFXCreateComponent(*cid, writer), IFX_SUCCESS);
     IFXPtr<IFXBaseInterface> base;
