@@ -30,6 +30,7 @@
 #include "IFXPlaneGenerator.h"
 #include "IFXPtr.h"
 #include "SchedulerStub.h"
+#include "ShaderStubs.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
 #include "IFXShaderParticle.h"
@@ -144,11 +145,27 @@ class FakePlaneGenerator final
   FakePlaneGenerator();
   IFXBaseInterface* GetDataSource() override;
   IFXRESULT SetFacing(U8 value) override;
+  IFXRESULT GetFacing(U32* out) override {
+    if (!out) return IFX_E_NULL_ARGUMENT;
+    *out = facing;
+    return IFX_SUCCESS;
+  }
+  U32 GetOrientation() override { return 0; }
+  IFXRESULT SetOrientation(U32) override { return IFX_E_NOT_SUPPORTED; }
+  F32 GetWidth() override { return 0.0f; }
+  IFXRESULT SetWidth(F32) override { return IFX_E_NOT_SUPPORTED; }
+  F32 GetLength() override { return 0.0f; }
+  IFXRESULT SetLength(F32) override { return IFX_E_NOT_SUPPORTED; }
+  U32 GetWidthVertices() override { return 0; }
+  IFXRESULT SetWidthVertices(U32) override { return IFX_E_NOT_SUPPORTED; }
+  U32 GetLengthVertices() override { return 0; }
+  IFXRESULT SetLengthVertices(U32) override { return IFX_E_NOT_SUPPORTED; }
   IFXPtr<FakeModelData> modelData;
   U32 facing = 2;
 };
 
-class FakeShaderLitTexture final : public IFXComponent<FakeShaderLitTexture, MarkerStub<IFXShaderLitTexture>> {
+class FakeShaderLitTexture final
+    : public IFXComponent<FakeShaderLitTexture, MarkerStub<IFXShaderLitTexture, ShaderLitTextureStub>> {
  public:
   using Answered = IFXInterfaceList<IFXShaderLitTexture, IFXShader, IFXMarker>;
   FakeShaderLitTexture() { SetName("ShaderLitTexture"); }
@@ -203,7 +220,8 @@ class FakeGroup final : public IFXComponent<FakeGroup, MarkerStub<IFXNode, CIFXN
   IFXRESULT NotifyReferenceDestroyed(IFXBaseInterface* object) override;
 };
 
-class FakeShaderParticle final : public IFXComponent<FakeShaderParticle, MarkerStub<IFXShaderParticle>> {
+class FakeShaderParticle final
+    : public IFXComponent<FakeShaderParticle, MarkerStub<IFXShaderParticle, ShaderStubOf<IFXShaderParticle>>> {
  public:
   using Answered = IFXInterfaceList<IFXShaderParticle, IFXShader, IFXMarker>;
   FakeShaderParticle() { SetName("ShaderParticle"); }
