@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins for the components the scene graph and the core services create
-// before those components are built. Each fake records what happens to it in
+// Stand-ins for components the scene graph and the core services create,
+// where a test needs to watch them or make them fail at points the real
+// components offer no way to. Each fake records what happens to it in
 // one shared log ("make:Name", "attach:Name", "free:Name", ...) and fails on
 // demand at named points ("make:Name", "attach:Name", ...).
 
@@ -300,10 +301,15 @@ class FakeTextureIdManager final : public IFXComponent<FakeTextureIdManager, IFX
 // lifetime, and clears the log and the failures.
 class ScopedFakes {
  public:
+  // kSceneDefaults: the texture manager and the World group of the scene
+  // graph's default entries (the others are real).
+  // kSceneDefaultsForInjection: those and the plane generator and both
+  // shaders, for failures only a fake can inject ("attach:", "get:",
+  // "mark:").
   // kCoreServicesOverScene: the core services' services except the scene
   // graph, the data-block queue and the texture-id manager, which are real,
-  // and the scene graph's default entries.
-  enum Set { kSceneDefaults, kCoreServices, kCoreServicesOverScene };
+  // and the scene graph's default fakes.
+  enum Set { kSceneDefaults, kSceneDefaultsForInjection, kCoreServices, kCoreServicesOverScene };
   explicit ScopedFakes(Set set);
   ~ScopedFakes();
   ScopedFakes(const ScopedFakes&) = delete;
