@@ -28,6 +28,7 @@ TEST(Writers, InitializeVariants) {
       {"material", &CID_CIFXWriterMaterial, &CID_CIFXDataBlockQueue, true, true},
       {"light", &CID_CIFXWriterLight, &CID_CIFXDataBlockQueue, true, true},
       {"node", &CID_CIFXWriterNode, &CID_CIFXDataBlockQueue, false, false},
+      {"shader", &CID_CIFXWriterShader, &CID_CIFXDataBlockQueue, true, true},
       {"texture", &CID_CIFXWriterTexture, &CID_CIFXPalette, true, true},
   };
   WriterScene scene;
@@ -64,7 +65,7 @@ TEST(Writers, InitializeVariants) {
 
 TEST(Writers, WritersAnswerOnlyTheWriterInterface) {
   for (const IFXCID* cid : {&CID_CIFXWriterMaterial, &CID_CIFXWriterLight, &CID_CIFXWriterNode,
-                            &CID_CIFXWriterMisc, &CID_CIFXWriterTexture}) {
+                            &CID_CIFXWriterMisc, &CID_CIFXWriterShader, &CID_CIFXWriterTexture}) {
     IFXPtr<IFXWriter> writer;
     ASSERT_EQ(IFXCreateComponent(*cid, writer), IFX_SUCCESS);
     IFXPtr<IFXBaseInterface> base;
