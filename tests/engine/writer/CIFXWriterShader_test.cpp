@@ -153,7 +153,7 @@ class KindShader : public IFXComponent<KindShader<Kind>, CIFXMarker<ShaderStubOf
     *out = nullptr;
     return IFX_SUCCESS;
   }
-  IFXRESULT GetSetting(U32 index, F32* value) {
+  IFXRESULT Setting(U32 index, F32* value) {
     if (index >= settings.size()) return IFX_E_OUT_OF_RANGE;
     *value = settings[index];
     return IFX_SUCCESS;
@@ -167,7 +167,7 @@ class Inker final : public KindShader<IFXShaderInker> {
     *on = (index % 2 == 0) ? 1 : 0;  // switches 0, 2 and 4 on
     return index < 5 ? IFX_SUCCESS : IFX_E_OUT_OF_RANGE;
   }
-  IFXRESULT GetSetting(U32 index, F32* value) override { return KindShader::GetSetting(index, value); }
+  IFXRESULT GetSetting(U32 index, F32* value) override { return Setting(index, value); }
   IFXRESULT GetLineColor(Vector4* color) override {
     *color = {0.25f, 0.5f, 0.75f, 1.0f};
     return IFX_SUCCESS;
@@ -180,17 +180,17 @@ class Painter final : public KindShader<IFXShaderPainter> {
     *value = 7 + index;
     return index < 4 ? IFX_SUCCESS : IFX_E_OUT_OF_RANGE;
   }
-  IFXRESULT GetSetting(U32 index, F32* value) override { return KindShader::GetSetting(index, value); }
+  IFXRESULT GetSetting(U32 index, F32* value) override { return Setting(index, value); }
 };
 
 class Engraver final : public KindShader<IFXShaderEngraver> {
  public:
-  IFXRESULT GetSetting(U32 index, F32* value) override { return KindShader::GetSetting(index, value); }
+  IFXRESULT GetSetting(U32 index, F32* value) override { return Setting(index, value); }
 };
 
 class Newsprint final : public KindShader<IFXShaderNewsprint> {
  public:
-  IFXRESULT GetSetting(U32 index, F32* value) override { return KindShader::GetSetting(index, value); }
+  IFXRESULT GetSetting(U32 index, F32* value) override { return Setting(index, value); }
 };
 
 TEST_F(ShaderWriter, TheOtherKindsWriteTheirSettings) {
