@@ -1,5 +1,7 @@
 #include "BonesTestKit.h"
 
+#include <gtest/gtest.h>
+
 #include "BonesHooks.h"
 #include "IFXMesh.h"
 #include "MeshFactory.h"
@@ -81,3 +83,11 @@ StageRecorder::StageRecorder() {
 StageRecorder::~StageRecorder() { SetBoneStageTimingHook(nullptr); }
 const std::vector<std::string>& StageRecorder::Calls() const { return g_calls; }
 const std::vector<Character*>& StageRecorder::Characters() const { return g_characters; }
+
+void SetWeights(Skin& skin, const std::vector<SkinWeight>& records) {
+  ASSERT_EQ(skin.Weights().Assign(records.data(), records.size()), IFX_SUCCESS);
+}
+
+void AddWeight(Skin& skin, const SkinWeight& record) { ASSERT_EQ(skin.Weights().Append(record), IFX_SUCCESS); }
+
+std::vector<SkinWeight> WeightsOf(Skin& skin) { return {skin.Weights().begin(), skin.Weights().end()}; }

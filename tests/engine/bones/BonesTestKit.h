@@ -8,6 +8,7 @@
 #include "BoneNode.h"
 #include "Character.h"
 #include "IFXMeshGroup.h"
+#include "Skin.h"
 #include "SkinWeight.h"
 
 struct CharacterDeleter {
@@ -61,4 +62,19 @@ inline SkinWeight Weight(I32 mesh, I32 vertex, I32 bone, F32 weight) {
   record.bone = bone;
   record.weight = weight;
   return record;
+}
+
+// The skin's records replaced by `records`, or one record added (asserting
+// that the storage was had).
+void SetWeights(Skin& skin, const std::vector<SkinWeight>& records);
+void AddWeight(Skin& skin, const SkinWeight& record);
+// A copy of the skin's records.
+std::vector<SkinWeight> WeightsOf(Skin& skin);
+
+// The list of (mesh, vertex), in list order.
+template <class T>
+std::vector<T> ListOf(const VertexLists<T>& lists, I32 mesh, I32 vertex) {
+  std::vector<T> items;
+  for (U32 node = lists.First(mesh, vertex); node != lists.kEnd; node = lists.Next(node)) items.push_back(lists.Item(node));
+  return items;
 }

@@ -1,0 +1,349 @@
+// The weighting stages that work on the neighbour graph of the reference
+// meshes: building the graph, flooding connected weight regions, removing
+// rogue weights and smoothing.
+//
+// Records and lists are addressed by index throughout: smoothing appends to
+// both while it walks them.
+
+#include <cmath>
+#include <cstdio>
+
+#include "BoneNode.h"
+#include "BonesHooks.h"
+#include "Character.h"
+#include "MeshAdapter.h"
+#include "WordHashMap.h"
+
+namespace {
+
+constexpr U32 kEnd = NeighbourLists::kEnd;
+
+// Word 5 of a record: whether a flood has reached it.
+bool Reached(const SkinWeight& record) { return record.position.y == 1.0f; }
+void MarkReached(SkinWeight& record, bool reached) { record.position.y = reached ? 1.0f : 0.0f; }
+// Word 4: the record's bone distance from proximity weighting.
+F32 DistanceOf(const SkinWeight& record) { return record.position.x; }
+
+U64 PairKey(U32 high, U32 low) { return (static_cast<U64>(high) << 32) | low; }
+
+// The neighbour lists being built: an entry is added only when its list
+// does not hold it yet, which a set of (list, vertex) pairs answers.
+class NeighbourBuilder {
+ public:
+  explicit NeighbourBuilder(NeighbourLists& lists) : m_lists(lists) {}
+
+  IFXRESULT Add(U32 mesh, U32 vertex, U32 otherMesh, U32 other) {
+    const U32 owner = m_lists.Slot(mesh, vertex);
+    const U32 item = m_lists.Slot(otherMesh, other);
+    bool inserted = false;
+    const IFXRESULT result = m_present.Insert(PairKey(owner, item), 1, &inserted);
+    if (IFXFAILURE(result) || !inserted) return result;
+    return m_lists.AppendAt(owner, VertexRef{static_cast<I32>(otherMesh), static_cast<I32>(other)});
+  }
+
+  // The triangles of one mesh: each corner triple (a, b, c) makes a and b
+  // neighbours, and c and the corner facing edge (a, b) in the first face
+  // that met the edge.
+  IFXRESULT AddFaces(MeshAdapter& adapter, U32 mesh) {
+    const U32 vertices = m_lists.Slots().GetVertexCount(mesh);
+    m_edges.Free();
+    const U32 faces = adapter.GetMaxFaceCount();
+    for (U32 f = 0; f < faces; ++f) {
+      const U32* face = adapter.GetFace(f);
+      if (face == nullptr) break;
+      const U32 c[3] = {face[0], face[1], face[2]};
+      if (c[0] >= vertices || c[1] >= vertices || c[2] >= vertices) continue;
+      for (U32 k = 0; k < 3; ++k) {
+        const IFXRESULT result = AddTriple(mesh, c[k], c[(k + 1) % 3], c[(k + 2) % 3]);
+        if (IFXFAILURE(result)) return result;
+      }
+    }
+    return IFX_SUCCESS;
+  }
+
+  IFXRESULT AddDuplicates(const DuplicateLists& duplicates, U32 mesh) {
+    const U32 vertices = m_lists.Slots().GetVertexCount(mesh);
+    for (U32 v = 0; v < vertices; ++v) {
+      for (U32 node = duplicates.First(mesh, v); node != kEnd; node = duplicates.Next(node)) {
+        const VertexRef ref = duplicates.Item(node);
+        if (!m_lists.Contains(ref)) continue;
+        const IFXRESULT result = Add(mesh, v, static_cast<U32>(ref.mesh), static_cast<U32>(ref.vertex));
+        if (IFXFAILURE(result)) return result;
+      }
+    }
+    return IFX_SUCCESS;
+  }
+
+  void Free() {
+    m_present.Free();
+    m_edges.Free();
+  }
+
+ private:
+  IFXRESULT AddTriple(U32 mesh, U32 a, U32 b, U32 c) {
+    IFXRESULT result = Add(mesh, a, mesh, b);
+    if (IFXSUCCESS(result)) result = Add(mesh, b, mesh, a);
+    if (IFXFAILURE(result)) return result;
+    const U64 edge = PairKey(std::min(a, b), std::max(a, b));
+    if (const U32* opposite = m_edges.Find(edge)) {
+      const U32 o = *opposite;
+      result = Add(mesh, c, mesh, o);
+      if (IFXSUCCESS(result)) result = Add(mesh, o, mesh, c);
+      return result;
+    }
+    bool inserted = false;
+    return m_edges.Insert(edge, c, &inserted);
+  }
+
+  NeighbourLists& m_lists;
+  WordHashMap<U8> m_present;  // (list slot, vertex slot)
+  WordHashMap<U32> m_edges;   // (lower, higher vertex) -> opposite vertex
+};
+
+}  // namespace
+
+IFXRESULT Skin::BuildNeighbours(MeshAdapter& adapter, NeighbourLists& lists) const {
+  IFXRESULT result = lists.Size(adapter);
+  NeighbourBuilder builder(lists);
+  for (U32 mesh = 0; mesh < lists.Slots().GetMeshCount() && IFXSUCCESS(result); ++mesh) {
+    if (IFXFAILURE(adapter.SelectMesh(mesh))) continue;
+    result = builder.AddFaces(adapter, mesh);
+    if (IFXSUCCESS(result)) result = builder.AddDuplicates(m_duplicates, mesh);
+  }
+  if (IFXFAILURE(result)) lists.Free();
+  return result;
+}
+
+// A depth-first flood on an explicit stack from record `seed` through the
+// neighbour graph: from each record it steps to the next neighbour vertex of
+// the record's vertex and takes that vertex's first qualifying record.
+// Without pick, a record qualifies when unreached and of the seed's bone,
+// and every record reached takes bone `bone`. With pick, the first pass
+// takes unreached records of any bone, remembers the bone of the one with
+// the smallest distance (the first on a tie) and leaves them at bone -1; the
+// second pass takes those back (and unreached ones) and gives them the
+// remembered bone. Every record reached is marked.
+IFXRESULT Skin::FloodWeights(const NeighbourLists& neighbours, const WeightLists& lists, bool pick, U32 seed,
+                             I32 bone) {
+  if (seed >= m_weights.size()) return IFX_E_OUT_OF_RANGE;
+  struct Entry {
+    U32 record;
+    U32 next;  // the next neighbour node of the record's vertex
+  };
+  HooksVector<Entry> stack;
+  const I32 seedBone = m_weights[seed].bone;
+  bool remembered = false;
+  F32 bestDistance = 0.0f;
+  I32 bestBone = -1;
+
+  auto pass = [&](bool firstPick, bool secondPick, I32 target) -> IFXRESULT {
+    auto visit = [&](U32 index) -> IFXRESULT {
+      SkinWeight& record = m_weights[index];
+      if (firstPick) {
+        if (!remembered || DistanceOf(record) < bestDistance) {
+          remembered = true;
+          bestDistance = DistanceOf(record);
+          bestBone = record.bone;
+        }
+        record.bone = -1;
+      } else {
+        record.bone = target;
+      }
+      MarkReached(record, true);
+      return stack.Append({index, neighbours.First(record.mesh, record.vertex)});
+    };
+    stack.clear();
+    IFXRESULT result = visit(seed);
+    while (!stack.empty() && IFXSUCCESS(result)) {
+      const U64 top = stack.size() - 1;
+      const U32 node = stack[top].next;
+      if (node == kEnd) {
+        stack.Truncate(top);
+        continue;
+      }
+      stack[top].next = neighbours.Next(node);
+      const VertexRef vertex = neighbours.Item(node);
+      for (U32 at = lists.First(vertex.mesh, vertex.vertex); at != kEnd; at = lists.Next(at)) {
+        const U32 index = lists.Item(at);
+        const SkinWeight& record = m_weights[index];
+        if (!pick && record.bone != seedBone) continue;
+        if (Reached(record) && !(secondPick && record.bone == -1)) continue;
+        result = visit(index);
+        break;
+      }
+    }
+    return result;
+  };
+
+  if (!pick) return pass(false, false, bone);
+  const IFXRESULT result = pass(true, false, -1);
+  if (IFXFAILURE(result) || !remembered) return result;
+  return pass(false, true, bestBone);
+}
+
+IFXRESULT Skin::RemoveRogueWeights(Character& character) {
+  if (m_input == nullptr) return IFX_SUCCESS;
+  NeighbourLists neighbours;
+  WeightLists lists;
+  IFXRESULT result = BuildNeighbours(*m_input, neighbours);
+  if (IFXSUCCESS(result)) result = BuildWeightLists(*m_input, lists);
+  if (IFXFAILURE(result)) return result;
+  for (SkinWeight& record : m_weights) MarkReached(record, false);
+
+  // The region of each bone around its closest vertex keeps the bone.
+  for (I32 b = 0; b < character.GetBoneCount() && IFXSUCCESS(result); ++b) {
+    const BoneNode* bone = character.GetBone(b);
+    if (bone == nullptr) continue;
+    const BoneData& data = bone->Data();
+    if (data.closestDistance < 0.0f || !lists.Contains(data.closestMesh, data.closestVertex)) continue;
+    for (U32 at = lists.First(data.closestMesh, data.closestVertex); at != kEnd; at = lists.Next(at)) {
+      if (m_weights[lists.Item(at)].bone != b) continue;
+      result = FloodWeights(neighbours, lists, false, lists.Item(at), b);
+      break;
+    }
+  }
+  // A cut-off region touching a reached one joins its bone.
+  const U64 count = m_weights.size();
+  for (U64 r = 0; r < count && IFXSUCCESS(result); ++r) {
+    if (Reached(m_weights[r])) continue;
+    const SkinWeight& record = m_weights[r];
+    bool found = false;
+    I32 target = -1;
+    for (U32 n = neighbours.First(record.mesh, record.vertex); n != kEnd && !found; n = neighbours.Next(n)) {
+      const VertexRef vertex = neighbours.Item(n);
+      for (U32 at = lists.First(vertex.mesh, vertex.vertex); at != kEnd; at = lists.Next(at)) {
+        const SkinWeight& other = m_weights[lists.Item(at)];
+        if (!Reached(other)) continue;
+        found = true;
+        target = other.bone;
+        break;
+      }
+    }
+    if (found) result = FloodWeights(neighbours, lists, false, static_cast<U32>(r), target);
+  }
+  // What is left takes the bone of its nearest record.
+  const U64 slots = lists.Slots().GetSlotCount();
+  for (U64 slot = 0; slot < slots && IFXSUCCESS(result); ++slot) {
+    for (U32 at = lists.FirstAt(slot); at != kEnd && IFXSUCCESS(result); at = lists.Next(at)) {
+      if (!Reached(m_weights[lists.Item(at)])) result = FloodWeights(neighbours, lists, true, lists.Item(at), -1);
+    }
+  }
+  if (IFXFAILURE(result)) return result;
+  // A pick flood can leave records at bone -1 (its second pass does not
+  // always retrace the first); nothing later would drop them.
+  U64 kept = 0;
+  for (U64 r = 0; r < m_weights.size(); ++r) {
+    if (m_weights[r].bone != -1) m_weights[kept++] = m_weights[r];
+  }
+  m_weights.Truncate(kept);
+  return IFX_SUCCESS;
+}
+
+namespace {
+
+F32 MeanStartRadius(const Character& character, I32 bone) {
+  const BoneNode* node = character.GetBone(bone);
+  if (node == nullptr) return 0.0f;
+  const Vector3& radii = node->Data().startJointRadii;
+  return (radii.y + radii.z) * 0.5f;
+}
+
+// The weight difference a distance d allows: d x amount / radius, 0 when
+// d x amount is 0 (coincident vertices always equalise), a radius not above
+// 0 counting as 0.
+F32 Allowance(F32 d, F32 amount, F32 radius) {
+  const F32 spread = d * amount;
+  if (spread == 0.0f) return 0.0f;
+  return spread / (radius <= 0.0f ? 0.0f : radius);
+}
+
+}  // namespace
+
+IFXRESULT Skin::SmoothWeights(Character& character, U32 passes, F32 amount, F32 toleranceScale, F32 toleranceRange) {
+  if (m_input == nullptr) return IFX_SUCCESS;
+  const F32 tolerance = toleranceScale * toleranceRange;
+  NeighbourLists neighbours;
+  WeightLists lists;
+  HooksVector<Vector3> positions;
+  IFXRESULT result = BuildNeighbours(*m_input, neighbours);
+  if (IFXSUCCESS(result)) result = BuildWeightLists(*m_input, lists);
+  if (IFXSUCCESS(result)) result = positions.Resize(lists.Slots().GetSlotCount());
+  if (IFXFAILURE(result)) return result;
+  const VertexSlots& slots = lists.Slots();
+  for (U32 m = 0; m < slots.GetMeshCount(); ++m) {
+    if (slots.GetVertexCount(m) == 0 || IFXFAILURE(m_input->SelectMesh(m))) continue;
+    for (U32 v = 0; v < slots.GetVertexCount(m); ++v) positions[slots.Slot(m, v)] = m_input->ReadPosition(v);
+  }
+
+  for (U32 pass = 0; pass < passes; ++pass) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Smooth Weights %u%%", static_cast<unsigned>(U64{pass} * 100 / passes));
+    ReportBonesProgress(text);
+    const bool last = pass + 1 == passes;
+    for (U32 m = 0; m < slots.GetMeshCount(); ++m) {
+      for (U32 v = 0; v < slots.GetVertexCount(m); ++v) {
+        const U32 slot = slots.Slot(m, v);
+        for (U32 jAt = lists.FirstAt(slot); jAt != kEnd; jAt = lists.Next(jAt)) {
+          const U32 j = lists.Item(jAt);
+          const I32 bone = m_weights[j].bone;
+          const F32 radius = MeanStartRadius(character, bone);
+          for (U32 nAt = neighbours.FirstAt(slot); nAt != kEnd; nAt = neighbours.Next(nAt)) {
+            const VertexRef other = neighbours.Item(nAt);
+            const U32 otherSlot = slots.Slot(other);
+            const F32 w = m_weights[j].weight;
+            U32 f = kEnd;
+            for (U32 at = lists.FirstAt(otherSlot); at != kEnd; at = lists.Next(at)) {
+              if (m_weights[lists.Item(at)].bone == bone) {
+                f = lists.Item(at);
+                break;
+              }
+            }
+            const F32 wn = f != kEnd ? m_weights[f].weight : 0.0f;
+            const F32 diff = w - wn;
+            Vector3 apart = positions[slot];
+            apart.Subtract(positions[otherSlot]);
+            F32 d = apart.CalcMagnitude();
+            if (d >= tolerance) {
+              if (last) continue;
+            } else if (d < tolerance) {
+              d = 0.0f;
+            }
+            const F32 e = std::fabs(diff) - Allowance(d, amount, radius);
+            if (!(e > 0.0f)) continue;
+            if (f == kEnd) {
+              if (m_weights.size() >= kEnd) return IFX_E_NO_MEMORY;
+              SkinWeight copy = m_weights[j];
+              copy.mesh = other.mesh;
+              copy.vertex = other.vertex;
+              copy.weight = 0.0f;
+              f = static_cast<U32>(m_weights.size());
+              result = m_weights.Append(copy);
+              if (IFXSUCCESS(result)) result = neighbours.AppendAt(otherSlot, VertexRef{static_cast<I32>(m), static_cast<I32>(v)});
+              if (IFXSUCCESS(result)) result = lists.AppendAt(otherSlot, f);
+              if (IFXFAILURE(result)) return result;
+            }
+            if (last) {
+              if (other.mesh < static_cast<I32>(m) || static_cast<I32>(v) >= other.vertex) {
+                m_weights[j].weight = m_weights[f].weight;
+              } else {
+                m_weights[f].weight = m_weights[j].weight;
+              }
+            } else {
+              F32 n = e * 0.5f;
+              if (w < wn) n = -n;
+              m_weights[j].weight -= n;
+              m_weights[f].weight += n;
+            }
+          }
+        }
+      }
+    }
+    for (U64 slot = 0; slot < slots.GetSlotCount(); ++slot) {
+      F32 sum = 0.0f;
+      for (U32 at = lists.FirstAt(slot); at != kEnd; at = lists.Next(at)) sum += m_weights[lists.Item(at)].weight;
+      if (!(sum > 0.0f)) continue;
+      for (U32 at = lists.FirstAt(slot); at != kEnd; at = lists.Next(at)) m_weights[lists.Item(at)].weight /= sum;
+    }
+  }
+  return IFX_SUCCESS;
+}
