@@ -318,10 +318,13 @@ class OverlapSearch {
 
 }  // namespace
 
-// Works on the duplicate lists as adopting the vertex map sized them.
+// Adds to the duplicate lists as adopting the vertex map left them (sized
+// afresh when they do not fit the input meshes).
 IFXRESULT Character::FindOverlap(F32 tolerance) {
   MeshAdapter* input = GetSkin().GetInputAdapter();
   if (input == nullptr || !(tolerance > 0.0f)) return IFX_SUCCESS;
+  const IFXRESULT result = GetSkin().Duplicates().Fit(*input);
+  if (IFXFAILURE(result)) return result;
   OverlapSearch search(*input, GetSkin().Duplicates(), tolerance);
   return search.Run();
 }

@@ -6,6 +6,8 @@
 // numbering. Storage comes from MemoryHooks, so sizing and appending report
 // IFX_E_NO_MEMORY instead of throwing.
 
+#include <algorithm>
+
 #include "ChainedLists.h"
 #include "SkinWeight.h"
 
@@ -18,6 +20,10 @@ class VertexSlots {
   // (more than 2^31 - 1 vertices in all); empty after a failure.
   IFXRESULT Size(MeshAdapter& adapter);
   void Free() { m_bases.Free(); }
+  bool operator==(const VertexSlots& other) const {
+    return m_bases.size() == other.m_bases.size() &&
+           std::equal(m_bases.begin(), m_bases.end(), other.m_bases.begin());
+  }
 
   U32 GetMeshCount() const { return m_bases.empty() ? 0 : static_cast<U32>(m_bases.size() - 1); }
   U32 GetVertexCount(U32 mesh) const {
@@ -50,6 +56,14 @@ class VertexLists {
     if (IFXSUCCESS(result)) result = m_lists.Reset(m_slots.GetSlotCount());
     if (IFXFAILURE(result)) Free();
     return result;
+  }
+  // Sized as Size does unless the lists already number the adapter's
+  // vertices as it would (their items are then kept).
+  IFXRESULT Fit(MeshAdapter& adapter) {
+    VertexSlots slots;
+    const IFXRESULT result = slots.Size(adapter);
+    if (IFXSUCCESS(result) && slots == m_slots) return IFX_SUCCESS;
+    return Size(adapter);
   }
   // No lists at all.
   void Free() {

@@ -1,6 +1,7 @@
 #pragma once
 // Small skeletons, skinned mesh groups and hook recorders for the bones tests.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "BoneNode.h"
 #include "Character.h"
 #include "IFXMeshGroup.h"
+#include "PairListTableArray.h"
 #include "Skin.h"
 #include "SkinWeight.h"
 
@@ -78,3 +80,14 @@ std::vector<T> ListOf(const VertexLists<T>& lists, I32 mesh, I32 vertex) {
   for (U32 node = lists.First(mesh, vertex); node != lists.kEnd; node = lists.Next(node)) items.push_back(lists.Item(node));
   return items;
 }
+
+// A mesh given by its vertex positions (normals (0, 0, 1)) and triangles.
+struct HandMesh {
+  std::vector<Vector3> positions;
+  std::vector<std::array<U32, 3>> faces;
+};
+std::unique_ptr<IFXMeshGroup> MakeMeshGroup(const std::vector<HandMesh>& meshes);
+
+// A vertex map: entry f, author vertex i lists its copies (mesh, vertex).
+using HandVertexMap = std::vector<std::vector<std::vector<std::pair<U32, U32>>>>;
+std::unique_ptr<PairListTableArray> MakeVertexMap(const HandVertexMap& entries);

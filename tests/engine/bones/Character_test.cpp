@@ -334,7 +334,7 @@ TEST(CharacterTest, SetMeshHoldsTheGroupAndKeepsASameCall) {
   PairListTableArray map;
   EXPECT_EQ(character->SetMesh(group.get(), &map), IFX_SUCCESS);
   EXPECT_EQ(meshes.vertexMap, &map);
-  EXPECT_EQ(meshes.input.GetCurrentMesh(), MeshAdapter::kNoMesh);
+  EXPECT_EQ(character->GetSkin().Duplicates().Slots().GetSlotCount(), 5u);  // adopted
   EXPECT_EQ(character->SetMesh(group.get(), nullptr), IFX_SUCCESS);
   EXPECT_EQ(meshes.vertexMap, &map);
 }
