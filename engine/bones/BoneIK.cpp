@@ -48,13 +48,14 @@ F32 WrapTurn(F32 d, bool lowClosed) {
 // Whether a limited angle lies outside [lo, hi]. Limits around 0 use the
 // turn-by-turn test; limits both on one side of 0 compare the angle moved
 // into [lo, lo + 2 pi) with hi, since the other test misses angles outside
-// them.
+// them (limits a turn or more apart hold every angle).
 bool OutsideLimits(F32 angle, F32 lo, F32 hi) {
   if (lo <= 0.0f && 0.0f <= hi) {
     const F32 a = TurnAbove0(angle);
     const F32 loTurned = TurnAbove0(lo);
     return hi < a && a < loTurned;
   }
+  if (static_cast<double>(hi) - lo >= kTwoPi) return false;
   F32 a = angle;
   for (int i = 0; i < kTurnSteps && a < lo; ++i) a += kTwoPi;
   for (int i = 0; i < kTurnSteps && a >= lo + kTwoPi; ++i) a -= kTwoPi;
