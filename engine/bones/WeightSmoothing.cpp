@@ -5,14 +5,15 @@
 // Records and lists are addressed by index throughout: smoothing appends to
 // both while it walks them.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "BoneNode.h"
 #include "BonesHooks.h"
 #include "Character.h"
 #include "MeshAdapter.h"
-#include "WordHashMap.h"
 
 namespace {
 
@@ -24,41 +25,40 @@ void MarkReached(SkinWeight& record, bool reached) { record.position.y = reached
 // Word 4: the record's bone distance from proximity weighting.
 F32 DistanceOf(const SkinWeight& record) { return record.position.x; }
 
-U64 PairKey(U32 high, U32 low) { return (static_cast<U64>(high) << 32) | low; }
-
-// The neighbour lists being built: an entry is added only when its list
-// does not hold it yet, which a set of (list, vertex) pairs answers.
+// The neighbour lists being built. An entry joins a list only when the list
+// does not hold it yet, so each list ends as the distinct entries offered to
+// it, in the order of their first offer. The offers are gathered in the
+// order the graph is walked, grouped by list with a stable counting pass,
+// and each group keeps the first offer of each entry.
 class NeighbourBuilder {
  public:
   explicit NeighbourBuilder(NeighbourLists& lists) : m_lists(lists) {}
 
-  IFXRESULT Add(U32 mesh, U32 vertex, U32 otherMesh, U32 other) {
-    const U32 owner = m_lists.Slot(mesh, vertex);
-    const U32 item = m_lists.Slot(otherMesh, other);
-    bool inserted = false;
-    const IFXRESULT result = m_present.Insert(PairKey(owner, item), 1, &inserted);
-    if (IFXFAILURE(result) || !inserted) return result;
-    return m_lists.AppendAt(owner, VertexRef{static_cast<I32>(otherMesh), static_cast<I32>(other)});
-  }
-
   // The triangles of one mesh: each corner triple (a, b, c) makes a and b
-  // neighbours, and c and the corner facing edge (a, b) in the first face
-  // that met the edge.
+  // neighbours, and c and the corner facing edge (a, b) in the first triple
+  // that met the edge. The first triple of each edge is found by sorting the
+  // triples' edges (a stable radix sort keeps triple order within an edge).
   IFXRESULT AddFaces(MeshAdapter& adapter, U32 mesh) {
     const U32 vertices = m_lists.Slots().GetVertexCount(mesh);
-    m_edges.Free();
-    const U32 faces = adapter.GetMaxFaceCount();
-    for (U32 f = 0; f < faces; ++f) {
+    HooksVector<Triple> triples;
+    IFXRESULT result = triples.Reserve(3 * U64{adapter.GetMaxFaceCount()});
+    for (U32 f = 0; f < adapter.GetMaxFaceCount() && IFXSUCCESS(result); ++f) {
       const U32* face = adapter.GetFace(f);
       if (face == nullptr) break;
       const U32 c[3] = {face[0], face[1], face[2]};
       if (c[0] >= vertices || c[1] >= vertices || c[2] >= vertices) continue;
-      for (U32 k = 0; k < 3; ++k) {
-        const IFXRESULT result = AddTriple(mesh, c[k], c[(k + 1) % 3], c[(k + 2) % 3]);
-        if (IFXFAILURE(result)) return result;
-      }
+      for (U32 k = 0; k < 3; ++k) triples.Append({c[k], c[(k + 1) % 3], c[(k + 2) % 3], kEnd});
     }
-    return IFX_SUCCESS;
+    if (IFXSUCCESS(result)) result = FindOpposites(triples, vertices);
+    const I32 m = static_cast<I32>(mesh);
+    for (const Triple& t : triples) {
+      if (IFXSUCCESS(result)) result = Offer(mesh, t.a, {m, static_cast<I32>(t.b)});
+      if (IFXSUCCESS(result)) result = Offer(mesh, t.b, {m, static_cast<I32>(t.a)});
+      if (t.opposite == kEnd) continue;
+      if (IFXSUCCESS(result)) result = Offer(mesh, t.c, {m, static_cast<I32>(t.opposite)});
+      if (IFXSUCCESS(result)) result = Offer(mesh, t.opposite, {m, static_cast<I32>(t.c)});
+    }
+    return result;
   }
 
   IFXRESULT AddDuplicates(const DuplicateLists& duplicates, U32 mesh) {
@@ -67,37 +67,139 @@ class NeighbourBuilder {
       for (U32 node = duplicates.First(mesh, v); node != kEnd; node = duplicates.Next(node)) {
         const VertexRef ref = duplicates.Item(node);
         if (!m_lists.Contains(ref)) continue;
-        const IFXRESULT result = Add(mesh, v, static_cast<U32>(ref.mesh), static_cast<U32>(ref.vertex));
+        const IFXRESULT result = Offer(mesh, v, ref);
         if (IFXFAILURE(result)) return result;
       }
     }
     return IFX_SUCCESS;
   }
 
-  void Free() {
-    m_present.Free();
-    m_edges.Free();
+  // Fills the lists from the offers.
+  IFXRESULT Finish() {
+    const U64 slots = m_lists.Slots().GetSlotCount();
+    HooksVector<U32> starts;
+    HooksVector<VertexRef> grouped;
+    IFXRESULT result = starts.Assign(slots + 1, 0u);
+    if (IFXSUCCESS(result)) result = grouped.Resize(m_offers.size());
+    if (IFXFAILURE(result)) return result;
+    for (const Offered& offer : m_offers) ++starts[U64{offer.owner} + 1];
+    for (U64 i = 1; i <= slots; ++i) starts[i] += starts[i - 1];
+    {
+      HooksVector<U32> next;
+      result = next.Assign(starts.data(), slots);
+      if (IFXFAILURE(result)) return result;
+      for (const Offered& offer : m_offers) grouped[next[offer.owner]++] = offer.item;
+    }
+    m_offers.Free();
+    for (U64 owner = 0; owner < slots && IFXSUCCESS(result); ++owner) {
+      result = AppendDistinct(owner, grouped.data() + starts[owner], starts[owner + 1] - starts[owner]);
+    }
+    return result;
   }
 
  private:
-  IFXRESULT AddTriple(U32 mesh, U32 a, U32 b, U32 c) {
-    IFXRESULT result = Add(mesh, a, mesh, b);
-    if (IFXSUCCESS(result)) result = Add(mesh, b, mesh, a);
+  struct Offered {
+    U32 owner;
+    VertexRef item;
+  };
+  struct Triple {
+    U32 a, b, c;
+    U32 opposite;  // kEnd: the edge (a, b) was met first here
+  };
+  struct Edge {
+    U64 key;
+    U32 triple;
+  };
+
+  static U64 Key(const VertexRef& ref) {
+    return (static_cast<U64>(static_cast<U32>(ref.mesh)) << 32) | static_cast<U32>(ref.vertex);
+  }
+
+  IFXRESULT Offer(U32 mesh, U32 vertex, const VertexRef& item) {
+    if (m_offers.size() >= 0xFFFFFFFFu) return IFX_E_NO_MEMORY;
+    return m_offers.Append({m_lists.Slot(mesh, vertex), item});
+  }
+
+  // Every triple after the first on an edge takes the first one's c as its
+  // opposite corner.
+  static IFXRESULT FindOpposites(HooksVector<Triple>& triples, U32 vertices) {
+    HooksVector<Edge> edges;
+    HooksVector<Edge> scratch;
+    IFXRESULT result = edges.Resize(triples.size());
+    if (IFXSUCCESS(result)) result = scratch.Resize(triples.size());
     if (IFXFAILURE(result)) return result;
-    const U64 edge = PairKey(std::min(a, b), std::max(a, b));
-    if (const U32* opposite = m_edges.Find(edge)) {
-      const U32 o = *opposite;
-      result = Add(mesh, c, mesh, o);
-      if (IFXSUCCESS(result)) result = Add(mesh, o, mesh, c);
+    for (U64 t = 0; t < triples.size(); ++t) {
+      const U32 lo = std::min(triples[t].a, triples[t].b), hi = std::max(triples[t].a, triples[t].b);
+      edges[t] = {U64{lo} * vertices + hi, static_cast<U32>(t)};
+    }
+    U32 bits = 0;
+    while (bits < 64 && (U64{vertices} * vertices - 1) >> bits != 0) ++bits;
+    result = SortByKey(edges, scratch, bits);
+    if (IFXFAILURE(result)) return result;
+    U64 first = 0;
+    for (U64 i = 1; i < edges.size(); ++i) {
+      if (edges[i].key != edges[first].key) {
+        first = i;
+      } else {
+        triples[edges[i].triple].opposite = triples[edges[first].triple].c;
+      }
+    }
+    return IFX_SUCCESS;
+  }
+
+  // A stable least-significant-digit radix sort on the low `bits` bits.
+  static IFXRESULT SortByKey(HooksVector<Edge>& edges, HooksVector<Edge>& scratch, U32 bits) {
+    constexpr U32 kDigit = 11;
+    HooksVector<U64> counts;
+    const IFXRESULT result = counts.Resize(U64{1} << kDigit);
+    if (IFXFAILURE(result)) return result;
+    for (U32 shift = 0; shift < bits; shift += kDigit) {
+      std::fill(counts.begin(), counts.end(), U64{0});
+      const U64 mask = (U64{1} << kDigit) - 1;
+      for (const Edge& edge : edges) ++counts[(edge.key >> shift) & mask];
+      U64 sum = 0;
+      for (U64& count : counts) sum += std::exchange(count, sum);
+      for (const Edge& edge : edges) scratch[counts[(edge.key >> shift) & mask]++] = edge;
+      std::swap(edges, scratch);
+    }
+    return IFX_SUCCESS;
+  }
+
+  // The first offer of each entry, in offer order: short groups by a scan,
+  // long ones (a fan's hub) by sorting.
+  IFXRESULT AppendDistinct(U64 owner, const VertexRef* items, U64 count) {
+    constexpr U64 kScanned = 16;
+    IFXRESULT result = IFX_SUCCESS;
+    if (count <= kScanned) {
+      for (U64 i = 0; i < count && IFXSUCCESS(result); ++i) {
+        bool seen = false;
+        for (U64 j = 0; j < i && !seen; ++j) seen = items[j] == items[i];
+        if (!seen) result = m_lists.AppendAt(owner, items[i]);
+      }
       return result;
     }
-    bool inserted = false;
-    return m_edges.Insert(edge, c, &inserted);
+    struct Numbered {
+      U64 key;
+      U64 index;
+    };
+    HooksVector<Numbered> numbered;
+    HooksVector<U64> firsts;
+    result = numbered.Resize(count);
+    if (IFXSUCCESS(result)) result = firsts.Reserve(count);
+    if (IFXFAILURE(result)) return result;
+    for (U64 i = 0; i < count; ++i) numbered[i] = {Key(items[i]), i};
+    std::sort(numbered.begin(), numbered.end(),
+              [](const Numbered& x, const Numbered& y) { return x.key != y.key ? x.key < y.key : x.index < y.index; });
+    for (U64 i = 0; i < count; ++i) {
+      if (i == 0 || numbered[i].key != numbered[i - 1].key) firsts.Append(numbered[i].index);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    for (U64 i = 0; i < firsts.size() && IFXSUCCESS(result); ++i) result = m_lists.AppendAt(owner, items[firsts[i]]);
+    return result;
   }
 
   NeighbourLists& m_lists;
-  WordHashMap<U8> m_present;  // (list slot, vertex slot)
-  WordHashMap<U32> m_edges;   // (lower, higher vertex) -> opposite vertex
+  HooksVector<Offered> m_offers;
 };
 
 }  // namespace
@@ -110,6 +212,7 @@ IFXRESULT Skin::BuildNeighbours(MeshAdapter& adapter, NeighbourLists& lists) con
     result = builder.AddFaces(adapter, mesh);
     if (IFXSUCCESS(result)) result = builder.AddDuplicates(m_duplicates, mesh);
   }
+  if (IFXSUCCESS(result)) result = builder.Finish();
   if (IFXFAILURE(result)) lists.Free();
   return result;
 }
