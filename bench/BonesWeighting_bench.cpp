@@ -7,13 +7,17 @@
 //   - BuildNeighbours on a fan of that many triangles around one vertex;
 //   - SolveIK on a chain of 200 bones.
 //
-//   BonesWeighting_bench [runs]
+//   BonesWeighting_bench [runs] [parts]
+//
+// `parts` picks what runs: any of w (weighting), o (overlap), n (neighbours),
+// k (IK); all by default.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -201,8 +205,11 @@ void Report(const char* what, U32 size, double seconds, double& previous) {
 
 int main(int argc, char** argv) {
   const int runs = std::max(argc > 1 ? std::atoi(argv[1]) : 3, 1);
+  const char* parts = argc > 2 ? argv[2] : "wonk";
+  auto wanted = [&](char part) { return std::strchr(parts, part) != nullptr; };
   double previous = 0.0;
   for (U32 size : kSizes) {
+    if (!wanted('w')) break;
     const double t = Median(runs, [&] { return std::make_unique<SkinnedTubes>(size); },
                             [](SkinnedTubes& tubes) {
                               Check(tubes.character->AutoWeight(true, true, true, 0.2f, 0.001f, 100.0f), "weighting");
@@ -211,12 +218,14 @@ int main(int argc, char** argv) {
   }
   previous = 0.0;
   for (U32 size : kSizes) {
+    if (!wanted('o')) break;
     const double t = Median(runs, [&] { return std::make_unique<FlatGrid>(size); },
                             [](FlatGrid& grid) { Check(grid.character->FindOverlap(0.1f), "overlap"); });
     Report("Find Overlap", size, t, previous);
   }
   previous = 0.0;
   for (U32 size : kSizes) {
+    if (!wanted('n')) break;
     const double t = Median(runs, [&] { return std::make_unique<Fan>(size); },
                             [](Fan& fan) {
                               NeighbourLists lists;
@@ -226,6 +235,7 @@ int main(int argc, char** argv) {
     Report("BuildNeighbours", size, t, previous);
   }
 
+  if (!wanted('k')) return 0;
   CharacterPtr chain{Character::Create()};
   BoneNode* end = nullptr;
   for (int i = 0; i < 200; ++i) {
