@@ -46,6 +46,20 @@ void* BaseInterface(Derived* self, IFXInterfaceList<First, Rest...>) {
 
 }  // namespace ifx_component_detail
 
+// GCC 11 and 12 at -O2 miscompile a virtual call that a derived class's code
+// makes once it is inlined into a method of a base that has internal linkage
+// and is never a complete object: they fold the call to "unreachable" although
+// the object's table holds the target. IFXComponent<C, ...> for a component C
+// in an anonymous namespace is such a base, and a final-release teardown that
+// takes and drops a reference to its own object makes such a call. The
+// smallest program showing it is tests/engine/component/GccDevirtualization_test.cpp.
+// Destroy alone is compiled with devirtualisation off; clang needs nothing.
+#if defined(__GNUC__) && !defined(__clang__)
+#define IFX_NO_DEVIRTUALIZE [[gnu::optimize("no-devirtualize")]]
+#else
+#define IFX_NO_DEVIRTUALIZE
+#endif
+
 template <class Derived, class... Interfaces>
 class IFXComponent : public Interfaces... {
  public:
@@ -91,7 +105,9 @@ class IFXComponent : public Interfaces... {
   ~IFXComponent() = default;
 
  private:
-  void Destroy() {
+  // With devirtualisation off (see IFX_NO_DEVIRTUALIZE); GCC then keeps it, and
+  // the teardown inlined into it, out of Release.
+  IFX_NO_DEVIRTUALIZE void Destroy() {
     Derived* self = static_cast<Derived*>(this);
     if constexpr (requires { self->OnFinalRelease(); }) {
       m_refCount = 1;  // teardown may take and drop references to this object

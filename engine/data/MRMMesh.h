@@ -16,7 +16,7 @@ struct MRMBlock {
   AuthorArray<U8> data;
 };
 
-struct MRMFace {
+struct MRMMeshFace {
   U32 position[3] = {};  // position index per corner
 };
 
@@ -67,7 +67,7 @@ struct MRMMesh {
   U32 flags = 0;
   MRMBlock optionalBlock2;  // flag 0x4
   AuthorArray<Vector3> positions;
-  AuthorArray<MRMFace> faces;
+  AuthorArray<MRMMeshFace> faces;
   AuthorArray<MRMEntry> entries;
   AuthorArray<MRMTexCoord> texCoords;
   AuthorArray<Vector3> normals;

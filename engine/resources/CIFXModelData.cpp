@@ -156,7 +156,7 @@ void CIFXModelData::ForgetOwner(IFXModifier* owner) {
 IFXRESULT CIFXModelData::GetStyle(U32 index, IFXStyle** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
   if (!m_stylePalette) return IFX_E_NOT_SET_UP;
-  return m_stylePalette->GetResourceInterface(index, IID_IFXStyle, reinterpret_cast<void**>(out));
+  return IFXReceiveAs(out, [&](void** slot) { return m_stylePalette->GetResourceInterface(index, IID_IFXStyle, slot); });
 }
 
 IFXRESULT CIFXModelData::GetStylePalette(IFXPalette** out) {

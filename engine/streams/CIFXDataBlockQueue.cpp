@@ -77,7 +77,6 @@ IFXRESULT CIFXDataBlockQueue::Clone(IFXDataBlockQueue** clone) {
       if (copy->m_entries[i] != nullptr) copy->m_entries[i]->AddRef();
     }
   }
-  const IFXRESULT result = copy->QueryInterface(IID_IFXDataBlockQueue, reinterpret_cast<void**>(clone));
-  copy->Release();
-  return result;
+  *clone = copy;  // with the reference taken above
+  return IFX_SUCCESS;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IFXOutValue.h"
 #include "NodeReferenceRegistry.h"
 
 namespace fakes {
@@ -200,7 +201,7 @@ FakeTextureObject::FakeTextureObject() {
 IFXRESULT FakeTextureManager::CreateTextureObject(IFXTextureObject** out) {
   const IFXRESULT failure = FailureAt("create:TextureObject");
   if (IFXFAILURE(failure)) return failure;
-  return IFXMakeComponent<FakeTextureObject>(IID_IFXTextureObject, reinterpret_cast<void**>(out));
+  return IFXReceiveAs(out, [](void** slot) { return IFXMakeComponent<FakeTextureObject>(IID_IFXTextureObject, slot); });
 }
 
 IFXRESULT FakeTextureManager::CreateTextureImage(IFXTextureObject* object, U32 kind, IFXTextureImage** out) {
@@ -209,7 +210,8 @@ IFXRESULT FakeTextureManager::CreateTextureImage(IFXTextureObject* object, U32 k
   lastKind = kind;
   const IFXRESULT failure = FailureAt("create:TextureImage");
   if (IFXFAILURE(failure)) return failure;
-  const IFXRESULT result = IFXMakeComponent<FakeTextureImage>(IID_IFXTextureImage, reinterpret_cast<void**>(out));
+  const IFXRESULT result =
+      IFXReceiveAs(out, [](void** slot) { return IFXMakeComponent<FakeTextureImage>(IID_IFXTextureImage, slot); });
   if (IFXSUCCESS(result)) static_cast<FakeTextureObject*>(object)->image = IFXPtr<IFXTextureImage>(*out);
   return result;
 }

@@ -38,6 +38,7 @@
 #include "IFXTextureManager.h"
 #include "IFXTextureObject.h"
 #include "TextureImageDesc.h"
+#include "TextureStubs.h"
 
 namespace fakes {
 
@@ -155,7 +156,7 @@ class FakeShaderLitTexture final : public IFXComponent<FakeShaderLitTexture, Mar
 
 // Remembers the parameters set through it, by key; keys are the row numbers
 // of `names` counted from 1.
-class FakeParameters : public IFXParameterTable {
+class FakeParameters : public ParameterTableStub {
  public:
   void SetParameterNames(std::vector<std::string> names) { m_names = std::move(names); }
   IFXRESULT FindKeys(const char* const* names, U32 count, U32* keys) override;
@@ -168,7 +169,7 @@ class FakeParameters : public IFXParameterTable {
   std::vector<std::pair<U32, U32>> m_values;
 };
 
-class FakeTextureImage final : public IFXComponent<FakeTextureImage, IFXTextureImage, FakeParameters>,
+class FakeTextureImage final : public IFXComponent<FakeTextureImage, TextureImageStub, FakeParameters>,
                                public Named {
  public:
   using Answered = IFXInterfaceList<IFXTextureImage, IFXParameterTable>;
@@ -179,15 +180,16 @@ class FakeTextureImage final : public IFXComponent<FakeTextureImage, IFXTextureI
 };
 
 class FakeTextureObject final
-    : public IFXComponent<FakeTextureObject, IFXTextureObject, MarkerStub<IFXMarker>, FakeParameters> {
+    : public IFXComponent<FakeTextureObject, TextureObjectStub, MarkerStub<IFXMarker>, FakeParameters> {
  public:
   using Answered = IFXInterfaceList<IFXTextureObject, IFXMarker, IFXParameterTable>;
   FakeTextureObject();
   IFXPtr<IFXTextureImage> image;
 };
 
-class FakeTextureManager final : public IFXComponent<FakeTextureManager, IFXTextureManager>, public Named {
+class FakeTextureManager final : public IFXComponent<FakeTextureManager, TextureManagerStub>, public Named {
  public:
+  using Answered = IFXInterfaceList<IFXTextureManager>;
   FakeTextureManager() { SetName("TextureManager"); }
   IFXRESULT CreateTextureObject(IFXTextureObject** out) override;
   IFXRESULT CreateTextureImage(IFXTextureObject* object, U32 kind, IFXTextureImage** out) override;
@@ -248,8 +250,9 @@ class FakeDataBlockQueue final : public IFXComponent<FakeDataBlockQueue, IFXData
   IFXRESULT Clone(IFXDataBlockQueue**) override { return IFX_E_NOT_SUPPORTED; }
 };
 
-class FakeImageTools final : public IFXComponent<FakeImageTools, IFXLocalImageTools>, public Named {
+class FakeImageTools final : public IFXComponent<FakeImageTools, LocalImageToolsStub>, public Named {
  public:
+  using Answered = IFXInterfaceList<IFXLocalImageTools>;
   FakeImageTools() { SetName("ImageTools"); }
 };
 

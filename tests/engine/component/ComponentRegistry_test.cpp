@@ -70,7 +70,10 @@ TEST_F(RegistryTest, TableHoldsEveryComponentOnceAndNoneIsMissing) {
     // Every record is reachable through its bucket and chain.
     int out = 0;
     void* slot = &out;
-    EXPECT_NE(IFXCreateComponent(record.cid, IID_ITestWidget, &slot), IFX_E_NO_SUCH_COMPONENT) << record.name;
+    const IFXRESULT result = IFXCreateComponent(record.cid, IID_ITestWidget, &slot);
+    EXPECT_NE(result, IFX_E_NO_SUCH_COMPONENT) << record.name;
+    // Some factories hand out their main interface whatever is asked.
+    if (IFXSUCCESS(result)) static_cast<IFXBaseInterface*>(slot)->Release();
   }
   EXPECT_EQ(names.size(), 130u);
 }

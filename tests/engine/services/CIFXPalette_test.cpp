@@ -387,9 +387,9 @@ TEST(Palette, ResourcesAreHeldOnceAndFoundByIdentity) {
   void* slot = &slot;
   EXPECT_EQ(palette->GetResourceInterface(c, IID_ITestResource, &slot), IFX_E_PALETTE_NO_RESOURCE);
   EXPECT_EQ(slot, nullptr);
-  slot = &slot;
-  EXPECT_EQ(palette->GetResource(c, reinterpret_cast<IFXBaseInterface**>(&slot)), IFX_E_PALETTE_NO_RESOURCE);
-  EXPECT_EQ(slot, nullptr);
+  IFXBaseInterface* resourceSlot = palette.Get();  // any non-null value, to see it overwritten
+  EXPECT_EQ(palette->GetResource(c, &resourceSlot), IFX_E_PALETTE_NO_RESOURCE);
+  EXPECT_EQ(resourceSlot, nullptr);
   first.Reset();
   palette.Reset();
   EXPECT_EQ(g_liveResources, liveBefore);

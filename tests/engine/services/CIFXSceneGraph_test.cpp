@@ -10,6 +10,7 @@
 #include "IFXMixerConstruct.h"
 #include "IFXMotion.h"
 #include "IFXMotionResource.h"
+#include "MemoryHooks.h"
 #include "MeshFactory.h"
 #include "NodeReferenceRegistry.h"
 #include "SceneFakes.h"
@@ -214,6 +215,46 @@ TEST_F(SceneGraphTest, TheDefaultTextureIsATwoByTwoImage) {
   EXPECT_EQ(image->pixels,
             (std::vector<U8>{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x7F, 0xFF, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(image->Value("keepcompressed"), 0);
+}
+
+// The same default texture made by the real texture components: its
+// filtering words are set before the image has pixels, and its size comes
+// from the image.
+TEST_F(SceneGraphTest, TheRealTextureComponentsMakeTheDefaultTexture) {
+  ComponentRegistry::SetFactoryOverride(CID_CIFXTextureManager, nullptr);
+  ASSERT_EQ(m_sceneGraph->Initialize(nullptr), IFX_SUCCESS);
+  IFXPtr<IFXTextureObject> texture = DefaultAs<IFXTextureObject>(kTexturePalette);
+  IFXSceneGraph* link = nullptr;
+  ASSERT_EQ(texture->GetSceneGraph(&link), IFX_SUCCESS);
+  EXPECT_EQ(link, m_sceneGraph.Get());
+
+  IFXPtr<IFXParameterTable> parameters;
+  ASSERT_EQ(texture.Query(parameters), IFX_SUCCESS);
+  const char* const names[] = {"animated", "mipmode", "minmode", "magmode", "width", "height", "format"};
+  const U32 expected[] = {1, 1, 0, 0, 2, 2, 3};
+  U32 keys[7] = {};
+  ASSERT_EQ(parameters->FindKeys(names, 7, keys), IFX_SUCCESS);
+  for (int i = 0; i < 7; ++i) {
+    U32 value = 99;
+    EXPECT_EQ(parameters->GetValue(keys[i], 4, &value), IFX_SUCCESS) << names[i];
+    EXPECT_EQ(value, expected[i]) << names[i];
+  }
+
+  IFXPtr<IFXTextureImage> image;
+  ASSERT_EQ(texture->GetImage(0, image.ReceiveTyped()), IFX_SUCCESS);
+  TextureImageDesc desc;
+  U8* pixels = nullptr;
+  ASSERT_EQ(image->GetImage(&desc, &pixels), IFX_SUCCESS);
+  EXPECT_EQ(std::vector<U8>(pixels, pixels + desc.byteSize),
+            (std::vector<U8>{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x7F, 0xFF, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF}));
+  MemoryHooks::Free(pixels);
+  IFXPtr<IFXParameterTable> imageParameters;
+  ASSERT_EQ(image.Query(imageParameters), IFX_SUCCESS);
+  const char* const keepName = "keepcompressed";
+  U32 keep = 0, keepValue = 9;
+  ASSERT_EQ(imageParameters->FindKeys(&keepName, 1, &keep), IFX_SUCCESS);
+  EXPECT_EQ(imageParameters->GetValue(keep, 4, &keepValue), IFX_SUCCESS);
+  EXPECT_EQ(keepValue, 0u);
 }
 
 // A default entry that cannot be made ends Initialize with its failure and
