@@ -39,6 +39,12 @@ class VertexSlots {
   U32 Slot(const VertexRef& ref) const { return Slot(ref.mesh, ref.vertex); }
   // The first slot of mesh `mesh` (at most GetMeshCount()).
   U32 Base(U32 mesh) const { return static_cast<U32>(m_bases[mesh]); }
+  // The vertex of slot `slot` (below GetSlotCount()).
+  VertexRef RefOf(U32 slot) const {
+    const U64* after = std::upper_bound(m_bases.begin(), m_bases.end(), U64{slot});
+    const U64 mesh = static_cast<U64>(after - m_bases.begin()) - 1;
+    return {static_cast<I32>(mesh), static_cast<I32>(slot - m_bases[mesh])};
+  }
 
  private:
   HooksVector<U64> m_bases;  // mesh count + 1 entries

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 #include "BoneNode.h"
 #include "BonesHooks.h"
@@ -25,19 +24,64 @@ void MarkReached(SkinWeight& record, bool reached) { record.position.y = reached
 // Word 4: the record's bone distance from proximity weighting.
 F32 DistanceOf(const SkinWeight& record) { return record.position.x; }
 
+// Stable grouping by a 32-bit key below `groups`: `order` lists the
+// indices 0 .. count - 1 by key, in index order within a key, and group g
+// is order[starts[g] .. starts[g + 1]).
+template <class KeyOf>
+IFXRESULT GroupByKey(U64 count, U64 groups, KeyOf keyOf, HooksVector<U32>& starts, HooksVector<U32>& order) {
+  IFXRESULT result = starts.Assign(groups + 1, 0u);
+  if (IFXSUCCESS(result)) result = order.Resize(count);
+  if (IFXFAILURE(result)) return result;
+  for (U64 i = 0; i < count; ++i) ++starts[U64{keyOf(i)} + 1];
+  for (U64 g = 1; g <= groups; ++g) starts[g] += starts[g - 1];
+  HooksVector<U32> next;
+  result = next.Assign(starts.data(), groups);
+  if (IFXFAILURE(result)) return result;
+  for (U64 i = 0; i < count; ++i) order[next[keyOf(i)]++] = static_cast<U32>(i);
+  return IFX_SUCCESS;
+}
+
+// For each of `count` values, the position of the first value equal to it
+// (its own when it is the first): short runs by a scan, long ones (a fan's
+// hub) by sorting.
+IFXRESULT FindFirstEqual(const U32* values, U32 count, U32* firstOf, HooksVector<U64>& scratch) {
+  constexpr U32 kScanned = 16;
+  if (count <= kScanned) {
+    for (U32 i = 0; i < count; ++i) {
+      firstOf[i] = i;
+      for (U32 j = 0; j < i; ++j) {
+        if (values[j] == values[i]) {
+          firstOf[i] = j;
+          break;
+        }
+      }
+    }
+    return IFX_SUCCESS;
+  }
+  const IFXRESULT result = scratch.Resize(count);
+  if (IFXFAILURE(result)) return result;
+  for (U32 i = 0; i < count; ++i) scratch[i] = (U64{values[i]} << 32) | i;
+  std::sort(scratch.begin(), scratch.end());
+  U32 first = 0;
+  for (U32 i = 0; i < count; ++i) {
+    if (i == 0 || scratch[i] >> 32 != scratch[i - 1] >> 32) first = static_cast<U32>(scratch[i]);
+    firstOf[static_cast<U32>(scratch[i])] = first;
+  }
+  return IFX_SUCCESS;
+}
+
 // The neighbour lists being built. An entry joins a list only when the list
 // does not hold it yet, so each list ends as the distinct entries offered to
 // it, in the order of their first offer. The offers are gathered in the
-// order the graph is walked, grouped by list with a stable counting pass,
-// and each group keeps the first offer of each entry.
+// order the graph is walked, grouped by list (stably), and each group keeps
+// the first offer of each entry.
 class NeighbourBuilder {
  public:
   explicit NeighbourBuilder(NeighbourLists& lists) : m_lists(lists) {}
 
   // The triangles of one mesh: each corner triple (a, b, c) makes a and b
   // neighbours, and c and the corner facing edge (a, b) in the first triple
-  // that met the edge. The first triple of each edge is found by sorting the
-  // triples' edges (a stable radix sort keeps triple order within an edge).
+  // that met the edge.
   IFXRESULT AddFaces(MeshAdapter& adapter, U32 mesh) {
     const U32 vertices = m_lists.Slots().GetVertexCount(mesh);
     HooksVector<Triple> triples;
@@ -49,14 +93,15 @@ class NeighbourBuilder {
       if (c[0] >= vertices || c[1] >= vertices || c[2] >= vertices) continue;
       for (U32 k = 0; k < 3; ++k) triples.Append({c[k], c[(k + 1) % 3], c[(k + 2) % 3], kEnd});
     }
+    if (IFXSUCCESS(result) && triples.size() >= kEnd) result = IFX_E_NO_MEMORY;
     if (IFXSUCCESS(result)) result = FindOpposites(triples, vertices);
-    const I32 m = static_cast<I32>(mesh);
+    const U32 base = m_lists.Slots().Base(mesh);
     for (const Triple& t : triples) {
-      if (IFXSUCCESS(result)) result = Offer(mesh, t.a, {m, static_cast<I32>(t.b)});
-      if (IFXSUCCESS(result)) result = Offer(mesh, t.b, {m, static_cast<I32>(t.a)});
+      if (IFXSUCCESS(result)) result = Offer(base + t.a, base + t.b);
+      if (IFXSUCCESS(result)) result = Offer(base + t.b, base + t.a);
       if (t.opposite == kEnd) continue;
-      if (IFXSUCCESS(result)) result = Offer(mesh, t.c, {m, static_cast<I32>(t.opposite)});
-      if (IFXSUCCESS(result)) result = Offer(mesh, t.opposite, {m, static_cast<I32>(t.c)});
+      if (IFXSUCCESS(result)) result = Offer(base + t.c, base + t.opposite);
+      if (IFXSUCCESS(result)) result = Offer(base + t.opposite, base + t.c);
     }
     return result;
   }
@@ -67,7 +112,7 @@ class NeighbourBuilder {
       for (U32 node = duplicates.First(mesh, v); node != kEnd; node = duplicates.Next(node)) {
         const VertexRef ref = duplicates.Item(node);
         if (!m_lists.Contains(ref)) continue;
-        const IFXRESULT result = Offer(mesh, v, ref);
+        const IFXRESULT result = Offer(m_lists.Slot(mesh, v), m_lists.Slot(ref.mesh, ref.vertex));
         if (IFXFAILURE(result)) return result;
       }
     }
@@ -76,125 +121,63 @@ class NeighbourBuilder {
 
   // Fills the lists from the offers.
   IFXRESULT Finish() {
-    const U64 slots = m_lists.Slots().GetSlotCount();
-    HooksVector<U32> starts;
-    HooksVector<VertexRef> grouped;
-    IFXRESULT result = starts.Assign(slots + 1, 0u);
-    if (IFXSUCCESS(result)) result = grouped.Resize(m_offers.size());
-    if (IFXFAILURE(result)) return result;
-    for (const Offered& offer : m_offers) ++starts[U64{offer.owner} + 1];
-    for (U64 i = 1; i <= slots; ++i) starts[i] += starts[i - 1];
-    {
-      HooksVector<U32> next;
-      result = next.Assign(starts.data(), slots);
-      if (IFXFAILURE(result)) return result;
-      for (const Offered& offer : m_offers) grouped[next[offer.owner]++] = offer.item;
+    const VertexSlots& slots = m_lists.Slots();
+    HooksVector<U32> starts, order, values, firstOf;
+    HooksVector<U64> scratch;
+    IFXRESULT result = GroupByKey(
+        m_offers.size(), slots.GetSlotCount(), [&](U64 i) { return m_offers[i].owner; }, starts, order);
+    U32 largest = 0;
+    for (U64 g = 0; IFXSUCCESS(result) && g < slots.GetSlotCount(); ++g) largest = std::max(largest, starts[g + 1] - starts[g]);
+    if (IFXSUCCESS(result)) result = values.Resize(largest);
+    if (IFXSUCCESS(result)) result = firstOf.Resize(largest);
+    for (U64 owner = 0; owner < slots.GetSlotCount() && IFXSUCCESS(result); ++owner) {
+      const U32 count = starts[owner + 1] - starts[owner];
+      for (U32 k = 0; k < count; ++k) values[k] = m_offers[order[starts[owner] + k]].item;
+      result = FindFirstEqual(values.data(), count, firstOf.data(), scratch);
+      for (U32 k = 0; k < count && IFXSUCCESS(result); ++k) {
+        if (firstOf[k] == k) result = m_lists.AppendAt(owner, slots.RefOf(values[k]));
+      }
     }
     m_offers.Free();
-    for (U64 owner = 0; owner < slots && IFXSUCCESS(result); ++owner) {
-      result = AppendDistinct(owner, grouped.data() + starts[owner], starts[owner + 1] - starts[owner]);
-    }
     return result;
   }
 
  private:
   struct Offered {
-    U32 owner;
-    VertexRef item;
+    U32 owner;  // slots
+    U32 item;
   };
   struct Triple {
     U32 a, b, c;
     U32 opposite;  // kEnd: the edge (a, b) was met first here
   };
-  struct Edge {
-    U64 key;
-    U32 triple;
-  };
 
-  static U64 Key(const VertexRef& ref) {
-    return (static_cast<U64>(static_cast<U32>(ref.mesh)) << 32) | static_cast<U32>(ref.vertex);
-  }
-
-  IFXRESULT Offer(U32 mesh, U32 vertex, const VertexRef& item) {
-    if (m_offers.size() >= 0xFFFFFFFFu) return IFX_E_NO_MEMORY;
-    return m_offers.Append({m_lists.Slot(mesh, vertex), item});
+  IFXRESULT Offer(U32 owner, U32 item) {
+    if (m_offers.size() >= kEnd) return IFX_E_NO_MEMORY;
+    return m_offers.Append({owner, item});
   }
 
   // Every triple after the first on an edge takes the first one's c as its
-  // opposite corner.
+  // opposite corner. The triples are grouped by the edge's lower vertex, and
+  // within a group matched by the higher one.
   static IFXRESULT FindOpposites(HooksVector<Triple>& triples, U32 vertices) {
-    HooksVector<Edge> edges;
-    HooksVector<Edge> scratch;
-    IFXRESULT result = edges.Resize(triples.size());
-    if (IFXSUCCESS(result)) result = scratch.Resize(triples.size());
-    if (IFXFAILURE(result)) return result;
-    for (U64 t = 0; t < triples.size(); ++t) {
-      const U32 lo = std::min(triples[t].a, triples[t].b), hi = std::max(triples[t].a, triples[t].b);
-      edges[t] = {U64{lo} * vertices + hi, static_cast<U32>(t)};
-    }
-    U32 bits = 0;
-    while (bits < 64 && (U64{vertices} * vertices - 1) >> bits != 0) ++bits;
-    result = SortByKey(edges, scratch, bits);
-    if (IFXFAILURE(result)) return result;
-    U64 first = 0;
-    for (U64 i = 1; i < edges.size(); ++i) {
-      if (edges[i].key != edges[first].key) {
-        first = i;
-      } else {
-        triples[edges[i].triple].opposite = triples[edges[first].triple].c;
+    auto lower = [&](U64 t) { return std::min(triples[t].a, triples[t].b); };
+    HooksVector<U32> starts, order, values, firstOf;
+    HooksVector<U64> scratch;
+    IFXRESULT result = GroupByKey(triples.size(), vertices, lower, starts, order);
+    U32 largest = 0;
+    for (U64 g = 0; IFXSUCCESS(result) && g < vertices; ++g) largest = std::max(largest, starts[g + 1] - starts[g]);
+    if (IFXSUCCESS(result)) result = values.Resize(largest);
+    if (IFXSUCCESS(result)) result = firstOf.Resize(largest);
+    for (U64 lo = 0; lo < vertices && IFXSUCCESS(result); ++lo) {
+      const U32* group = order.data() + starts[lo];
+      const U32 count = starts[lo + 1] - starts[lo];
+      for (U32 k = 0; k < count; ++k) values[k] = std::max(triples[group[k]].a, triples[group[k]].b);
+      result = FindFirstEqual(values.data(), count, firstOf.data(), scratch);
+      for (U32 k = 0; k < count && IFXSUCCESS(result); ++k) {
+        if (firstOf[k] != k) triples[group[k]].opposite = triples[group[firstOf[k]]].c;
       }
     }
-    return IFX_SUCCESS;
-  }
-
-  // A stable least-significant-digit radix sort on the low `bits` bits.
-  static IFXRESULT SortByKey(HooksVector<Edge>& edges, HooksVector<Edge>& scratch, U32 bits) {
-    constexpr U32 kDigit = 11;
-    HooksVector<U64> counts;
-    const IFXRESULT result = counts.Resize(U64{1} << kDigit);
-    if (IFXFAILURE(result)) return result;
-    for (U32 shift = 0; shift < bits; shift += kDigit) {
-      std::fill(counts.begin(), counts.end(), U64{0});
-      const U64 mask = (U64{1} << kDigit) - 1;
-      for (const Edge& edge : edges) ++counts[(edge.key >> shift) & mask];
-      U64 sum = 0;
-      for (U64& count : counts) sum += std::exchange(count, sum);
-      for (const Edge& edge : edges) scratch[counts[(edge.key >> shift) & mask]++] = edge;
-      std::swap(edges, scratch);
-    }
-    return IFX_SUCCESS;
-  }
-
-  // The first offer of each entry, in offer order: short groups by a scan,
-  // long ones (a fan's hub) by sorting.
-  IFXRESULT AppendDistinct(U64 owner, const VertexRef* items, U64 count) {
-    constexpr U64 kScanned = 16;
-    IFXRESULT result = IFX_SUCCESS;
-    if (count <= kScanned) {
-      for (U64 i = 0; i < count && IFXSUCCESS(result); ++i) {
-        bool seen = false;
-        for (U64 j = 0; j < i && !seen; ++j) seen = items[j] == items[i];
-        if (!seen) result = m_lists.AppendAt(owner, items[i]);
-      }
-      return result;
-    }
-    struct Numbered {
-      U64 key;
-      U64 index;
-    };
-    HooksVector<Numbered> numbered;
-    HooksVector<U64> firsts;
-    result = numbered.Resize(count);
-    if (IFXSUCCESS(result)) result = firsts.Reserve(count);
-    if (IFXFAILURE(result)) return result;
-    for (U64 i = 0; i < count; ++i) numbered[i] = {Key(items[i]), i};
-    std::sort(numbered.begin(), numbered.end(),
-              [](const Numbered& x, const Numbered& y) { return x.key != y.key ? x.key < y.key : x.index < y.index; });
-    for (U64 i = 0; i < count; ++i) {
-      if (i == 0 || numbered[i].key != numbered[i - 1].key) firsts.Append(numbered[i].index);
-    }
-    std::sort(firsts.begin(), firsts.end());
-    for (U64 i = 0; i < firsts.size() && IFXSUCCESS(result); ++i) result = m_lists.AppendAt(owner, items[firsts[i]]);
     return result;
   }
 
