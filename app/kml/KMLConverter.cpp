@@ -155,11 +155,11 @@ IFXRESULT KMLConverter::CompileGeometry(const std::string& name, IFXAuthorMeshGr
   return builder.CompileMeshGroup(name, group, nullptr, index, nullptr);
 }
 
-IFXRESULT KMLConverter::SetBaseTexture(IFXShaderLitTexture& /*shader*/, U32 /*textureId*/) {
-  // The lit-texture shader's interface does not declare its texture layers
-  // yet: once it does, SetTextureID(Base, id), SetChannels(GetChannels() |
-  // Base) and SetBlendConstant(Base, 1).
-  return IFX_E_NOT_SUPPORTED;
+IFXRESULT KMLConverter::SetBaseTexture(IFXShaderLitTexture& shader, U32 textureId) {
+  IFXRESULT result = shader.SetTextureID(kChannelBase, textureId);
+  if (IFXSUCCESS(result)) result = shader.SetChannels(shader.GetChannels() | kChannelBase);
+  if (IFXSUCCESS(result)) result = shader.SetBlendConstant(kChannelBase, 1.0f);
+  return result;
 }
 
 void KMLConverter::Tell(const std::string& line) const { ReportLine(Printable(m_documentPath) + ": " + line); }

@@ -8,6 +8,7 @@
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXPalette.h"
+#include "IFXShaderLitTexture.h"
 #include "KmlTestKit.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +201,22 @@ TEST_F(ColladaDocumentTest, ImagesBecomeTexturesAndShadersFindThem) {
   EXPECT_EQ(run.err, "w3dconv: model.dae: image \"m.Gone\": cannot load gone.png; left out\n");
   EXPECT_EQ(converter->baseTextures, (std::vector<std::pair<std::string, U32>>{
                                          {"m.Own", 1}, {"m.Suffixed", 2}, {"m.ById", 3}, {"m.BySampler", 4}}));
+  // On the shader: the base layer's texture, its channel on, blended at 1.
+  IFXPtr<IFXShaderLitTexture> shader = ShaderOf(Scene(), "m.BySampler");
+  ASSERT_TRUE(shader);
+  U32 texture = 0;
+  F32 blend = 0;
+  EXPECT_EQ(shader->GetTextureID(kChannelBase, &texture), IFX_SUCCESS);
+  EXPECT_EQ(texture, 4u);
+  EXPECT_EQ(shader->GetChannels() & kChannelBase, kChannelBase);
+  EXPECT_EQ(shader->GetChannels() & kChannelMaterial, kChannelMaterial);
+  EXPECT_EQ(shader->GetBlendConstant(kChannelBase, &blend), IFX_SUCCESS);
+  EXPECT_EQ(blend, 1.0f);
+  IFXPtr<IFXShaderLitTexture> plain = ShaderOf(Scene(), "m.None");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->GetTextureID(kChannelBase, &texture), IFX_SUCCESS);
+  EXPECT_EQ(texture, 0u);
+  EXPECT_EQ(plain->GetChannels(), U32{kChannelMaterial});
 }
 
 TEST_F(ColladaDocumentTest, TheUnitScalesTheVisualScene) {

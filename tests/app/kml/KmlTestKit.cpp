@@ -23,7 +23,6 @@
 #include "KmzPackageWriter.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
-#include "SceneFakes.h"
 #include "TextureImage.h"
 
 namespace fs = std::filesystem;
@@ -116,9 +115,14 @@ IFXRESULT RecordingConverter::MakeShader(const std::string& name, U32* index, IF
   IFXPtr<IFXShaderLitTexture> made;
   U32 entry = 0;
   IFXRESULT result = IFXCreateComponent(CID_CIFXShaderLitTexture, made);
+  if (IFXSUCCESS(result)) result = made->SetSceneGraph(builder.sceneGraph.Get());
   if (IFXSUCCESS(result)) result = builder.shaderPalette->AddByText(name.c_str(), &entry);
   if (IFXSUCCESS(result)) result = builder.shaderPalette->SetResource(entry, IFXIdentityOf(made.Get()));
-  if (IFXSUCCESS(result)) result = builder.AddMaterial(name, nullptr, material);
+  U32 materialIndex = 0;
+  if (IFXSUCCESS(result)) result = builder.AddMaterial(name, &materialIndex, material);
+  // As the builder's own shaders: their material, and only its channel on.
+  if (IFXSUCCESS(result)) result = made->SetMaterialID(materialIndex);
+  if (IFXSUCCESS(result)) result = made->SetChannels(kChannelMaterial);
   if (IFXSUCCESS(result)) {
     if (index) *index = entry;
     if (shader) *shader = made;
@@ -152,9 +156,9 @@ IFXRESULT RecordingConverter::CompileGeometry(const std::string& name, IFXAuthor
 
 IFXRESULT RecordingConverter::SetBaseTexture(IFXShaderLitTexture& shader, U32 textureId) {
   U32 entry = 0;
-  const IFXRESULT result = builder.shaderPalette->FindByResource(IFXIdentityOf(&shader), &entry);
-  baseTextures.emplace_back(IFXSUCCESS(result) ? NameAt(*builder.shaderPalette, entry) : "<unknown>", textureId);
-  return IFX_SUCCESS;
+  const IFXRESULT found = builder.shaderPalette->FindByResource(IFXIdentityOf(&shader), &entry);
+  baseTextures.emplace_back(IFXSUCCESS(found) ? NameAt(*builder.shaderPalette, entry) : "<unknown>", textureId);
+  return KMLConverter::SetBaseTexture(shader, textureId);
 }
 
 // ---------------------------------------------------------------------------
@@ -163,11 +167,6 @@ IFXRESULT RecordingConverter::SetBaseTexture(IFXShaderLitTexture& shader, U32 te
 int KmlTestEngine::writes = 0;
 
 namespace {
-
-template <class T>
-IFXRESULT MakeFake(const IFXIID& iid, void** out) {
-  return IFXMakeComponent<T>(iid, out);
-}
 
 class NullKmzWriter final : public KmzPackageWriter {
  public:
@@ -188,25 +187,10 @@ class NullKmzWriter final : public KmzPackageWriter {
 
 KmlTestEngine::KmlTestEngine() {
   writes = 0;
-  const std::pair<IFXCID, ComponentFactory> fakes[] = {
-      {CID_CIFXPlaneGenerator, MakeFake<fakes::FakePlaneGenerator>},
-      {CID_CIFXShaderLitTexture, MakeFake<fakes::FakeShaderLitTexture>},
-      {CID_CIFXTextureManager, MakeFake<fakes::FakeTextureManager>},
-      {CID_CIFXShaderParticle, MakeFake<fakes::FakeShaderParticle>},
-      {CID_CIFXMoaImageTools, MakeFake<fakes::FakeImageTools>},
-      {CID_CIFXMoaLanguageTools, MakeFake<fakes::FakeLanguageTools>},
-  };
-  for (const auto& [cid, factory] : fakes) {
-    EXPECT_EQ(ComponentRegistry::SetFactoryOverride(cid, factory), IFX_SUCCESS);
-    m_replaced.push_back(cid);
-  }
   SetKmzPackageWriterMaker([]() -> std::unique_ptr<KmzPackageWriter> { return std::make_unique<NullKmzWriter>(); });
 }
 
-KmlTestEngine::~KmlTestEngine() {
-  SetKmzPackageWriterMaker(nullptr);
-  for (const IFXCID& cid : m_replaced) ComponentRegistry::SetFactoryOverride(cid, nullptr);
-}
+KmlTestEngine::~KmlTestEngine() { SetKmzPackageWriterMaker(nullptr); }
 
 ConversionRun RunConverter(KMLConverter& converter, const fs::path& kml) {
   ConversionRun run;
@@ -288,6 +272,15 @@ NodeView DescribeNode(SceneBuilder& builder, const std::string& name) {
   IFXPtr<IFXModel> model;
   if (IFXSUCCESS(node.Query(model))) view.shaders = StyleShaders(builder, *model, name, view.resource);
   return view;
+}
+
+IFXPtr<IFXShaderLitTexture> ShaderOf(SceneBuilder& builder, const std::string& name) {
+  IFXPtr<IFXShaderLitTexture> shader;
+  U32 index = 0;
+  if (IFXSUCCESS(builder.shaderPalette->FindByText(name.c_str(), &index))) {
+    builder.shaderPalette->GetResourceInterface(index, IID_IFXShaderLitTexture, shader.Receive());
+  }
+  return shader;
 }
 
 IFXPtr<IFXMaterialResource> MaterialOf(SceneBuilder& builder, const std::string& shaderName) {

@@ -1,9 +1,10 @@
 #pragma once
 // Helpers of the KML reader's tests: a converter that records what it hands
-// to the engine for shaders, textures and model resources (and makes
-// stand-ins for them in the builder's palettes, so that the node reading
-// binds to them as it would to the real ones), a KMZ road that writes
-// nothing, and looks into the scene the builder holds.
+// to the engine for shaders, textures and model resources (and makes them
+// itself in the builder's palettes where the builder cannot yet: shaders,
+// texture names and model resources of one triangle per material, so that
+// the node reading binds to them as it would to compiled ones), a KMZ road
+// that writes nothing, and looks into the scene the builder holds.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 class IFXMaterialResource;
 class IFXPalette;
+class IFXShaderLitTexture;
 
 // ---------------------------------------------------------------------------
 // Files
@@ -82,8 +84,7 @@ struct ConversionRun {
   std::string err;  // standard error
 };
 
-// The engine parts a scene graph needs that are not built yet, as the shared
-// fakes, and a KMZ road that writes nothing (and counts its runs).
+// A KMZ road that writes nothing (and counts its runs).
 class KmlTestEngine {
  public:
   KmlTestEngine();
@@ -92,9 +93,6 @@ class KmlTestEngine {
   KmlTestEngine& operator=(const KmlTestEngine&) = delete;
   // How often the KMZ road ran since this engine was made.
   static int writes;
-
- private:
-  std::vector<IFXCID> m_replaced;
 };
 
 // Runs the converter on the KML document (output "out.kmz" beside it, the
@@ -117,6 +115,7 @@ struct NodeView {
 };
 NodeView DescribeNode(SceneBuilder& builder, const std::string& name);
 
+IFXPtr<IFXShaderLitTexture> ShaderOf(SceneBuilder& builder, const std::string& name);
 // The material made with the shader `shaderName` ("<name>mat").
 IFXPtr<IFXMaterialResource> MaterialOf(SceneBuilder& builder, const std::string& shaderName);
 
