@@ -107,7 +107,7 @@ IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool 
       if (inherit && FollowInstance(child, child)) ReadInstances(child, counter, true, desc);
     } else if (kind == "instance_geometry") {
       const std::string base = desc.name;
-      if (counter > 0) desc.name += "#" + std::to_string(counter);
+      if (counter > 0) desc.name.append("#").append(std::to_string(counter));
       AddModelNode(desc, SkipFirst(AttributeText(child, "url")), child);
       desc.name = base;
       ++counter;
