@@ -8,7 +8,6 @@
 
 #include "ConsoleLines.h"
 #include "IFXShaderLitTexture.h"
-#include "TextSearch.h"
 #include "TextureImage.h"
 #include "WorkingFolders.h"
 #include "XmlFile.h"
