@@ -44,6 +44,7 @@ class MRMGenerator {
   // Stops the generation at its next look at the stop flag (the progress
   // callback is where this can be called from).
   void Abort() { m_stop = 1; }
+  bool StopRequested() const { return m_stop != 0; }
 
   // The pair joining a and b: the existing one, else a new one (first a,
   // second b) in both vertices' pair sets. MRMPair::kNone when out of memory.
@@ -54,6 +55,9 @@ class MRMGenerator {
   // The faces of a vertex: the union of its pairs' face sets, in the order
   // they first appear. False when out of memory.
   bool CollectFaces(U32 vertex, MRMFaceList& faces);
+  // The first `limit` of them: the same faces in the same order, without
+  // walking a large fan to its end.
+  bool CollectFaces(U32 vertex, MRMFaceList& faces, U32 limit);
   // The corners of a face that has all its edges, from its edges.
   void Corners(U32 face, U32 corners[3]) const;
 
@@ -101,7 +105,8 @@ class MRMGenerator {
 
   // Graph upkeep.
   U32 NextStamp();
-  U32 CollectFacesMarked(U32 vertex, MRMFaceList& faces);
+  U32 CollectFacesMarked(U32 vertex, MRMFaceList& faces, U32 limit = 0xFFFFFFFFu);
+  bool CreateVirtualPairs();
   void RemoveMarked(MRMFaceList& list, U32 stamp, const MRMPairFaceSet& faces);
   bool Link(U32 pair, U32 vertex);
   void UnlinkFromVertex(U32 pair, U32 vertex);
