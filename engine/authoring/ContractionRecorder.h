@@ -88,7 +88,9 @@ class ContractionRecorder : public MRMRecorder {
   bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
   bool RegroupNormals(U32 vertex);
   const FaceNormal& NormalOf(U32 graphFace);
+  static constexpr U32 kSmallFan = 12;
   bool OrderFan(U32 vertex, U32 count);
+  void OrderSmallFan(U32 count);
   bool SetCornerNormal(U32 inputFace, U32 position, U32 normal, U32& written);
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);

@@ -132,6 +132,36 @@ bool ContractionRecorder::SetCornerNormal(U32 inputFace, U32 position, U32 norma
   return true;
 }
 
+// A few faces: each placement looks at all of them.
+void ContractionRecorder::OrderSmallFan(U32 count) {
+  auto shares = [&](U32 a, U32 b) {
+    if (m_fan[a].face < 0 || m_fan[b].face < 0) return false;
+    const U32 a0 = m_others[0][a], a1 = m_others[1][a], b0 = m_others[0][b], b1 = m_others[1][b];
+    const U32 common = (a0 == b0 || a0 == b1 ? 1u : 0u) + (a1 == b0 || a1 == b1 ? 1u : 0u);
+    return common == 1;
+  };
+  U32 last = 0;
+  m_placed[0] = true;
+  m_sorted[0] = m_fan[0];
+  U32 high = count - 1;
+  for (U32 n = 1; n < count; ++n) {
+    U32 next = kFanSize;
+    for (U32 k = 1; k < count; ++k) {
+      if (!m_placed[k] && shares(last, k)) {
+        next = k;
+        break;
+      }
+    }
+    if (next == kFanSize) {
+      while (m_placed[high]) --high;
+      next = high;
+    }
+    m_placed[next] = true;
+    m_sorted[n] = m_fan[next];
+    last = next;
+  }
+}
+
 // The fan: the first face first, then each time the first unplaced face (in
 // the faces' order) that shares an edge with the face placed last -- every
 // face holds the vertex, so sharing an edge is sharing exactly one of its two
@@ -147,6 +177,10 @@ bool ContractionRecorder::OrderFan(U32 vertex, U32 count) {
       if (c[i] != vertex) m_others[found++][k] = c[i];
     }
     for (U32 i = 0; i < found; ++i) m_keys[keyCount++] = {m_others[i][k], k};
+  }
+  if (count <= kSmallFan) {
+    OrderSmallFan(count);
+    return true;
   }
   std::sort(m_keys.begin(), m_keys.begin() + keyCount,
             [](const FanKey& a, const FanKey& b) { return a.corner != b.corner ? a.corner < b.corner : a.entry < b.entry; });

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr F32 kPi = 3.14159265f;
+// Ranges of at most this many entries are scanned, not split.
+constexpr U32 kLeaf = 8;
 constexpr F32 kTwoPi = 6.28318531f;
 
 bool Finite(F32 value) { return std::isfinite(value); }
@@ -79,6 +81,8 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   U32 kept = 0;
   for (U32 k = 0; k < count; ++k) {
     const U32 i = order[k];
+    // An entry with an angle that is not a number is never nearer than anything.
+    if (!Finite(m_polar[i]) || !Finite(m_azimuth[i])) continue;
     if (kept != 0) {
       const U32 j = order[kept - 1];
       if (cell[i] == cell[j] && AngleKey(m_polar[i]) == AngleKey(m_polar[j]) &&
@@ -88,17 +92,104 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
     }
     order[kept++] = i;
   }
-  std::sort(order.begin(), order.begin() + kept, [&](U32 a, U32 b) {
-    return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
-  });
-  if (IFXFAILURE(m_cellEntries.Allocate(kept))) return false;
+  if (IFXFAILURE(m_cellEntries.Allocate(kept)) || IFXFAILURE(m_cellBoxes.Allocate(kept)) ||
+      IFXFAILURE(m_cellBox.Allocate(m_cells))) {
+    return false;
+  }
   for (U32 c = 0; c <= m_cells; ++c) m_cellStart[c] = 0;
   for (U32 k = 0; k < kept; ++k) {
-    m_cellEntries[k] = order[k];
-    ++m_cellStart[cell[order[k]] + 1];
+    const U32 i = order[k];
+    m_cellEntries[k] = Entry{m_polar[i], m_azimuth[i], i};
+    ++m_cellStart[cell[i] + 1];
   }
-  for (U32 c = 0; c < m_cells; ++c) m_cellStart[c + 1] += m_cellStart[c];
+  for (U32 c = 0; c < m_cells; ++c) {
+    m_cellStart[c + 1] += m_cellStart[c];
+    const U32 low = m_cellStart[c], high = m_cellStart[c + 1];
+    ArrangeTree(m_cellEntries.Data(), m_cellBoxes.Data(), low, high);
+    if (low < high) m_cellBox[c] = m_cellBoxes[low + (high - low) / 2];
+  }
   return true;
+}
+
+void NormalLookupGrid::ArrangeTree(Entry* entries, Box* boxes, U32 low, U32 high) {
+  struct Range {
+    U32 low, high, depth;
+  };
+  Range stack[64];
+  U32 top = 0;
+  stack[top++] = {low, high, 0};
+  while (top != 0) {
+    const Range range = stack[--top];
+    if (range.high - range.low <= kLeaf) continue;
+    const U32 middle = range.low + (range.high - range.low) / 2;
+    const bool onPolar = range.depth % 2 == 0;
+    std::nth_element(entries + range.low, entries + middle, entries + range.high, [onPolar](const Entry& a, const Entry& b) {
+      const F32 x = onPolar ? a.polar : a.azimuth, y = onPolar ? b.polar : b.azimuth;
+      return x != y ? x < y : a.index < b.index;
+    });
+    stack[top++] = {range.low, middle, range.depth + 1};
+    stack[top++] = {middle + 1, range.high, range.depth + 1};
+  }
+  if (low < high) BoxOf(entries, boxes, low, high);
+}
+
+NormalLookupGrid::Box NormalLookupGrid::BoxOf(const Entry* entries, Box* boxes, U32 low, U32 high) {
+  const U32 middle = low + (high - low) / 2;
+  const Entry& entry = entries[middle];
+  Box box{entry.polar, entry.polar, entry.azimuth, entry.azimuth};
+  if (high - low <= kLeaf) {
+    for (U32 k = low; k < high; ++k) {
+      box.polarLow = std::min(box.polarLow, entries[k].polar);
+      box.polarHigh = std::max(box.polarHigh, entries[k].polar);
+      box.azimuthLow = std::min(box.azimuthLow, entries[k].azimuth);
+      box.azimuthHigh = std::max(box.azimuthHigh, entries[k].azimuth);
+    }
+    boxes[middle] = box;
+    return box;
+  }
+  for (const auto& [from, to] : {std::pair<U32, U32>{low, middle}, std::pair<U32, U32>{middle + 1, high}}) {
+    if (from >= to) continue;
+    const Box child = BoxOf(entries, boxes, from, to);
+    box.polarLow = std::min(box.polarLow, child.polarLow);
+    box.polarHigh = std::max(box.polarHigh, child.polarHigh);
+    box.azimuthLow = std::min(box.azimuthLow, child.azimuthLow);
+    box.azimuthHigh = std::max(box.azimuthHigh, child.azimuthHigh);
+  }
+  boxes[middle] = box;
+  return box;
+}
+
+// Rounding is monotonic, so no entry inside a box has an f32 distance below
+// the f32 distance of the box's nearest point.
+F32 NormalLookupGrid::BoxBound(const Box& box, F32 polar, F32 azimuth) {
+  const F32 gp = Gap(polar, box.polarLow, box.polarHigh);
+  const F32 ga = Gap(azimuth, box.azimuthLow, box.azimuthHigh);
+  return gp * gp + ga * ga;
+}
+
+F32 NormalLookupGrid::Gap(F32 query, F32 low, F32 high) {
+  if (query < low) return low - query;
+  if (query > high) return query - high;
+  return 0.0f;
+}
+
+// The nine cells are searched centre first, so that the best is near early
+// and most other cells are skipped on their box alone. The answer is still the
+// one of the fixed visiting order: the nearest, and at equal distance the
+// cell visited first, and in it the lowest index.
+void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const {
+  const U32 begin = m_cellStart[cell];
+  const U32 end = m_cellStart[cell + 1];
+  if (begin == end || BoxBound(m_cellBox[cell], polar, azimuth) > best.distance) return;
+  // Starting at the best's distance with index 0 takes only nearer entries;
+  // with the largest index, equally near ones too.
+  const bool takesTies = rank < bestRank;
+  Best local{best.distance, takesTies ? 0xFFFFFFFFu : 0u};
+  SearchTree(m_cellEntries.Data(), m_cellBoxes.Data(), begin, end, polar, azimuth, local);
+  if (local.distance < best.distance || (takesTies && local.index != 0xFFFFFFFFu)) {
+    best = local;
+    bestRank = rank;
+  }
 }
 
 U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
@@ -109,22 +200,16 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
     const U32 cell = CellOf(polar, azimuth);
     const U32 row = cell / m_columns;
     const U32 column = cell % m_columns;
-    for (U32 dr = 0; dr < 3; ++dr) {
-      const U32 r = (row + m_rows - 1 + dr) % m_rows;
-      for (U32 dc = 0; dc < 3; ++dc) {
-        const U32 c = (column + m_columns - 1 + dc) % m_columns;
-        const U32 index = c + r * m_columns;
-        for (U32 k = m_cellStart[index]; k < m_cellStart[index + 1]; ++k) {
-          const U32 normal = m_cellEntries[k];
-          const F32 d = Distance(polar, azimuth, m_polar[normal], m_azimuth[normal]);
-          if (d < best.distance) best = {d, normal};
-        }
-      }
+    U32 bestRank = 9;
+    for (U32 rank : {4u, 0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u}) {
+      const U32 r = (row + m_rows - 1 + rank / 3) % m_rows;
+      const U32 c = (column + m_columns - 1 + rank % 3) % m_columns;
+      SearchCell(c + r * m_columns, rank, polar, azimuth, best, bestRank);
     }
     if (!(best.distance < kStartDistance)) {
       ++m_fullSearches;
       if (m_treeBuilt || BuildTree()) {
-        SearchTree(0, m_treeCount, 0, polar, azimuth, best);
+        SearchTree(m_tree.Data(), m_treeBoxes.Data(), 0, m_treeCount, polar, azimuth, best);
       } else {
         // Out of memory for the tree: the plain scan gives the same answer.
         for (U32 normal = 0; normal < m_count; ++normal) {
@@ -161,54 +246,52 @@ bool NormalLookupGrid::BuildTree() {
     }
     order[kept++] = i;
   }
-  m_tree = std::move(order);
+  if (IFXFAILURE(m_tree.Allocate(kept)) || IFXFAILURE(m_treeBoxes.Allocate(kept))) return false;
+  for (U32 k = 0; k < kept; ++k) m_tree[k] = Entry{m_polar[order[k]], m_azimuth[order[k]], order[k]};
   m_treeCount = kept;
-  // Each range's median goes to its middle: the left part is not above it on
-  // the range's axis, the right part not below.
-  struct Range {
-    U32 low, high, depth;
-  };
-  AuthorArray<Range> stack;
-  if (IFXFAILURE(stack.Allocate(64))) return false;
-  U32 top = 0;
-  stack[top++] = {0, kept, 0};
-  while (top != 0) {
-    const Range range = stack[--top];
-    if (range.high - range.low < 2) continue;
-    const U32 middle = range.low + (range.high - range.low) / 2;
-    const AuthorArray<F32>& axis = (range.depth % 2 == 0) ? m_polar : m_azimuth;
-    std::nth_element(m_tree.begin() + range.low, m_tree.begin() + middle, m_tree.begin() + range.high,
-                     [&](U32 a, U32 b) { return axis[a] != axis[b] ? axis[a] < axis[b] : a < b; });
-    stack[top++] = {range.low, middle, range.depth + 1};
-    stack[top++] = {middle + 1, range.high, range.depth + 1};
-  }
+  ArrangeTree(m_tree.Data(), m_treeBoxes.Data(), 0, kept);
   m_treeBuilt = true;
   return true;
 }
 
-// Rounding is monotonic, so for every normal beyond the split the f32
-// distance is at least the f32 square of the f32 gap to the split: a branch
-// is skipped only when that bound is strictly above the best.
-void NormalLookupGrid::SearchTree(U32 low, U32 high, U32 depth, F32 polar, F32 azimuth, Best& best) const {
-  while (low < high) {
-    const U32 middle = low + (high - low) / 2;
-    const U32 normal = m_tree[middle];
-    const F32 d = Distance(polar, azimuth, m_polar[normal], m_azimuth[normal]);
-    if (d < best.distance || (d == best.distance && normal < best.index)) best = {d, normal};
-    const bool onPolar = depth % 2 == 0;
-    const F32 query = onPolar ? polar : azimuth;
-    const F32 split = onPolar ? m_polar[normal] : m_azimuth[normal];
-    const bool leftFirst = query <= split;
-    const F32 gap = leftFirst ? split - query : query - split;
-    const F32 bound = gap * gap;
-    const U32 nearLow = leftFirst ? low : middle + 1;
-    const U32 nearHigh = leftFirst ? middle : high;
-    const U32 farLow = leftFirst ? middle + 1 : low;
-    const U32 farHigh = leftFirst ? high : middle;
-    SearchTree(nearLow, nearHigh, depth + 1, polar, azimuth, best);
-    if (bound > best.distance) return;
-    low = farLow;
-    high = farHigh;
-    ++depth;
+// A subtree is skipped only when its box bound is strictly above the best;
+// the nearer child is searched first.
+void NormalLookupGrid::SearchTree(const Entry* entries, const Box* boxes, U32 low, U32 high, F32 polar, F32 azimuth,
+                                  Best& best) {
+  struct Range {
+    U32 low, high;
+    F32 bound;
+  };
+  Range stack[64];
+  U32 top = 0;
+  auto push = [&](U32 from, U32 to) {
+    if (from >= to) return Range{from, to, 0.0f};
+    return Range{from, to, BoxBound(boxes[from + (to - from) / 2], polar, azimuth)};
+  };
+  stack[top++] = push(low, high);
+  while (top != 0) {
+    const Range range = stack[--top];
+    if (range.low >= range.high || range.bound > best.distance) continue;
+    if (range.high - range.low <= kLeaf) {
+      for (U32 k = range.low; k < range.high; ++k) {
+        const Entry& entry = entries[k];
+        const F32 d = Distance(polar, azimuth, entry.polar, entry.azimuth);
+        if (d < best.distance || (d == best.distance && entry.index < best.index)) best = {d, entry.index};
+      }
+      continue;
+    }
+    const U32 middle = range.low + (range.high - range.low) / 2;
+    const Entry& entry = entries[middle];
+    const F32 d = Distance(polar, azimuth, entry.polar, entry.azimuth);
+    if (d < best.distance || (d == best.distance && entry.index < best.index)) best = {d, entry.index};
+    const Range left = push(range.low, middle);
+    const Range right = push(middle + 1, range.high);
+    if (left.bound <= right.bound) {
+      stack[top++] = right;
+      stack[top++] = left;
+    } else {
+      stack[top++] = left;
+      stack[top++] = right;
+    }
   }
 }

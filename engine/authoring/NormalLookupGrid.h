@@ -6,9 +6,14 @@
 // normal at all, every normal. Ties go to the normal met first: in the nine
 // cells that is the cell order, in the whole search the lowest index.
 //
-// Inside: a cell keeps one entry per distinct (polar, azimuth), its lowest
-// index, since a later equal entry never wins; the whole search is a 2-D tree
-// that prunes a branch only when its bound is strictly worse than the best.
+// Inside, with the same answers: a cell keeps one entry per distinct (polar,
+// azimuth), its lowest index, since a later equal entry never wins; a cell's
+// entries are sorted by polar angle and searched outward from the direction's
+// polar angle, and a cell whose angle box is farther than the best so far is
+// skipped; the whole search is a 2-D tree. Every bound is the f32 distance of
+// the nearest point of a box or a split (rounding is monotonic, so no entry
+// beyond it is nearer), and a bound prunes only when strictly worse than the
+// best.
 
 #include "AuthorArray.h"
 #include "Vector3.h"
@@ -40,9 +45,31 @@ class NormalLookupGrid {
     F32 distance = kStartDistance;
     U32 index = 0;
   };
+  struct Entry {
+    F32 polar;
+    F32 azimuth;
+    U32 index;
+  };
+  struct Box {
+    F32 polarLow, polarHigh, azimuthLow, azimuthHigh;
+  };
   static F32 Distance(F32 polarA, F32 azimuthA, F32 polarB, F32 azimuthB);
+  static F32 Gap(F32 query, F32 low, F32 high);
+  // The entries of [low, high) as an implicit 2-D tree: each range's median
+  // (by polar angle at even depths, azimuth at odd ones) at its middle, the
+  // entries before it not above it, the ones after not below.
+  // `boxes` receives, at each range's middle, the angle box of the range.
+  static void ArrangeTree(Entry* entries, Box* boxes, U32 low, U32 high);
+  static Box BoxOf(const Entry* entries, Box* boxes, U32 low, U32 high);
+  static F32 BoxBound(const Box& box, F32 polar, F32 azimuth);
+  // The nearest entry of a tree that is strictly nearer than `best`; equal
+  // distances inside the tree go to the lowest index.
+  static void SearchTree(const Entry* entries, const Box* boxes, U32 low, U32 high, F32 polar, F32 azimuth,
+                         Best& best);
+  // Searches one of the nine cells, `rank` its place in the visiting order;
+  // `bestRank` is the rank of the cell the best came from.
+  void SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const;
   bool BuildTree();
-  void SearchTree(U32 low, U32 high, U32 depth, F32 polar, F32 azimuth, Best& best) const;
 
   U32 m_rows = 0;
   U32 m_columns = 0;
@@ -51,10 +78,12 @@ class NormalLookupGrid {
   AuthorArray<F32> m_polar;
   AuthorArray<F32> m_azimuth;
   AuthorArray<U32> m_cellStart;    // m_cells + 1 offsets into m_cellEntries
-  AuthorArray<U32> m_cellEntries;  // per cell, increasing normal indices
-  // The whole search: distinct normals arranged as an implicit 2-D tree
-  // (median of each range at its middle, axes alternating), made on first use.
-  AuthorArray<U32> m_tree;
+  AuthorArray<Entry> m_cellEntries;  // per cell, a tree of its distinct entries
+  AuthorArray<Box> m_cellBoxes;  // per entry, the box of the subtree it heads
+  AuthorArray<Box> m_cellBox;    // per cell, the box of its entries
+  // The whole search: distinct normals as one tree, made on first use.
+  AuthorArray<Entry> m_tree;
+  AuthorArray<Box> m_treeBoxes;
   U32 m_treeCount = 0;
   bool m_treeBuilt = false;
   U64 m_fullSearches = 0;
