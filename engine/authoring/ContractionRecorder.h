@@ -59,8 +59,17 @@ class ContractionRecorder : public MRMRecorder {
   virtual bool FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit);
   virtual U32 FaceCount(U32 vertex);
   virtual U32 NearestNormal(const Vector3& direction);
+  // Regroups the faces around a vertex; false when out of memory.
+  virtual bool RegroupNormals(U32 vertex);
+  // Gives the face's corner at `position` the normal index `normal`, with an
+  // update when it changes (`written` 1). False when out of memory.
+  bool SetCornerNormal(U32 inputFace, U32 position, U32 normal, U32& written);
+  bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
+  // The per-vertex face counts and face normals (made at the first record).
+  bool PrepareCounts();
 
   MRMGenerator* Generator() { return m_generator; }
+  MRMMesh& Mesh() { return m_mesh; }
 
  private:
   struct FanEntry {
@@ -78,20 +87,16 @@ class ContractionRecorder : public MRMRecorder {
   bool HasFaceRecords() const;
   bool HasTexCoords() const;
   bool HasNormals() const;
-  bool PrepareCounts();
   bool Push(I32 face, I32 kind, I32 after, I32 before);
   void RecordPositionUpdates(U32 survivor, U32 removed, const MRMFaceList& moved);
   F32 DistanceToFacePlane(const Vector3& point, U32 inputFace) const;
   bool RecordTexCoordUpdates(const MRMPairFaceSet& collapsing, const MRMFaceList& moved, U32 survivor,
                              U32 removed);
   bool SameTexCoord(U32 a, U32 b) const;
-  bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
-  bool RegroupNormals(U32 vertex);
   const FaceNormal& NormalOf(U32 graphFace);
   static constexpr U32 kSmallFan = 12;
   bool OrderFan(U32 vertex, U32 count);
   void OrderSmallFan(U32 count);
-  bool SetCornerNormal(U32 inputFace, U32 position, U32 normal, U32& written);
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);
   void ConvertRecords(U32 n);

@@ -56,3 +56,174 @@ TEST_F(RecorderTest, SingleTriangle) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RoundTripCase {
+  const char* name;
+  U32 rings, segments;
+  I32 mode;
+};
+
+// Down to k and back up restores the mesh; forward from nothing to k and
+// backward from full to k meet in the same state.
+TEST_F(RecorderTest, ApplyRecordsRoundTrip) {
+  for (const RoundTripCase& c : {RoundTripCase{"sphere mode 1", 9, 14, 1}, RoundTripCase{"sphere mode 0", 7, 11, 0},
+                                 RoundTripCase{"sphere mode 2", 6, 10, 2}}) {
+    SCOPED_TRACE(c.name);
+    MRMMeshPtr mesh = MakeSphere(c.rings, c.segments, c.rings * 31 + c.segments);
+    MRMAuthorParams params = ParamsWithMode(c.mode);
+    RecordedGeneration run = RunRecorded(*mesh, &params);
+    ASSERT_TRUE(run.completed);
+    MRMMesh& out = *run.instance->mesh;
+    const ContractionRecordHeader& header = run.instance->header;
+    EXPECT_EQ(out.positionCount, header.recordCount);
+    EXPECT_EQ(out.faceCount, header.faceCount);
+    EXPECT_EQ(out.normalCount, header.normalCount);
+    EXPECT_EQ(out.texCoordCount, header.texCoordCount);
+    const MeshState full = StateOf(out);
+    for (U32 k : {0u, 1u, header.recordCount / 3, header.recordCount - 1}) {
+      SCOPED_TRACE(k);
+      ContractionRecorder::ApplyRecords(header, out, k);
+      const MeshState backward = StateOf(out);
+      EXPECT_EQ(backward.positions, k);
+      ContractionRecorder::ApplyRecords(header, out, 0);
+      ContractionRecorder::ApplyRecords(header, out, k);
+      EXPECT_EQ(StateOf(out), backward);
+      ContractionRecorder::ApplyRecords(header, out, header.recordCount + 5);
+      EXPECT_EQ(StateOf(out), full);
+    }
+    // In progressive order every face of the first k positions uses only
+    // positions below k.
+    ContractionRecorder::ApplyRecords(header, out, header.recordCount / 2);
+    for (U32 f = 0; f < out.faceCount; ++f) {
+      for (U32 corner : out.faces[f].position) EXPECT_LT(corner, out.positionCount);
+    }
+    ContractionRecorder::ApplyRecords(header, out, header.recordCount);
+  }
+}
+
+// Normal mode 1 numbers normals by first use; one that no face uses is
+// dropped. A mesh without texture coordinates (every corner 9999999) keeps
+// them as they are.
+TEST_F(RecorderTest, ReorderDropsUnusedNormalsAndSkipsMissingTexCoords) {
+  MRMMeshPtr mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+  AddNormals(*mesh, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{1, 1, 1}, {1, 1, 1}});
+  RecordedGeneration run = RunRecorded(*mesh);
+  ASSERT_TRUE(run.completed);
+  const MRMMesh& out = *run.instance->mesh;
+  EXPECT_EQ(out.normalCount, 1u);
+  EXPECT_EQ(run.instance->header.normalCount, 1u);
+  EXPECT_EQ(out.normals[0], (Vector3{0, 0, 1}));
+  U32 normalsAdded = 0, texAdded = 0;
+  for (U32 k = 0; k < run.instance->header.recordCount; ++k) {
+    normalsAdded += run.instance->header.records[k].normalsAdded;
+    texAdded += run.instance->header.records[k].texCoordsAdded;
+  }
+  EXPECT_EQ(normalsAdded, 1u);
+  EXPECT_EQ(texAdded, 0u);
+  EXPECT_EQ(out.texCoordCount, 0u);
+  for (U32 f = 0; f < out.faceCount; ++f) {
+    for (U32 c = 0; c < 3; ++c) {
+      EXPECT_EQ(out.faceAttributes[f].normal[c], 0u);
+      EXPECT_EQ(out.faceAttributes[f].texCoord[c], MRMFaceAttributes::kNoTexCoord);
+    }
+  }
+}
+
+// One error value per record in the order records are made: a contraction
+// with no moved face writes the distance between its two positions, a base
+// record 0; entries past the records are not touched.
+TEST_F(RecorderTest, ErrorOutput) {
+  MRMMeshPtr mesh =
+      MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {9, 9, 9}}, {{0, 1, 2}, {3, 4, 5}});
+  std::vector<F32> errors(7, -7.0f);
+  MRMAuthorParams params = ParamsWithMode(1, errors.data());
+  RecordedGeneration run = RunRecorded(*mesh, &params);
+  ASSERT_TRUE(run.completed);
+  EXPECT_EQ(errors, (std::vector<F32>{1, 1, 0, 4, 4, 0, -7}));
+}
+
+// Normal mode 0: one unit normal per output position, averaged from the
+// faces around it, and flag 0x100. Mode 2 keeps the normals and the faces'
+// normal indices.
+TEST_F(RecorderTest, NormalModes) {
+  MRMMeshPtr mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {5, 5, 5}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}});
+  AddNormals(*mesh, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 2}, {2, 1, 0}, {1, 1, 1}});
+  {
+    MRMAuthorParams params = ParamsWithMode(0);
+    RecordedGeneration run = RunRecorded(*mesh, &params);
+    ASSERT_TRUE(run.completed);
+    const MRMMesh& out = *run.instance->mesh;
+    EXPECT_EQ(out.positionCount, 5u);  // position 5 is in no face
+    EXPECT_EQ(out.normalCount, 5u);
+    EXPECT_EQ(run.instance->header.normalCount, 5u);
+    EXPECT_TRUE(out.flags & MRMMesh::kNormalPerPosition);
+    const I32 apex = run.instance->vertexMap[4];  // only in face 2, in the plane x = 0
+    EXPECT_EQ(out.normals[static_cast<U32>(apex)], (Vector3{1, 0, 0}));
+    const I32 corner = run.instance->vertexMap[1];  // only in face 0, in z = 0
+    EXPECT_EQ(out.normals[static_cast<U32>(corner)], (Vector3{0, 0, 1}));
+  }
+  {
+    MRMAuthorParams params = ParamsWithMode(2);
+    RecordedGeneration run = RunRecorded(*mesh, &params);
+    ASSERT_TRUE(run.completed);
+    const MRMMesh& out = *run.instance->mesh;
+    EXPECT_FALSE(out.flags & MRMMesh::kNormalPerPosition);
+    EXPECT_EQ(out.normalCount, 3u);
+    EXPECT_EQ(out.normals[2], (Vector3{0, 1, 0}));
+    for (U32 input = 0; input < 3; ++input) {
+      const U32 face = static_cast<U32>(run.instance->faceMap[input]);
+      for (U32 c = 0; c < 3; ++c) {
+        EXPECT_EQ(out.faceAttributes[face].normal[c], mesh->faceAttributes[input].normal[c]);
+      }
+    }
+  }
+}
+
+// The quad contracts first as (1 <- 0): face 0 (0, 1, 2) collapses and face 1
+// (0, 2, 3) moves its corner 0 to vertex 1. Face 1's coordinate there (index
+// 3) has the (u, v) of face 0's at vertex 0 (index 0), so it takes face 0's
+// coordinate at vertex 1: update (face 1, 7, after, 3). With face 0's
+// coordinate at vertex 1 set to 9999999, that value is kept through the
+// re-order; with different materials nothing is borrowed.
+TEST_F(RecorderTest, TexCoordBorrowing) {
+  struct Case {
+    const char* name;
+    U32 face0AtVertex1;
+    U32 material1;
+    bool borrows;
+  };
+  for (const Case& c : {Case{"borrowed", 1, 0, true}, Case{"no coordinate kept", MRMFaceAttributes::kNoTexCoord, 0, true},
+                        Case{"other material", 1, 1, false}}) {
+    SCOPED_TRACE(c.name);
+    ResetSharedMRMStateForTests();
+    MRMMeshPtr mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    AddFaceRecords(*mesh, {0, c.material1}, 2, {{0, c.face0AtVertex1, 2}, {3, 2, 4}},
+                   {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {0, 1}});
+    RecordedGeneration run = RunRecorded(*mesh);
+    ASSERT_TRUE(run.completed);
+    const ContractionRecordHeader& header = run.instance->header;
+    const ContractionRecord& first = header.records[run.instance->vertexMap[0]];
+    ASSERT_EQ(first.parentPosition, run.instance->vertexMap[1]);
+    std::vector<ContractionUpdate> tex;
+    for (U32 u = 0; u < first.updateCount; ++u) {
+      if (first.updates[u].kind >= 7) tex.push_back(first.updates[u]);
+    }
+    ASSERT_EQ(tex.size(), c.borrows ? 1u : 0u);
+    if (!c.borrows) continue;
+    EXPECT_EQ(tex[0].face, run.instance->faceMap[1]);
+    EXPECT_EQ(tex[0].kind, 7);
+    const MRMMesh& out = *run.instance->mesh;
+    if (c.face0AtVertex1 == MRMFaceAttributes::kNoTexCoord) {
+      EXPECT_EQ(tex[0].afterContraction, static_cast<I32>(MRMFaceAttributes::kNoTexCoord));
+    } else {
+      // Both indices are renumbered; their (u, v) are what they were.
+      EXPECT_EQ(out.texCoords[static_cast<U32>(tex[0].afterContraction)].u, 1.0f);
+      EXPECT_EQ(out.texCoords[static_cast<U32>(tex[0].beforeContraction)].v, 0.0f);
+    }
+    EXPECT_LT(static_cast<U32>(tex[0].beforeContraction), out.texCoordCount);
+  }
+}
+
+}  // namespace

@@ -82,3 +82,23 @@ MRMAuthorParams ParamsWithMode(I32 mode, F32* errors) {
   }
   return params;
 }
+
+RecordDump DumpRecords(const ContractionRecordHeader& header) {
+  RecordDump dump;
+  dump.words = {static_cast<I32>(header.recordCount), static_cast<I32>(header.faceCount),
+                static_cast<I32>(header.normalCount), static_cast<I32>(header.texCoordCount)};
+  for (U32 k = 0; k < header.recordCount; ++k) {
+    const ContractionRecord& r = header.records[k];
+    for (I32 word : {r.addedPosition, r.parentPosition, static_cast<I32>(r.facesAdded), static_cast<I32>(r.normalsAdded),
+                     static_cast<I32>(r.texCoordsAdded), static_cast<I32>(r.updateCount)}) {
+      dump.words.push_back(word);
+    }
+    for (U32 u = 0; u < r.updateCount; ++u) {
+      const ContractionUpdate& update = r.updates[u];
+      for (I32 word : {update.face, update.kind, update.afterContraction, update.beforeContraction}) {
+        dump.words.push_back(word);
+      }
+    }
+  }
+  return dump;
+}

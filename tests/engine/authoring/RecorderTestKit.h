@@ -53,3 +53,10 @@ MRMMeshPtr MakeSphere(U32 rings, U32 segments, U32 seed);
 
 // Parameters with the given normal mode (and optionally the error output).
 MRMAuthorParams ParamsWithMode(I32 mode, F32* errors = nullptr);
+
+// Every record with its updates, for comparing two generations.
+struct RecordDump {
+  std::vector<I32> words;
+  friend bool operator==(const RecordDump&, const RecordDump&) = default;
+};
+RecordDump DumpRecords(const ContractionRecordHeader& header);
