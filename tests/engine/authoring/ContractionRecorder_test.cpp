@@ -227,3 +227,51 @@ TEST_F(RecorderTest, TexCoordBorrowing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cone of 70,000 faces around apex 0 (0, 0, 1) with position 1 half way
+// down its seam. Every other position is protected, so the first
+// contraction moves the apex into position 1 and takes 69,999 faces along:
+// one record of more than 65535 updates, all kept, that undoes and redoes
+// the move.
+TEST_F(RecorderTest, RecordWithMoreThan65535Updates) {
+  constexpr U32 kRim = 70000;
+  std::vector<Vector3> positions{{0, 0, 1}, {0.5f, 0, 0.5f}};
+  for (U32 i = 0; i < kRim; ++i) {
+    const F64 angle = 2.0 * 3.141592653589793 * (i + 1) / (kRim + 1);
+    positions.push_back({static_cast<F32>(std::cos(angle)), static_cast<F32>(std::sin(angle)), 0});
+  }
+  std::vector<Corners3> faces;
+  for (U32 i = 0; i + 1 < kRim; ++i) faces.push_back({0, 2 + i, 3 + i});
+  faces.push_back({0, 1 + kRim, 1});
+  faces.push_back({0, 1, 2});
+  faces.push_back({1, 1 + kRim, 2});
+  MRMMeshPtr mesh = MakeMesh(positions, faces);
+  std::vector<U32> protect;
+  for (U32 i = 1; i < positions.size(); ++i) protect.push_back(i);
+  MRMAuthorParams params;
+  params.flags |= MRMAuthorParams::kProtectedVertices;
+  params.protectedVertexCount = static_cast<U32>(protect.size());
+  params.protectedVertices = protect.data();
+
+  std::unique_ptr<MRMInstance> instance(MRMInstance::Create(*mesh));
+  ContractionRecorder recorder(*instance);
+  MRMGenerator generator(*instance->mesh, &recorder);
+  ASSERT_TRUE(generator.SetUp(&params));
+  while (generator.ContractionCount() == 0) ASSERT_TRUE(generator.Step());
+  const ContractionRecord& record = instance->records[positions.size() - 1];
+  EXPECT_EQ(record.addedPosition, 0);
+  EXPECT_EQ(record.parentPosition, 1);
+  EXPECT_EQ(record.facesAdded, 2u);
+  ASSERT_EQ(record.updateCount, kRim - 1);
+  EXPECT_EQ(recorder.UpdateCapacity(), 3u * (kRim - 1) + 200);
+  MRMMesh& copy = *instance->mesh;
+  EXPECT_EQ(copy.faces[kRim - 2].position[0], 1u);
+  ContractionRecorder::ApplyRecord(copy, record, ContractionRecorder::kRefine);
+  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(copy.faces[f].position[0], 0u);
+  ContractionRecorder::ApplyRecord(copy, record, ContractionRecorder::kCoarsen);
+  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(copy.faces[f].position[0], 1u);
+}
+
+}  // namespace
