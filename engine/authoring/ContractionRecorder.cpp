@@ -53,7 +53,7 @@ bool ContractionRecorder::PrepareCounts() {
   const U32 vertices = m_generator->VertexCount();
   const U32 faces = m_generator->FaceCount();
   if (IFXFAILURE(m_liveFaces.Allocate(vertices)) || IFXFAILURE(m_neighbourMark.Allocate(vertices)) ||
-      IFXFAILURE(m_faceNormals.Allocate(faces))) {
+      IFXFAILURE(m_faceNormals.Allocate(faces)) || IFXFAILURE(m_faceStamp.Allocate(faces))) {
     return false;
   }
   for (U32 face = 0; face < faces; ++face) {

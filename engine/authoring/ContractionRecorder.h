@@ -58,7 +58,8 @@ class ContractionRecorder : public MRMRecorder {
   // many faces it has. Tests replace them with the plain forms.
   virtual bool FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit);
   virtual U32 FaceCount(U32 vertex);
-  virtual U32 NearestNormal(const Vector3& direction);
+  // `hint`: a normal likely to be the answer (speed only).
+  virtual U32 NearestNormal(const Vector3& direction, U32 hint);
   // Regroups the faces around a vertex; false when out of memory.
   virtual bool RegroupNormals(U32 vertex);
   // Gives the face's corner at `position` the normal index `normal`, with an
@@ -78,10 +79,13 @@ class ContractionRecorder : public MRMRecorder {
     Vector3 normal;
     U16 mark = 0;
   };
-  // Per generator face: its unit normal, kept until a contraction moves it.
+  // Per generator face: its input index, corners and unit normal, kept until
+  // a contraction moves it (so that regrouping reads one record per face).
   struct FaceNormal {
     Vector3 normal;
-    U8 state = 0;  // 0 not known, 1 usable, 2 none
+    U32 faceIndex = 0;
+    U32 corners[3] = {};
+    U32 state = 0;  // 0 not known, 1 usable, 2 none
   };
 
   bool HasFaceRecords() const;
@@ -94,6 +98,7 @@ class ContractionRecorder : public MRMRecorder {
                              U32 removed);
   bool SameTexCoord(U32 a, U32 b) const;
   const FaceNormal& NormalOf(U32 graphFace);
+  bool SetNormalAt(U32 inputFace, U32 corner, U32 normal);
   static constexpr U32 kSmallFan = 12;
   bool OrderFan(U32 vertex, U32 count);
   void OrderSmallFan(U32 count);
@@ -139,5 +144,7 @@ class ContractionRecorder : public MRMRecorder {
   AuthorArray<U32> m_liveFaces;      // per vertex, its faces in the graph
   AuthorArray<U32> m_neighbourMark;  // per vertex, the record that listed it
   AuthorArray<FaceNormal> m_faceNormals;
+  AuthorArray<U32> m_faceStamp;  // per generator face, the last gathering that met it
+  U32 m_stamp = 0;
   bool m_countsReady = false;
 };

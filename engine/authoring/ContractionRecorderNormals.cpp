@@ -8,13 +8,30 @@
 
 #include "ContractionRecorder.h"
 
+// The generator's order (the pairs in set order, each pair's faces in set
+// order, first appearance), gathered without touching its face records.
 bool ContractionRecorder::FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) {
-  return m_generator->CollectFaces(vertex, faces, limit);
+  faces.Clear();
+  if (++m_stamp == 0) {
+    std::fill(m_faceStamp.begin(), m_faceStamp.end(), 0u);
+    m_stamp = 1;
+  }
+  for (U32 pair : m_generator->Vertex(vertex).pairs) {
+    for (U32 face : m_generator->Pair(pair).faces) {
+      if (faces.Count() >= limit) return true;
+      if (m_faceStamp[face] == m_stamp) continue;
+      m_faceStamp[face] = m_stamp;
+      if (!faces.Append(face)) return false;
+    }
+  }
+  return true;
 }
 
 U32 ContractionRecorder::FaceCount(U32 vertex) { return m_liveFaces[vertex]; }
 
-U32 ContractionRecorder::NearestNormal(const Vector3& direction) { return m_grid.Nearest(direction); }
+U32 ContractionRecorder::NearestNormal(const Vector3& direction, U32 hint) {
+  return m_grid.Nearest(direction, nullptr, hint);
+}
 
 bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved) {
   if (!RegroupNormals(survivor)) return false;
@@ -42,7 +59,9 @@ bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList
 const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFace) {
   FaceNormal& cached = m_faceNormals[graphFace];
   if (cached.state != 0) return cached;
-  const U32* c = m_mesh.faces[m_generator->Face(graphFace).faceIndex].position;
+  cached.faceIndex = m_generator->Face(graphFace).faceIndex;
+  const U32* c = m_mesh.faces[cached.faceIndex].position;
+  for (U32 k = 0; k < 3; ++k) cached.corners[k] = c[k];
   const Vector3& p0 = m_mesh.positions[c[0]];
   const Vector3 a = MRMSubtract(m_mesh.positions[c[1]], p0);
   const Vector3 b = MRMSubtract(m_mesh.positions[c[2]], p0);
@@ -62,7 +81,7 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     const FaceNormal& normal = NormalOf(face);
     FanEntry& entry = m_fan[k];
     entry.graphFace = face;
-    entry.face = normal.state == 1 ? static_cast<I32>(m_generator->Face(face).faceIndex) : -1;
+    entry.face = normal.state == 1 ? static_cast<I32>(normal.faceIndex) : -1;
     entry.normal = normal.normal;
     entry.mark = 0;
   }
@@ -101,16 +120,36 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     } while (end < count && m_sorted[(start + end) % count].mark == 0);
     if (usable != 0) {
       const F32 n = static_cast<F32>(usable);
-      const U32 normal = NearestNormal(Vector3{sum.x / n, sum.y / n, sum.z / n});
+      // The normal the group's first usable corner has now: usually the
+      // answer again.
+      U32 hint = NormalLookupGrid::kNoHint;
+      for (U32 p = t; p < end && hint == NormalLookupGrid::kNoHint; ++p) {
+        const FanEntry& entry = m_sorted[(start + p) % count];
+        if (entry.face < 0) continue;
+        const U32* corners = m_faceNormals[entry.graphFace].corners;
+        hint = m_mesh.faceAttributes[static_cast<U32>(entry.face)].normal[corners[0] == vertex ? 0 : corners[1] == vertex ? 1 : 2];
+      }
+      const U32 normal = NearestNormal(Vector3{sum.x / n, sum.y / n, sum.z / n}, hint);
       for (U32 p = t; p < end; ++p) {
         const FanEntry& entry = m_sorted[(start + p) % count];
         if (entry.face < 0) continue;
-        U32 written = 0;
-        if (!SetCornerNormal(static_cast<U32>(entry.face), vertex, normal, written)) return false;
+        const U32* corners = m_faceNormals[entry.graphFace].corners;
+        const U32 k = corners[0] == vertex ? 0 : corners[1] == vertex ? 1 : 2;
+        if (!SetNormalAt(static_cast<U32>(entry.face), k, normal)) return false;
       }
     }
     t = end;
   }
+  return true;
+}
+
+bool ContractionRecorder::SetNormalAt(U32 inputFace, U32 k, U32 normal) {
+  U32& corner = m_mesh.faceAttributes[inputFace].normal[k];
+  if (corner == normal) return true;
+  if (!Push(static_cast<I32>(inputFace), static_cast<I32>(4 + k), static_cast<I32>(normal), static_cast<I32>(corner))) {
+    return false;
+  }
+  corner = normal;
   return true;
 }
 
@@ -171,7 +210,7 @@ bool ContractionRecorder::OrderFan(U32 vertex, U32 count) {
   for (U32 k = 0; k < count; ++k) {
     m_placed[k] = false;
     if (m_fan[k].face < 0) continue;
-    const U32* c = m_mesh.faces[static_cast<U32>(m_fan[k].face)].position;
+    const U32* c = m_faceNormals[m_fan[k].graphFace].corners;
     U32 found = 0;
     for (U32 i = 0; i < 3 && found < 2; ++i) {
       if (c[i] != vertex) m_others[found++][k] = c[i];

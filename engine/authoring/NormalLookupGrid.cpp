@@ -177,22 +177,28 @@ F32 NormalLookupGrid::Gap(F32 query, F32 low, F32 high) {
 // and most other cells are skipped on their box alone. The answer is still the
 // one of the fixed visiting order: the nearest, and at equal distance the
 // cell visited first, and in it the lowest index.
+// The nine cells are searched centre first (or the hint's cell first), so
+// that the best is near early and most other cells are skipped on their box
+// alone. The answer is still the one of the fixed visiting order: the
+// nearest, and at equal distance the cell visited first, and in it the
+// lowest index.
 void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const {
   const U32 begin = m_cellStart[cell];
   const U32 end = m_cellStart[cell + 1];
   if (begin == end || BoxBound(m_cellBox[cell], polar, azimuth) > best.distance) return;
-  // Starting at the best's distance with index 0 takes only nearer entries;
-  // with the largest index, equally near ones too.
-  const bool takesTies = rank < bestRank;
-  Best local{best.distance, takesTies ? 0xFFFFFFFFu : 0u};
+  // Starting at the best's distance: with index 0 only nearer entries count,
+  // with the largest index equally near ones too, and in the best's own cell
+  // equally near ones of a lower index.
+  const U32 start = rank < bestRank ? 0xFFFFFFFFu : rank == bestRank ? best.index : 0u;
+  Best local{best.distance, start};
   SearchTree(m_cellEntries.Data(), m_cellBoxes.Data(), begin, end, polar, azimuth, local);
-  if (local.distance < best.distance || (takesTies && local.index != 0xFFFFFFFFu)) {
+  if (local.index != start || local.distance != best.distance) {
     best = local;
     bestRank = rank;
   }
 }
 
-U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
+U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance, U32 hint) {
   F32 polar = 0.0f, azimuth = 0.0f;
   Angles(direction, polar, azimuth);
   Best best;
@@ -200,11 +206,28 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
     const U32 cell = CellOf(polar, azimuth);
     const U32 row = cell / m_columns;
     const U32 column = cell % m_columns;
-    U32 bestRank = 9;
-    for (U32 rank : {4u, 0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u}) {
+    U32 cells[9];
+    for (U32 rank = 0; rank < 9; ++rank) {
       const U32 r = (row + m_rows - 1 + rank / 3) % m_rows;
       const U32 c = (column + m_columns - 1 + rank % 3) % m_columns;
-      SearchCell(c + r * m_columns, rank, polar, azimuth, best, bestRank);
+      cells[rank] = c + r * m_columns;
+    }
+    U32 bestRank = 9;
+    // A hinted normal in one of the nine cells is a first best (as if its
+    // cell had been searched up to it).
+    if (hint < m_count && Finite(m_polar[hint]) && Finite(m_azimuth[hint])) {
+      const U32 own = CellOf(m_polar[hint], m_azimuth[hint]);
+      for (U32 rank = 0; rank < 9; ++rank) {
+        if (cells[rank] != own) continue;
+        best = {Distance(polar, azimuth, m_polar[hint], m_azimuth[hint]), hint};
+        bestRank = rank;
+        break;
+      }
+    }
+    const U32 first = bestRank < 9 ? bestRank : 4;
+    SearchCell(cells[first], first, polar, azimuth, best, bestRank);
+    for (U32 rank = 0; rank < 9; ++rank) {
+      if (rank != first) SearchCell(cells[rank], rank, polar, azimuth, best, bestRank);
     }
     if (!(best.distance < kStartDistance)) {
       ++m_fullSearches;

@@ -25,10 +25,13 @@ class NormalLookupGrid {
   // Over `count` normals. False when out of memory.
   bool Build(const Vector3* normals, U32 count);
 
+  static constexpr U32 kNoHint = 0xFFFFFFFFu;
+
   // The nearest normal's index and its squared angle distance. A direction
   // whose angles are not finite maps to cell 0 and, when nothing is nearer
-  // than the start distance, to normal 0.
-  U32 Nearest(const Vector3& direction, F32* distance = nullptr);
+  // than the start distance, to normal 0. `hint` (a normal likely to be the
+  // answer) only makes the search faster.
+  U32 Nearest(const Vector3& direction, F32* distance = nullptr, U32 hint = kNoHint);
 
   // polar = acos(z) for z in [-1, 1], else 0; azimuth = atan2(x, y).
   static void Angles(const Vector3& direction, F32& polar, F32& azimuth);

@@ -173,7 +173,8 @@ std::vector<Vector3> RandomDirections(U32 count, std::mt19937& random, F32 sprea
 
 // The fast look-up against the plain one: spread, clustered (a bumpy
 // surface), and CAD-like (few distinct normals, each many times) sets, with
-// random queries and queries equal to the normals.
+// random queries and queries equal to the normals, each without a hint and
+// with hints right and wrong.
 TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
   std::mt19937 random(7);
   struct Set {
@@ -202,10 +203,15 @@ TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
     for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i % set.normals.size()]);
     U32 mismatches = 0;
     for (const Vector3& q : queries) {
-      F32 fastDistance = 0, plainDistance = 0;
-      const U32 fast = grid.Nearest(q, &fastDistance);
+      F32 plainDistance = 0;
       const U32 plain = LiteralNearest(set.normals, q, &plainDistance);
-      if (fast != plain || fastDistance != plainDistance) ++mismatches;
+      // Without a hint, with the answer itself, with a random normal.
+      const U32 count = static_cast<U32>(set.normals.size());
+      for (U32 hint : {NormalLookupGrid::kNoHint, plain, static_cast<U32>(random() % count), (plain + 1) % count}) {
+        F32 fastDistance = 0;
+        const U32 fast = grid.Nearest(q, &fastDistance, hint);
+        if (fast != plain || fastDistance != plainDistance) ++mismatches;
+      }
     }
     EXPECT_EQ(mismatches, 0u);
     fullSearches += grid.FullSearches();
