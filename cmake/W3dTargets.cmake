@@ -47,6 +47,14 @@ function(w3d_subfolder_tests)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     add_executable(${name}_tests ${sources})
     target_link_libraries(${name}_tests PRIVATE w3d_test_support w3d_app GTest::gmock GTest::gtest_main)
+    # The test framework's headers dominate the tests' build time: compile them once.
+    if(NOT first_test_target)
+      set(first_test_target ${name}_tests)
+      target_precompile_headers(${name}_tests PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional>)
+    else()
+      target_precompile_headers(${name}_tests REUSE_FROM ${first_test_target})
+    endif()
     add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
     set_tests_properties(${name}_tests PROPERTIES
       ENVIRONMENT "W3D_TESTDATA=${W3D_TESTDATA_DIR};W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")

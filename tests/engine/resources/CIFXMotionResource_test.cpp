@@ -133,12 +133,13 @@ TEST_F(MotionResourceTest, NamesAreCutTo254BytesAtACharacterBoundary) {
     std::size_t kept;
   };
   const std::string a300(300, 'a');
+  const auto repeat = [](std::size_t count, char c, const char* tail) { return std::string(count, c).append(tail); };
   const Case cases[] = {
       {a300, 254},
       {std::string(254, 'b'), 254},
-      {std::string(253, 'c') + "\xC3\xA9" + "tail", 253},          // a two-byte character across the cut
-      {std::string(252, 'd') + "\xE2\x82\xAC" + "tail", 252},      // a three-byte one
-      {std::string(252, 'e') + "\xC3\xA9" + "tail", 254},          // fits whole
+      {repeat(253, 'c', "\xC3\xA9tail"), 253},      // a two-byte character across the cut
+      {repeat(252, 'd', "\xE2\x82\xACtail"), 252},  // a three-byte one
+      {repeat(252, 'e', "\xC3\xA9tail"), 254},      // fits whole
   };
   for (const Case& c : cases) {
     const U32 index = AddTrack(c.name.c_str());
