@@ -55,9 +55,6 @@ class MRMGenerator {
   // The faces of a vertex: the union of its pairs' face sets, in the order
   // they first appear. False when out of memory.
   bool CollectFaces(U32 vertex, MRMFaceList& faces);
-  // The first `limit` of them: the same faces in the same order, without
-  // walking a large fan to its end.
-  bool CollectFaces(U32 vertex, MRMFaceList& faces, U32 limit);
   // The corners of a face that has all its edges, from its edges.
   void Corners(U32 face, U32 corners[3]) const;
 
@@ -105,7 +102,7 @@ class MRMGenerator {
 
   // Graph upkeep.
   U32 NextStamp();
-  U32 CollectFacesMarked(U32 vertex, MRMFaceList& faces, U32 limit = 0xFFFFFFFFu);
+  U32 CollectFacesMarked(U32 vertex, MRMFaceList& faces);
   bool CreateVirtualPairs();
   void RemoveMarked(MRMFaceList& list, U32 stamp, const MRMPairFaceSet& faces);
   bool Link(U32 pair, U32 vertex);

@@ -35,12 +35,11 @@ U32 MRMGenerator::NextStamp() {
   return m_stamp;
 }
 
-U32 MRMGenerator::CollectFacesMarked(U32 vertex, MRMFaceList& faces, U32 limit) {
+U32 MRMGenerator::CollectFacesMarked(U32 vertex, MRMFaceList& faces) {
   const U32 stamp = NextStamp();
   faces.Clear();
   for (U32 pair : m_vertices[vertex].pairs) {
     for (U32 face : m_registry[pair].faces) {
-      if (faces.Count() >= limit) return stamp;
       MRMFace& record = m_faces[face];
       if (record.mark == stamp) continue;
       record.mark = stamp;
@@ -56,11 +55,6 @@ U32 MRMGenerator::CollectFacesMarked(U32 vertex, MRMFaceList& faces, U32 limit) 
 
 bool MRMGenerator::CollectFaces(U32 vertex, MRMFaceList& faces) {
   CollectFacesMarked(vertex, faces);
-  return !m_failed;
-}
-
-bool MRMGenerator::CollectFaces(U32 vertex, MRMFaceList& faces, U32 limit) {
-  CollectFacesMarked(vertex, faces, limit);
   return !m_failed;
 }
 
