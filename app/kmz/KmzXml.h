@@ -1,0 +1,18 @@
+#pragma once
+// Small pieces for building and saving the package's XML documents.
+
+#include <filesystem>
+#include <string>
+
+#include <tinyxml.h>
+
+// Appends a new element named `name` to `parent` and returns it.
+TiXmlElement* AddElement(TiXmlNode& parent, const char* name);
+// Appends a text child.
+void AddText(TiXmlElement& element, const std::string& text);
+// Appends the text as one CDATA section, or as plain text when it holds the
+// section's end marker "]]>".
+void AddCdataText(TiXmlElement& element, const std::string& text);
+// Saves the document to the file as the XML library prints it; false when
+// the file cannot be written whole (flushed and closed).
+bool SaveDocument(const TiXmlDocument& document, const std::filesystem::path& file);
