@@ -22,6 +22,7 @@
 #include "IFXTextureObject.h"
 #include "KmzPackageWriter.h"
 #include "KmzWriter.h"
+#include "MemoryHooks.h"
 #include "MeshFactory.h"
 #include "ResolutionController.h"
 #include "TextureImageDesc.h"
@@ -235,6 +236,18 @@ std::vector<std::string> EntryNames(const std::vector<ArchiveEntry>& entries) {
   std::vector<std::string> names;
   for (const ArchiveEntry& entry : entries) names.push_back(entry.name);
   return names;
+}
+
+std::vector<U8> TexturePixels(SceneBuilder& builder, U32 index, TextureImageDesc& desc) {
+  IFXPtr<IFXTextureObject> texture;
+  IFXPtr<IFXTextureImage> image;
+  EXPECT_EQ(builder.texturePalette->GetResourceInterface(index, IID_IFXTextureObject, texture.Receive()),
+            IFX_SUCCESS);
+  EXPECT_EQ(texture->GetImage(0, image.ReceiveTyped()), IFX_SUCCESS);
+  U8* bytes = nullptr;
+  EXPECT_EQ(image->GetImage(&desc, &bytes), IFX_SUCCESS);
+  const HooksPtr<U8> owned(bytes);
+  return bytes ? std::vector<U8>(bytes, bytes + desc.byteSize) : std::vector<U8>();
 }
 
 std::vector<U8> Pattern(U32 width, U32 height, U32 channels, U32 seed) {

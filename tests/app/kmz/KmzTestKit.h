@@ -18,6 +18,7 @@
 #include "ProgressiveFixture.h"
 #include "SceneBuilder.h"
 #include "TestPaths.h"
+#include "TextureImageDesc.h"
 
 namespace kmz_kit {
 
@@ -88,6 +89,10 @@ struct ArchiveEntry {
 // Every entry in archive order; empty when the archive cannot be read.
 std::vector<ArchiveEntry> ReadArchive(const std::filesystem::path& archive);
 std::vector<std::string> EntryNames(const std::vector<ArchiveEntry>& entries);
+
+// The pixels of texture `index` as the engine hands them out (through its
+// codec).
+std::vector<U8> TexturePixels(SceneBuilder& builder, U32 index, TextureImageDesc& desc);
 
 // width x height pixels of `channels` bytes, bytes varying.
 std::vector<U8> Pattern(U32 width, U32 height, U32 channels, U32 seed = 3);
