@@ -98,7 +98,10 @@ std::string ImageFileNames::Take(std::string_view textureName, std::string_view 
   // costs one try each.
   unsigned& suffix = m_nextSuffix.try_emplace(firstChoice, 2).first->second;
   for (;; ++suffix) {
-    name = Fit(stem, "_" + std::to_string(suffix) + std::string(extension));
+    std::string tail = "_";
+    tail += std::to_string(suffix);
+    tail += extension;
+    name = Fit(stem, tail);
     if (m_taken.insert(LowerAscii(name)).second) {
       ++suffix;
       return name;

@@ -34,7 +34,11 @@ std::string IdText(const char* kind, U32 index) {
   return std::to_string(static_cast<I32>(index)) + '-' + kind;
 }
 
-std::string Reference(const char* kind, U32 index) { return "#" + IdText(kind, index); }
+std::string Reference(const char* kind, U32 index) {
+  std::string text = "#";
+  text += IdText(kind, index);
+  return text;
+}
 
 // One attribute of every vertex of a mesh, read through its iterator (by
 // the iterator's own stride), or zeros when the mesh lacks it.
@@ -131,7 +135,7 @@ void AddSource(TiXmlElement& mesh, const char* kind, U32 index, std::string valu
   std::string count;
   AppendUnsigned(count, vertexCount * params.size());
   array->SetAttribute("count", count);
-  AddText(*array, values);
+  AddText(*array, std::move(values));
   TiXmlElement* accessor = AddElement(*AddElement(*source, "technique_common"), "accessor");
   accessor->SetAttribute("source", Reference(arrayKind.c_str(), index));
   count.clear();
@@ -345,8 +349,7 @@ IFXRESULT KmzWriter::WriteGeometry(IFXModelResource& resource, U32 index, TiXmlE
     AddInput(*triangles, "NORMAL", Reference("geometry-normal", index), "1");
     AddInput(*triangles, "TEXCOORD", Reference("geometry-uv", index), "2");
     triangles->LastChild()->ToElement()->SetAttribute("set", "0");
-    AddText(*AddElement(*triangles, "p"), texts.corners[k]);
-    std::string().swap(texts.corners[k]);
+    AddText(*AddElement(*triangles, "p"), std::move(texts.corners[k]));
   }
   resource.SetResolutionFactor(0.0f);
   WriteLibraryNode(resource, index);

@@ -8,8 +8,10 @@
 
 // Appends a new element named `name` to `parent` and returns it.
 TiXmlElement* AddElement(TiXmlNode& parent, const char* name);
-// Appends a text child.
+// Appends a text child; the second form takes the text over (no copy of a
+// large list).
 void AddText(TiXmlElement& element, const std::string& text);
+void AddText(TiXmlElement& element, std::string&& text);
 // Appends the text as one CDATA section, or as plain text when it holds the
 // section's end marker "]]>".
 void AddCdataText(TiXmlElement& element, const std::string& text);
