@@ -60,6 +60,7 @@ void KmzWriter::SetOptions(bool yUpAxis, double unit, double placeLatitude, doub
 // The package
 
 IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
+  m_colladaRoot = nullptr;
   m_savedFolder = GetWorkingFolder();
   // The staging level starts empty on every write: nothing an unpacked input
   // left there can reach the package.
@@ -71,6 +72,10 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
   m_filesFolder = *files;
 
   m_baseName = BaseNameOf(outputPath);
+  // Control bytes cannot stand in the documents that name the model.
+  for (char& c : m_baseName) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
   m_colladaFileName = m_baseName + ".dae";
 
   fs::path archive(outputPath);
@@ -94,6 +99,7 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
 }
 
 IFXRESULT KmzWriter::Finish(const std::string& /*outputPath*/) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
   if (!SaveDocument(m_colladaDocument, m_filesFolder / m_colladaFileName)) return IFX_E_FILE_ERROR;
   IFXRESULT result = AddFilesEntry(m_colladaFileName);
   if (IFXSUCCESS(result)) result = WriteKml(m_stagingFolder / kKmlFileName);
@@ -120,6 +126,7 @@ IFXRESULT KmzWriter::CloseArchive() { return m_archive.Close() ? IFX_SUCCESS : I
 // Images
 
 IFXRESULT KmzWriter::WriteImages(IFXPalette* textures) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
   m_texturePalette = textures;
   m_currentLibrary = AddElement(*m_colladaRoot, "library_images");
   m_resourceMap = std::make_unique<TiXmlElement>("ResourceMap");

@@ -15,6 +15,9 @@
 // order, the default texture left out), "files/" and the output's base name
 // with ".dae", "doc.kml"; every one deflated.
 //
+// Each step after Begin answers IFX_E_NOT_SET_UP when Begin did not
+// succeed.
+//
 // Ids in the model are "<palette index>-<kind>" ("3-image", "2-geometry"),
 // references the same after '#'. Names are palette names as DocumentName
 // makes them.

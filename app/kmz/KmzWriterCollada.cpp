@@ -216,6 +216,7 @@ IFXRESULT KmzWriter::SetMaterialPalette(IFXPalette* materials) {
 }
 
 IFXRESULT KmzWriter::WriteMaterials(IFXPalette* shaders) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
   m_shaderPalette = shaders;
   TiXmlElement* materials = AddElement(*m_colladaRoot, "library_materials");
   m_currentLibrary = AddElement(*m_colladaRoot, "library_effects");
@@ -302,6 +303,7 @@ TiXmlElement* KmzWriter::WriteMaterialColours(IFXMaterialResource& material, TiX
 // Geometries and library nodes
 
 IFXRESULT KmzWriter::WriteGeometries(IFXPalette* models) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
   m_modelPalette = models;
   m_currentLibrary = AddElement(*m_colladaRoot, "library_geometries");
   m_nodeLibrary = AddElement(*m_colladaRoot, "library_nodes");
@@ -391,6 +393,7 @@ void KmzWriter::WriteLibraryNode(IFXModelResource& resource, U32 index) {
 // The world node's element holds the whole tree; a world without children
 // leaves the visual scene empty.
 IFXRESULT KmzWriter::WriteVisualScene(IFXPalette* nodes) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
   m_nodePalette = nodes;
   TiXmlElement* visualScene = AddElement(*AddElement(*m_colladaRoot, "library_visual_scenes"), "visual_scene");
   visualScene->SetAttribute("id", kSceneId);

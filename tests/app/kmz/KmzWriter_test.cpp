@@ -174,6 +174,12 @@ TEST_F(KmzWriterTest, ADefaultSceneGivesTheTwoDocumentsOnly) {
 TEST_F(KmzWriterTest, WithoutPalettesEveryLibraryStaysEmpty) {
   KmzWriter writer;
   const std::string output = (m_out / "bare.kmz").string();
+  // Nothing works before Begin.
+  EXPECT_EQ(writer.WriteImages(nullptr), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(writer.WriteMaterials(nullptr), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(writer.WriteGeometries(nullptr), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(writer.WriteVisualScene(nullptr), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(writer.Finish(output), IFX_E_NOT_SET_UP);
   ASSERT_EQ(writer.Begin(output), IFX_SUCCESS);
   for (IFXRESULT result : {writer.WriteImages(nullptr), writer.SetMaterialPalette(nullptr),
                            writer.WriteMaterials(nullptr), writer.WriteGeometries(nullptr),
@@ -423,6 +429,9 @@ TEST_F(KmzWriterTest, NamesXmlCannotCarryAreMadeSafe) {
   // The base name holds the CDATA end: plain (escaped) text instead.
   EXPECT_TRUE(Contains(entries[1].content, "        <name>a]]&gt;b</name>\n"));
   EXPECT_TRUE(Contains(entries[1].content, "<href>files/a]]&gt;b.dae</href>"));
+  // Control bytes in the output's name: '_' in the model's name and link.
+  EXPECT_EQ(EntryNames(Write(scene, "c\x01" "ity\x1F.kmz")),
+            (std::vector<std::string>{"files/c_ity_.dae", "doc.kml"}));
 }
 
 TEST_F(KmzWriterTest, TreesDeeperThanAThousandLevelsAreRefused) {
