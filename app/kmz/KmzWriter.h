@@ -89,6 +89,21 @@ class KmzWriter : public KmzPackageWriter {
   // finished.
   IFXRESULT Finish(const std::string& outputPath) override;
 
+  // Attribute and element helpers of both documents: numbers "%.14f"
+  // (reals), "%d", "%.8f" (floats); colours "%.2f %.2f %.2f 1"; names as
+  // DocumentName makes them; "id" "<index>-<kind>", "url", "source" and
+  // "target" the same after '#'.
+  static void SetRealAttribute(TiXmlElement& element, const char* name, double value);
+  static void SetIntAttribute(TiXmlElement& element, const char* name, long long value);
+  static void SetNameAttribute(TiXmlElement& element, const KitString& name);
+  static void SetIdAttribute(TiXmlElement& element, const char* kind, U32 index);
+  static void SetUrlAttribute(TiXmlElement& element, const char* kind, U32 index);
+  static void SetSourceAttribute(TiXmlElement& element, const char* kind, U32 index);
+  static void SetTargetAttribute(TiXmlElement& element, const char* kind, U32 index);
+  static void AddColorElement(TiXmlElement& element, const Vector4& colour);
+  static void AddFloatElement(TiXmlElement& element, F32 value);
+  static void AddRealElement(TiXmlElement& element, const char* name, double value);
+
   const std::string& BaseName() const { return m_baseName; }
   const std::string& ColladaFileName() const { return m_colladaFileName; }
 
@@ -115,18 +130,6 @@ class KmzWriter : public KmzPackageWriter {
   IFXRESULT AddArchiveEntry(const std::string& entryName, const std::filesystem::path& file);
   IFXRESULT AddFilesEntry(const std::string& name);
   IFXRESULT CloseArchive();
-
-  // Attribute and element helpers.
-  static void SetRealAttribute(TiXmlElement& element, const char* name, double value);
-  static void SetIntAttribute(TiXmlElement& element, const char* name, long long value);
-  static void SetNameAttribute(TiXmlElement& element, const KitString& name);
-  static void SetIdAttribute(TiXmlElement& element, const char* kind, U32 index);
-  static void SetUrlAttribute(TiXmlElement& element, const char* kind, U32 index);
-  static void SetSourceAttribute(TiXmlElement& element, const char* kind, U32 index);
-  static void SetTargetAttribute(TiXmlElement& element, const char* kind, U32 index);
-  static void AddColorElement(TiXmlElement& element, const Vector4& colour);
-  static void AddFloatElement(TiXmlElement& element, F32 value);
-  static void AddRealElement(TiXmlElement& element, const char* name, double value);
 
   IFXPalette* m_materialPalette = nullptr;  // the builder's; no reference held
   IFXPalette* m_modelPalette = nullptr;

@@ -129,15 +129,15 @@ void AddSource(TiXmlElement& mesh, const char* kind, U32 index, std::string valu
                std::initializer_list<const char*> params) {
   const std::string arrayKind = std::string(kind) + "-array";
   TiXmlElement* source = AddElement(mesh, "source");
-  source->SetAttribute("id", IdText(kind, index));
+  KmzWriter::SetIdAttribute(*source, kind, index);
   TiXmlElement* array = AddElement(*source, "float_array");
-  array->SetAttribute("id", IdText(arrayKind.c_str(), index));
+  KmzWriter::SetIdAttribute(*array, arrayKind.c_str(), index);
   std::string count;
   AppendUnsigned(count, vertexCount * params.size());
   array->SetAttribute("count", count);
   AddText(*array, std::move(values));
   TiXmlElement* accessor = AddElement(*AddElement(*source, "technique_common"), "accessor");
-  accessor->SetAttribute("source", Reference(arrayKind.c_str(), index));
+  KmzWriter::SetSourceAttribute(*accessor, arrayKind.c_str(), index);
   count.clear();
   AppendUnsigned(count, vertexCount);
   accessor->SetAttribute("count", count);
@@ -149,10 +149,10 @@ void AddSource(TiXmlElement& mesh, const char* kind, U32 index, std::string valu
   }
 }
 
-void AddInput(TiXmlElement& parent, const char* semantic, const std::string& source, const char* offset) {
+void AddInput(TiXmlElement& parent, const char* semantic, const char* source, U32 index, const char* offset) {
   TiXmlElement* input = AddElement(parent, "input");
   input->SetAttribute("semantic", semantic);
-  input->SetAttribute("source", source);
+  KmzWriter::SetSourceAttribute(*input, source, index);
   if (offset) input->SetAttribute("offset", offset);
 }
 
@@ -342,14 +342,14 @@ IFXRESULT KmzWriter::WriteGeometry(IFXModelResource& resource, U32 index, TiXmlE
   AddSource(*mesh, "geometry-uv", index, std::move(texts.texCoords), texts.vertexCount, {"S", "T"});
   TiXmlElement* vertices = AddElement(*mesh, "vertices");
   SetIdAttribute(*vertices, "geometry-vertex", index);
-  AddInput(*vertices, "POSITION", Reference("geometry-position", index), nullptr);
+  AddInput(*vertices, "POSITION", "geometry-position", index, nullptr);
   for (std::size_t k = 0; k < texts.corners.size(); ++k) {
     TiXmlElement* triangles = AddElement(*mesh, "triangles");
     SetIntAttribute(*triangles, "material", static_cast<long long>(k));
     SetIntAttribute(*triangles, "count", texts.faceCounts[k]);
-    AddInput(*triangles, "VERTEX", Reference("geometry-vertex", index), "0");
-    AddInput(*triangles, "NORMAL", Reference("geometry-normal", index), "1");
-    AddInput(*triangles, "TEXCOORD", Reference("geometry-uv", index), "2");
+    AddInput(*triangles, "VERTEX", "geometry-vertex", index, "0");
+    AddInput(*triangles, "NORMAL", "geometry-normal", index, "1");
+    AddInput(*triangles, "TEXCOORD", "geometry-uv", index, "2");
     triangles->LastChild()->ToElement()->SetAttribute("set", "0");
     AddText(*AddElement(*triangles, "p"), std::move(texts.corners[k]));
   }
