@@ -4,6 +4,8 @@
 
 #include "ConverterProgram.h"
 #include "KmlConversion.h"
+#include "KmzPackageWriter.h"
+#include "KmzWriter.h"
 
 namespace {
 
@@ -21,5 +23,6 @@ constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullpt
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetKmzPackageWriterMaker(MakeKmzWriter);
   return RunConverterProgram(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), kTable);
 }
