@@ -2,15 +2,17 @@
 
 #include <span>
 
+#include "BRXConverter.h"
 #include "ConverterProgram.h"
+#include "KTQConverter.h"
 
 namespace {
 
 // The converters by input extension. A slot without a run names what is not
 // built in yet; plugging a converter in is giving its slot a run.
 constexpr ConverterSlot kConverters[] = {
-    {"BRX", "the BRX reader", nullptr},
-    {"KTQ", "the KTQ reader", nullptr},
+    {"BRX", "the BRX reader", RunBRXConversion},
+    {"KTQ", "the KTQ reader", RunKTQConversion},
     {"KMZ", "the KML reader", nullptr, true},
     {"KML", "the KML reader", nullptr},
 };
