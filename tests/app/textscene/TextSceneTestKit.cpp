@@ -127,6 +127,13 @@ IFXRESULT RecordingTarget::AddTexture(const std::string& name, U32 width, U32 he
   return result;
 }
 
+// The motion itself is the builder's.
+IFXRESULT RecordingTarget::AddMotion(const std::string& name, U32* index, IFXPtr<IFXMotionResource>* motion) {
+  IFXRESULT result = Outcome("AddMotion", "AddMotion " + name);
+  if (IFXSUCCESS(result)) result = Builder().AddMotion(name, index, motion);
+  return result;
+}
+
 IFXRESULT RecordingTarget::SetModelShaders(U32, const std::string& nodeName, std::span<const U32> shaderIndices) {
   std::string line = "SetModelShaders " + nodeName;
   for (U32 index : shaderIndices) line += " " + NameIn(*Builder().shaderPalette, index);
@@ -222,4 +229,44 @@ std::vector<U8> TgaBytes(U32 width, U32 height, U32 depth, const std::vector<U8>
   bytes.insert(bytes.end(), id.begin(), id.end());
   bytes.insert(bytes.end(), pixels.begin(), pixels.end());
   return bytes;
+}
+
+MeshContents ContentsOf(IFXAuthorMesh& mesh) {
+  MeshContents contents;
+  for (U32 face = 0; face < mesh.GetFaceCount(); ++face) {
+    AuthorFaceRef ref;
+    EXPECT_EQ(mesh.GetFace(face, &ref), IFX_SUCCESS);
+    for (U32 corner = 0; corner < 3; ++corner) {
+      contents.positionIndices.push_back(ref.PositionIndex(corner));
+      contents.normalIndices.push_back(ref.NormalIndex(corner));
+      contents.texCoordIndices.push_back(ref.TexCoordIndex(corner, 0));
+    }
+    contents.materials.push_back(ref.MaterialIndex());
+  }
+  for (U32 i = 0; i < mesh.GetPositionCount(); ++i) {
+    const F32* p = mesh.GetPosition(i);
+    contents.positions.insert(contents.positions.end(), p, p + 3);
+    if (mesh.GetBaseVertex(i)) contents.baseVertices.push_back(i);
+    const U32 count = mesh.GetWeightCount(i);
+    std::vector<I32> bones(count);
+    std::vector<F32> weights(count);
+    if (count) {
+      EXPECT_EQ(mesh.CopyWeights(i, count, bones.data(), weights.data()), IFX_SUCCESS);
+    }
+    contents.weights.emplace_back();
+    for (U32 k = 0; k < count; ++k) contents.weights.back().emplace_back(bones[k], weights[k]);
+  }
+  for (U32 i = 0; i < mesh.GetNormalCount(); ++i) {
+    const F32* n = mesh.GetNormal(i);
+    contents.normals.insert(contents.normals.end(), n, n + 3);
+  }
+  for (U32 i = 0; i < mesh.GetTexCoordCount(0); ++i) {
+    const F32* t = mesh.GetTexCoord(i, 0);
+    contents.texCoords.insert(contents.texCoords.end(), t, t + 2);
+  }
+  return contents;
+}
+
+IFXPtr<IFXAuthorMesh> MeshAt(const RecordingTarget::Compiled& compiled, U32 index) {
+  return IFXPtr<IFXAuthorMesh>::Adopt(compiled.group ? compiled.group->GetMesh(index) : nullptr);
 }

@@ -14,6 +14,7 @@
 #include "ComponentRegistry.h"
 #include "IFXAuthorBones.h"
 #include "IFXAuthorMeshGroup.h"
+#include "IFXPalette.h"
 #include "SceneBuilder.h"
 #include "TextSceneReader.h"
 
@@ -32,11 +33,12 @@ class PendingPartStandIns {
 };
 
 // Records the operations whose work is not the reader's (shaders, textures,
-// compiling, model shaders, key-frame modifiers, attachments, writing) as
-// lines in `calls`, keeps what they were handed, and answers them with
-// success, or with the result set in `failures` under the operation's name.
-// Names still reach the palettes, so the reader's lookups find them. The
-// other operations are the builder's.
+// compiling, model shaders, motions, key-frame modifiers, attachments,
+// writing) as lines in `calls`, keeps what they were handed, and answers
+// them with success, or with the result set in `failures` under the
+// operation's name. Names still reach the palettes, so the reader's lookups
+// find them, and motions are the builder's. The other operations are the
+// builder's alone.
 class RecordingTarget : public BuilderTarget {
  public:
   explicit RecordingTarget(SceneBuilder& builder) : BuilderTarget(builder) {}
@@ -70,6 +72,7 @@ class RecordingTarget : public BuilderTarget {
                              IFXPtr<IFXModelResource>* resource) override;
   IFXRESULT AddTexture(const std::string& name, U32 width, U32 height, U32 channels, std::span<const U8> pixels,
                        U32* index) override;
+  IFXRESULT AddMotion(const std::string& name, U32* index, IFXPtr<IFXMotionResource>* motion) override;
   IFXRESULT SetModelShaders(U32 resourceIndex, const std::string& nodeName,
                             std::span<const U32> shaderIndices) override;
   IFXRESULT SetModelShadersOf(IFXModelResource* resource, const std::string& nodeName,
@@ -120,3 +123,46 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<U8>& bytes)
 // An uncompressed true-colour TGA: header then the pixel bytes as given.
 std::vector<U8> TgaBytes(U32 width, U32 height, U32 depth, const std::vector<U8>& pixels, U8 descriptor = 0,
                          U8 imageType = 2, U8 colourMapType = 0, const std::vector<U8>& id = {});
+
+// What an author mesh holds, flattened: three indices per face, three floats
+// per position or normal, two per texture coordinate.
+struct MeshContents {
+  std::vector<U32> positionIndices;
+  std::vector<U32> normalIndices;
+  std::vector<U32> texCoordIndices;
+  std::vector<U32> materials;
+  std::vector<F32> positions;
+  std::vector<F32> normals;
+  std::vector<F32> texCoords;
+  std::vector<U32> baseVertices;  // the positions marked
+  // Per position: its weights as (bone, weight).
+  std::vector<std::vector<std::pair<I32, F32>>> weights;
+};
+MeshContents ContentsOf(IFXAuthorMesh& mesh);
+// Mesh `index` of the compiled group.
+IFXPtr<IFXAuthorMesh> MeshAt(const RecordingTarget::Compiled& compiled, U32 index);
+
+// The palette entry named `name` as interface T; null when there is none.
+template <class T>
+IFXPtr<T> EntryOf(IFXPalette& palette, const std::string& name) {
+  U32 index = 0;
+  IFXPtr<T> entry;
+  if (IFXSUCCESS(palette.FindByText(name.c_str(), &index))) {
+    palette.GetResourceInterface(index, T::kIID, entry.Receive());
+  }
+  return entry;
+}
+
+// A reader of type R with its recording target, run on `content` written to
+// `folder`/`file`.
+template <class R>
+struct RecordedRun {
+  R reader;
+  RecordingTarget target{reader.builder};
+  ReaderRun run;
+
+  void Convert(const std::filesystem::path& folder, const std::string& file, const std::string& content) {
+    WriteTextFile(folder / file, content);
+    run = RunReader(reader, target, folder / file, folder / "out.w3d");
+  }
+};
