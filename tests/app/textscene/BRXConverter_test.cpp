@@ -9,6 +9,7 @@
 #include "IFXView.h"
 #include "KitString.h"
 #include "Matrix4x4.h"
+#include "TestAllocators.h"
 #include "TestPaths.h"
 #include "TextSceneTestKit.h"
 #include "Vector4.h"
@@ -277,12 +278,23 @@ TEST_F(BRXConverterTest, SkipsWhatItCannotUse) {
                            "camera { \"C\" \"<NULL>\" " + kIdentity +
                            " \"fisheye\" 999 5 5 color { 0 0 0 } 2 color { 0 0 0 } \"none\" 50 40 }\n"
                            "material { \"M\" color { 0 0 0 } 1 color { 0 0 0 } 1 color { 0 0 0 } 1 0 1 color { 0 0 0 }"
-                           " \"Gone\" 1 \"\" 0 \"\" 0 \"\" 0 \"\" 0 }\n");
+                           " \"Gone\" 1 \"\" 0 \"\" 0 \"\" 0 \"\" 0 }\n"
+                           "motion { \"Still\" trackarray [0] { } }\n"
+                           "motion { \"Empty\" trackarray [1] { track { \"T\" keys [0] { } } } }\n");
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
   EXPECT_EQ(run->run.console,
             "BRXConverter\nTexture Gone\nTexture Short\nLight Area\t Parent <NULL>\nCamera C\t Parent <NULL>\n"
-            "Material M\nCompiling... \n");
-  EXPECT_EQ(run->target.calls, (std::vector<std::string>{"AddShader M", "Write"}));
+            "Material M\nMotion Still\nMotion Empty\nCompiling... \n");
+  EXPECT_EQ(run->target.calls,
+            (std::vector<std::string>{"AddShader M", "AddMotion Still", "AddMotion Empty", "Write"}));
+  U32 count = 9;
+  EntryOf<IFXMotionResource>(*run->reader.builder.motionPalette, "Still")->GetTrackCount(&count);
+  EXPECT_EQ(count, 0u);
+  const auto empty = EntryOf<IFXMotionResource>(*run->reader.builder.motionPalette, "Empty");
+  empty->GetTrackCount(&count);
+  EXPECT_EQ(count, 1u);
+  empty->GetKeyFrameCount(0, &count);
+  EXPECT_EQ(count, 0u);
   const auto light = EntryOf<IFXLightResource>(*run->reader.builder.lightPalette, "Area");
   ASSERT_TRUE(light);
   IFXPtr<IFXLightResource> fresh;
@@ -361,6 +373,53 @@ TEST_F(BRXConverterTest, FindsBoneParentsAmongEarlierBonesOnly) {
             std::vector<F32>({1, 2, 3}));
   EXPECT_EQ(std::vector<F32>({self.rotation.w, self.rotation.x, self.rotation.y, self.rotation.z}),
             std::vector<F32>({0.75f, -0.25f, -0.0f, -0.5f}));
+}
+
+// A mesh with texture coordinates but no normals has no slots for its face
+// normal indices: they are read and dropped, whatever their values.
+TEST_F(BRXConverterTest, DropsFaceNormalsOfAMeshWithoutNormals) {
+  const auto run = Convert(std::string(kHeader) +
+                           Geometry("G", "mesh { meshformat { 1 0 0 0 0 3 0 1 0 0 } facepositions [1] { 0 1 2 }"
+                                         " facenormals [1] { 7 -8 9 } facetexcoords [1] { 0 0 0 }"
+                                         " facematerials [1] { 0 } positions [0] { } normals [0] { }"
+                                         " texcoords [1] { point2 { 0.5 0.25 } } }"));
+  ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  const MeshContents mesh = ContentsOf(*MeshAt(run->target.compiled[0], 0));
+  EXPECT_EQ(mesh.normalIndices, (std::vector<U32>{0, 0, 0}));
+  EXPECT_EQ(mesh.texCoords, (std::vector<F32>{0.5f, 0.25f}));
+}
+
+// Every allocation of a run made to fail in turn: the run ends with a
+// failure (and its chain) or succeeds, and never reads or writes what it did
+// not get. The mesh's own arrays failing fails the mesh.
+TEST_F(BRXConverterTest, EveryAllocationFailureEndsTheRunCleanly) {
+  const std::string content =
+      kHeader + Geometry("G",
+                         Triangle("1 0 0 0 0 4 1 0 1 1", "0 1 2", "0",
+                                  "baseverts [1] { 2 } vertexweights [1] { weights [2] { weight { 0 0.5 }"
+                                  " weight { 0 0.5 } } }"),
+                         1, "skeleton [1] { " + Bone("A", "<NULL>") + " }") +
+      "motion { \"W\" trackarray [1] { track { \"T\" keys [1] { key { 0 point3 { 0 0 0 } quat { 0 0 0 1 }"
+      " point3 { 1 1 1 } } } } } }";
+  long requests = 0;
+  {
+    FailingAllocations plenty(1L << 40);
+    ASSERT_EQ(Convert(content)->run.result, IFX_SUCCESS);
+    requests = FailingAllocations::Requests();
+  }
+  ASSERT_GT(requests, 0);
+  bool meshFailed = false;
+  for (long granted = 0; granted < requests; ++granted) {
+    std::unique_ptr<RecordedRun<BRXConverter>> run;
+    {
+      FailingAllocations failing(granted);
+      run = Convert(content);
+    }
+    if (IFXSUCCESS(run->run.result)) continue;
+    const std::vector<int> lines = FailureLines(run->run.console);
+    if (run->run.result == IFX_E_NO_MEMORY && lines == std::vector<int>{1494, 1042, 1162, 234, 250}) meshFailed = true;
+  }
+  EXPECT_TRUE(meshFailed);
 }
 
 struct ChainCase {
