@@ -42,10 +42,13 @@ struct Replacement {
 };
 
 const std::vector<Replacement> kSceneDefaultFakes = {
-    {CID_CIFXPlaneGenerator, Factory<FakePlaneGenerator, kPlaneGenerator>},
-    {CID_CIFXShaderLitTexture, Factory<FakeShaderLitTexture, kShaderLitTexture>},
     {CID_CIFXTextureManager, Factory<FakeTextureManager, kTextureManager>},
     {CID_CIFXGroup, Factory<FakeGroup, kGroup>},
+};
+
+const std::vector<Replacement> kInjectionFakes = {
+    {CID_CIFXPlaneGenerator, Factory<FakePlaneGenerator, kPlaneGenerator>},
+    {CID_CIFXShaderLitTexture, Factory<FakeShaderLitTexture, kShaderLitTexture>},
     {CID_CIFXShaderParticle, Factory<FakeShaderParticle, kShaderParticle>},
 };
 
@@ -101,6 +104,9 @@ ScopedFakes::ScopedFakes(Set set) {
   std::vector<Replacement> replacements = set == kCoreServices ? kCoreServiceFakes : kSceneDefaultFakes;
   if (set == kCoreServicesOverScene) {
     replacements.insert(replacements.end(), kServicesOverSceneFakes.begin(), kServicesOverSceneFakes.end());
+  }
+  if (set == kSceneDefaultsForInjection) {
+    replacements.insert(replacements.end(), kInjectionFakes.begin(), kInjectionFakes.end());
   }
   for (const Replacement& replacement : replacements) {
     EXPECT_EQ(ComponentRegistry::SetFactoryOverride(replacement.cid, replacement.factory), IFX_SUCCESS);

@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins for the components the scene graph and the core services create
-// before those components are built. Each fake records what happens to it in
+// Stand-ins for components the scene graph and the core services create,
+// where a test needs to watch them or make them fail at points the real
+// components offer no way to. Each fake records what happens to it in
 // one shared log ("make:Name", "attach:Name", "free:Name", ...) and fails on
 // demand at named points ("make:Name", "attach:Name", ...).
 
@@ -30,6 +31,7 @@
 #include "IFXPlaneGenerator.h"
 #include "IFXPtr.h"
 #include "SchedulerStub.h"
+#include "ShaderStubs.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
 #include "IFXShaderParticle.h"
@@ -144,11 +146,27 @@ class FakePlaneGenerator final
   FakePlaneGenerator();
   IFXBaseInterface* GetDataSource() override;
   IFXRESULT SetFacing(U8 value) override;
+  IFXRESULT GetFacing(U32* out) override {
+    if (!out) return IFX_E_NULL_ARGUMENT;
+    *out = facing;
+    return IFX_SUCCESS;
+  }
+  U32 GetOrientation() override { return 0; }
+  IFXRESULT SetOrientation(U32) override { return IFX_E_NOT_SUPPORTED; }
+  F32 GetWidth() override { return 0.0f; }
+  IFXRESULT SetWidth(F32) override { return IFX_E_NOT_SUPPORTED; }
+  F32 GetLength() override { return 0.0f; }
+  IFXRESULT SetLength(F32) override { return IFX_E_NOT_SUPPORTED; }
+  U32 GetWidthVertices() override { return 0; }
+  IFXRESULT SetWidthVertices(U32) override { return IFX_E_NOT_SUPPORTED; }
+  U32 GetLengthVertices() override { return 0; }
+  IFXRESULT SetLengthVertices(U32) override { return IFX_E_NOT_SUPPORTED; }
   IFXPtr<FakeModelData> modelData;
   U32 facing = 2;
 };
 
-class FakeShaderLitTexture final : public IFXComponent<FakeShaderLitTexture, MarkerStub<IFXShaderLitTexture>> {
+class FakeShaderLitTexture final
+    : public IFXComponent<FakeShaderLitTexture, MarkerStub<IFXShaderLitTexture, ShaderLitTextureStub>> {
  public:
   using Answered = IFXInterfaceList<IFXShaderLitTexture, IFXShader, IFXMarker>;
   FakeShaderLitTexture() { SetName("ShaderLitTexture"); }
@@ -203,7 +221,8 @@ class FakeGroup final : public IFXComponent<FakeGroup, MarkerStub<IFXNode, CIFXN
   IFXRESULT NotifyReferenceDestroyed(IFXBaseInterface* object) override;
 };
 
-class FakeShaderParticle final : public IFXComponent<FakeShaderParticle, MarkerStub<IFXShaderParticle>> {
+class FakeShaderParticle final
+    : public IFXComponent<FakeShaderParticle, MarkerStub<IFXShaderParticle, ShaderStubOf<IFXShaderParticle>>> {
  public:
   using Answered = IFXInterfaceList<IFXShaderParticle, IFXShader, IFXMarker>;
   FakeShaderParticle() { SetName("ShaderParticle"); }
@@ -282,10 +301,15 @@ class FakeTextureIdManager final : public IFXComponent<FakeTextureIdManager, IFX
 // lifetime, and clears the log and the failures.
 class ScopedFakes {
  public:
+  // kSceneDefaults: the texture manager and the World group of the scene
+  // graph's default entries (the others are real).
+  // kSceneDefaultsForInjection: those and the plane generator and both
+  // shaders, for failures only a fake can inject ("attach:", "get:",
+  // "mark:").
   // kCoreServicesOverScene: the core services' services except the scene
   // graph, the data-block queue and the texture-id manager, which are real,
-  // and the scene graph's default entries.
-  enum Set { kSceneDefaults, kCoreServices, kCoreServicesOverScene };
+  // and the scene graph's default fakes.
+  enum Set { kSceneDefaults, kSceneDefaultsForInjection, kCoreServices, kCoreServicesOverScene };
   explicit ScopedFakes(Set set);
   ~ScopedFakes();
   ScopedFakes(const ScopedFakes&) = delete;

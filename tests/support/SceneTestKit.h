@@ -27,6 +27,7 @@
 #include "SchedulerStub.h"
 #include "IFXSceneGraph.h"
 #include "IFXShader.h"
+#include "ShaderStubs.h"
 
 namespace scene_test {
 
@@ -159,7 +160,7 @@ class TestMarker final : public IFXComponent<TestMarker<Interface>, CIFXMarker<I
   }
   U32 marks = 0;
 };
-using TestShader = TestMarker<IFXShader>;
+using TestShader = TestMarker<ShaderStub>;
 
 class TestModifierParam final : public IFXComponent<TestModifierParam, CIFXModifierParam<IFXModifierParam>> {
  public:

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "CIFXStyle.h"
 #include "ComponentFactories.h"
 #include "IFXCoreServicesRef.h"
+#include "IFXGenerator.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXMixerConstruct.h"
@@ -42,15 +45,27 @@ IFXRESULT LoggedFactory(const IFXIID& iid, void** out) {
 
 constexpr char kLightResource[] = "LightResource";
 constexpr char kMaterialResource[] = "MaterialResource";
+constexpr char kPlaneGenerator[] = "PlaneGenerator";
+constexpr char kShaderLitTexture[] = "ShaderLitTexture";
 constexpr char kMotionResource[] = "MotionResource";
 constexpr char kMixerConstruct[] = "MixerConstruct";
+constexpr char kShaderParticle[] = "ShaderParticle";
 
 const std::pair<IFXCID, ComponentFactory> kRealDefaults[] = {
     {CID_CIFXLightResource, LoggedFactory<CIFXLightResource_Factory, kLightResource>},
     {CID_CIFXMaterialResource, LoggedFactory<CIFXMaterialResource_Factory, kMaterialResource>},
+    {CID_CIFXPlaneGenerator, LoggedFactory<CIFXPlaneGenerator_Factory, kPlaneGenerator>},
+    {CID_CIFXShaderLitTexture, LoggedFactory<CIFXShaderLitTexture_Factory, kShaderLitTexture>},
     {CID_CIFXMotionResource, LoggedFactory<CIFXMotionResource_Factory, kMotionResource>},
     {CID_CIFXMixerConstruct, LoggedFactory<CIFXMixerConstruct_Factory, kMixerConstruct>},
+    {CID_CIFXShaderParticle, LoggedFactory<CIFXShaderParticle_Factory, kShaderParticle>},
 };
+
+// The real default components through their logging factories; fakes of
+// the injection set replace some of them until they go.
+void InstallRealDefaults() {
+  for (const auto& [cid, factory] : kRealDefaults) ComponentRegistry::SetFactoryOverride(cid, factory);
+}
 
 // References held on an object, this call's own excluded.
 U32 References(IFXBaseInterface* object) {
@@ -63,7 +78,7 @@ class SceneGraphTest : public ::testing::Test {
   void SetUp() override {
     g_palettes.clear();
     ComponentRegistry::SetFactoryOverride(CID_CIFXPalette, RecordingPaletteFactory);
-    for (const auto& [cid, factory] : kRealDefaults) ComponentRegistry::SetFactoryOverride(cid, factory);
+    InstallRealDefaults();
     ASSERT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, m_sceneGraph), IFX_SUCCESS);
   }
   void TearDown() override {
@@ -112,8 +127,7 @@ TEST_F(SceneGraphTest, InitializeMakesEveryDefaultEntryInPaletteOrder) {
                        "MotionResource", "MixerConstruct",   "TextureManager", "TextureObject",
                        "TextureImage",   "Group",            "ShaderParticle"};
   EXPECT_EQ(EventsStartingWith("make:"), made);
-  EXPECT_EQ(EventsStartingWith("attach:"),
-            (Events{"PlaneGenerator", "ShaderLitTexture", "TextureObject", "Group", "ShaderParticle"}));
+  EXPECT_EQ(EventsStartingWith("attach:"), (Events{"TextureObject", "Group"}));  // the fakes'
 
   const char* const names[] = {"DefaultLight",   "DefaultMaterial",  "DefaultModel", "DefaultShader",
                                "DefaultTexture", "DefaultIFXMotion", "World",        "DefaultMotion"};
@@ -135,7 +149,10 @@ TEST_F(SceneGraphTest, InitializeMakesEveryDefaultEntryInPaletteOrder) {
   EXPECT_EQ(Palette(kNodePalette)->FindByText("world", &index), IFX_SUCCESS);
   EXPECT_EQ(index, 0u);
 
-  EXPECT_EQ((Default<fakes::FakePlaneGenerator, IFXPlaneGenerator>(kModelPalette)->facing), 0u);
+  IFXPtr<IFXGenerator> plane = DefaultAs<IFXGenerator>(kModelPalette);
+  U32 facing = 9;
+  ASSERT_EQ(plane->GetFacing(&facing), IFX_SUCCESS);
+  EXPECT_EQ(facing, 0u);
 }
 
 // The light, material, motion and mixer defaults are the real components
@@ -265,15 +282,17 @@ TEST_F(SceneGraphTest, AFailedDefaultEntryFailsInitializeAndLeavesNoHalfEntry) {
     ScenePalette palette;
     const char* lastMade;
     IFXRESULT expected = IFX_E_MISSING_DATA;
+    fakes::ScopedFakes::Set fakeSet = fakes::ScopedFakes::kSceneDefaults;
   };
+  constexpr auto kInjection = fakes::ScopedFakes::kSceneDefaultsForInjection;
   const Case cases[] = {
       {"create:LightResource", kLightPalette, nullptr},
       {"create:MaterialResource", kMaterialPalette, "LightResource"},
       {"create:PlaneGenerator", kModelPalette, "MaterialResource"},
-      {"attach:PlaneGenerator", kModelPalette, "PlaneGenerator"},
-      {"get:DataSource", kModelPalette, "PlaneGenerator", IFX_E_NOT_SET_UP},  // no model data
+      {"attach:PlaneGenerator", kModelPalette, "PlaneGenerator", IFX_E_MISSING_DATA, kInjection},
+      {"get:DataSource", kModelPalette, "PlaneGenerator", IFX_E_NOT_SET_UP, kInjection},  // no model data
       {"create:ShaderLitTexture", kShaderPalette, "PlaneGenerator"},
-      {"attach:ShaderLitTexture", kShaderPalette, "ShaderLitTexture"},
+      {"attach:ShaderLitTexture", kShaderPalette, "ShaderLitTexture", IFX_E_MISSING_DATA, kInjection},
       {"create:MotionResource", kMotionPalette, "ShaderLitTexture"},
       {"create:MixerConstruct", kMixerPalette, "MotionResource"},
       {"create:TextureManager", kTexturePalette, "MixerConstruct"},
@@ -287,7 +306,8 @@ TEST_F(SceneGraphTest, AFailedDefaultEntryFailsInitializeAndLeavesNoHalfEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
     g_palettes.clear();
-    fakes::ScopedFakes fresh(fakes::ScopedFakes::kSceneDefaults);
+    InstallRealDefaults();
+    fakes::ScopedFakes fresh(c.fakeSet);
     IFXPtr<IFXSceneGraph> sceneGraph;
     ASSERT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, sceneGraph), IFX_SUCCESS);
     fakes::FailAt(c.point, IFX_E_MISSING_DATA);
@@ -317,6 +337,7 @@ TEST_F(SceneGraphTest, AFailedDefaultEntryFailsInitializeAndLeavesNoHalfEntry) {
 // default entries are still made, but no particle shader, so the scene graph
 // is not initialised.
 TEST_F(SceneGraphTest, AStyleChainFailureIsRememberedWhileTheRestIsMade) {
+  fakes::ScopedFakes injection(fakes::ScopedFakes::kSceneDefaultsForInjection);
   fakes::FailAt("get:StylePalette", IFX_E_MISSING_DATA);
   EXPECT_EQ(m_sceneGraph->Initialize(nullptr), IFX_E_MISSING_DATA);
   const Events made = EventsStartingWith("make:");
@@ -336,6 +357,9 @@ TEST_F(SceneGraphTest, AStyleChainFailureIsRememberedWhileTheRestIsMade) {
 TEST_F(SceneGraphTest, AParticleShaderThatCannotBeMadeLeavesTheSceneNotInitialised) {
   for (const char* point : {"create:ShaderParticle", "attach:ShaderParticle"}) {
     SCOPED_TRACE(point);
+    InstallRealDefaults();
+    fakes::ScopedFakes fresh(point[0] == 'a' ? fakes::ScopedFakes::kSceneDefaultsForInjection
+                                             : fakes::ScopedFakes::kSceneDefaults);
     fakes::FailAt(point, IFX_E_MISSING_DATA);
     EXPECT_EQ(m_sceneGraph->Initialize(nullptr), IFX_E_MISSING_DATA);
     IFXPtr<IFXPalette> palette;
@@ -371,6 +395,7 @@ TEST_F(SceneGraphTest, GetParticleShaderAnswersTheShaderInterfacesOnly) {
 }
 
 TEST_F(SceneGraphTest, MarkReachesEveryResourceAndReportsTheFirstRealFailure) {
+  fakes::ScopedFakes injection(fakes::ScopedFakes::kSceneDefaultsForInjection);
   ASSERT_EQ(m_sceneGraph->Initialize(nullptr), IFX_SUCCESS);
   U32 bare = 0;
   ASSERT_EQ(g_palettes[kLightPalette]->AddByText("bare", &bare), IFX_SUCCESS);  // no resource: skipped
@@ -516,18 +541,21 @@ TEST_F(SceneGraphTest, DestructionReleasesEverythingAndTellsTheNodesReferringToI
   NodeReferenceRegistry::Add(outsider.Get(), static_cast<IFXSceneGraph*>(m_sceneGraph.Get()));
   // Held here, the real defaults outlive the scene graph: their palettes'
   // references are gone.
-  const IFXPtr<IFXMarker> real[] = {DefaultAs<IFXMarker>(kLightPalette), DefaultAs<IFXMarker>(kMaterialPalette),
-                                    DefaultAs<IFXMarker>(kMotionPalette), DefaultAs<IFXMarker>(kMixerPalette)};
+  IFXPtr<IFXMarker> particle;
+  ASSERT_EQ(m_sceneGraph->GetParticleShader(IID_IFXMarker, particle.Receive()), IFX_SUCCESS);
+  const IFXPtr<IFXMarker> real[] = {DefaultAs<IFXMarker>(kLightPalette),  DefaultAs<IFXMarker>(kMaterialPalette),
+                                    DefaultAs<IFXMarker>(kModelPalette),  DefaultAs<IFXMarker>(kShaderPalette),
+                                    DefaultAs<IFXMarker>(kMotionPalette), DefaultAs<IFXMarker>(kMixerPalette),
+                                    std::move(particle)};
   fakes::Log().clear();
   g_palettes.clear();
   m_sceneGraph.Reset();
-  for (const IFXPtr<IFXMarker>& resource : real) EXPECT_EQ(References(resource.Get()), 1u);
+  for (const IFXPtr<IFXMarker>& resource : real) EXPECT_EQ(References(resource.Get()), 1u) << &resource - real;
 
   EXPECT_EQ(EventsStartingWith("notified:"), Events{"Group"});
   EXPECT_EQ(NodeReferenceRegistry::Count(), 0u);
   const Events freed = EventsStartingWith("free:");
-  EXPECT_EQ(freed, (Events{"PlaneGenerator", "ShaderLitTexture", "TextureImage", "TextureObject", "Group",
-                           "ShaderParticle", "TextureManager"}));
+  EXPECT_EQ(freed, (Events{"TextureImage", "TextureObject", "Group", "TextureManager"}));
 }
 
 }  // namespace
