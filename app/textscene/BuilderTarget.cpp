@@ -1,5 +1,6 @@
 #include "BuilderTarget.h"
 
+#include "IFXShaderLitTexture.h"
 #include "SceneBuilder.h"
 
 IFXRESULT BuilderTarget::Initialize() { return m_builder.Initialize(); }
@@ -21,13 +22,13 @@ IFXRESULT BuilderTarget::AddShader(const std::string& name, U32* index, IFXPtr<I
   return m_builder.AddShader(name, index, shader, material);
 }
 
-IFXRESULT BuilderTarget::BindShaderTexture(U32 /*shaderIndex*/, IFXShaderLitTexture* shader, U32 /*channel*/,
-                                           U32 /*textureIndex*/, std::optional<F32> /*blend*/) {
+IFXRESULT BuilderTarget::BindShaderTexture(U32 /*shaderIndex*/, IFXShaderLitTexture* shader, U32 channel,
+                                           U32 textureIndex, std::optional<F32> blend) {
   if (!shader) return IFX_E_NULL_ARGUMENT;
-  // Waits for the lit-texture shader's channel operations: SetTextureID
-  // (channel, texture), SetChannels (GetChannels | channel) and, with a
-  // blend, SetBlendConstant (channel, blend).
-  return IFX_E_NOT_SUPPORTED;
+  IFXRESULT result = shader->SetTextureID(channel, textureIndex);
+  if (IFXSUCCESS(result)) result = shader->SetChannels(shader->GetChannels() | channel);
+  if (IFXSUCCESS(result) && blend) result = shader->SetBlendConstant(channel, *blend);
+  return result;
 }
 
 IFXRESULT BuilderTarget::CreateAuthorMeshGroup(U32 count, IFXPtr<IFXAuthorMeshGroup>* group) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ComponentRegistry.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXMotionResource.h"
@@ -105,7 +106,6 @@ class BRXConverterTest : public ::testing::Test {
     return run;
   }
 
-  PendingPartStandIns m_standIns;
   TempTestFolder m_folder;
 };
 

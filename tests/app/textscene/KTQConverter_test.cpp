@@ -116,7 +116,6 @@ class KTQConverterTest : public ::testing::Test {
     return run;
   }
 
-  PendingPartStandIns m_standIns;
   TempTestFolder m_folder;
 };
 

@@ -18,7 +18,6 @@ namespace {
 
 class TextSceneExamplesTest : public ::testing::Test {
  protected:
-  PendingPartStandIns m_standIns;
   TempTestFolder m_folder;
 };
 
@@ -147,14 +146,26 @@ TEST_F(TextSceneExamplesTest, AFailedConversionEndsTheProgramWithoutOutput) {
 
 TEST(TextScenePrograms, W3dconvExitsWith255AndWritesNothingForABadScene) {
   TempTestFolder folder;
-  const fs::path input = folder.Path() / "bad.brx";
-  const fs::path output = folder.Path() / "bad.w3d";
-  WriteTextFile(input, "brxfile { 1 }\n");
-  const ProgramRun run = RunW3dconv("'" + input.string() + "' '" + output.string() + "'");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.output.rfind("BRXConverter\n", 0), 0u) << run.output;
-  EXPECT_EQ(run.output.find("Something Failed"), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(output));
+  const struct {
+    const char* content;
+    std::vector<int> lines;
+  } cases[] = {
+      {"brxfile { 1 }\n", {}},
+      {"brxfile { 1 0 } lihgt { }\n", {246, 250}},
+      {"brxfile { 1 0 } geometry { \"G\" meshgroup [1] { mesh { meshformat { 1 0 0 0 0 3 0 0 0 0 }"
+       " facepositions [1] { 0 1 3 } } } }\n",
+       {1230, 1494, 1042, 1162, 234, 250}},
+  };
+  for (const auto& c : cases) {
+    const fs::path input = folder.Path() / "bad.brx";
+    const fs::path output = folder.Path() / "bad.w3d";
+    WriteTextFile(input, c.content);
+    const ProgramRun run = RunW3dconv("'" + input.string() + "' '" + output.string() + "'");
+    EXPECT_EQ(run.exitCode, 255) << c.content;
+    EXPECT_EQ(run.output.rfind("BRXConverter\n", 0), 0u) << run.output;
+    EXPECT_EQ(FailureLines(run.output), c.lines) << run.output;
+    EXPECT_FALSE(fs::exists(output)) << c.content;
+  }
 }
 
 }  // namespace

@@ -9,14 +9,8 @@
 #include "IFXIdentity.h"
 #include "IFXPalette.h"
 #include "KitString.h"
-#include "SceneFakes.h"
 
 namespace {
-
-template <class T>
-IFXRESULT MakeFake(const IFXIID& iid, void** out) {
-  return IFXMakeComponent<T>(iid, out);
-}
 
 std::string Hex(U32 value) {
   char text[16];
@@ -25,27 +19,6 @@ std::string Hex(U32 value) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// PendingPartStandIns
-
-PendingPartStandIns::PendingPartStandIns() {
-  StandIn(CID_CIFXPlaneGenerator, MakeFake<fakes::FakePlaneGenerator>);
-  StandIn(CID_CIFXShaderLitTexture, MakeFake<fakes::FakeShaderLitTexture>);
-  StandIn(CID_CIFXShaderParticle, MakeFake<fakes::FakeShaderParticle>);
-  StandIn(CID_CIFXTextureManager, MakeFake<fakes::FakeTextureManager>);
-}
-
-PendingPartStandIns::~PendingPartStandIns() {
-  for (const IFXCID& cid : m_replaced) ComponentRegistry::SetFactoryOverride(cid, nullptr);
-}
-
-void PendingPartStandIns::StandIn(const IFXCID& cid, ComponentFactory factory) {
-  IFXPtr<IFXBaseInterface> probe;
-  if (IFXSUCCESS(IFXCreateComponent(cid, probe))) return;
-  EXPECT_EQ(ComponentRegistry::SetFactoryOverride(cid, factory), IFX_SUCCESS);
-  m_replaced.push_back(cid);
-}
 
 // ---------------------------------------------------------------------------
 // RecordingTarget

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the text scene reader tests: a scene target that records what a
-// reader hands over (and does the rest on a real builder), stand-ins for the
-// engine parts a scene graph needs that are not built yet, files, and a
+// reader hands over (and does the rest on a real builder), files, and a
 // console captured in memory.
 
 #include <cstdio>
@@ -11,26 +10,11 @@
 #include <vector>
 
 #include "BuilderTarget.h"
-#include "ComponentRegistry.h"
 #include "IFXAuthorBones.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXPalette.h"
 #include "SceneBuilder.h"
 #include "TextSceneReader.h"
-
-// Replaces, for its lifetime, each default component of the scene graph that
-// this build cannot create yet by a fake.
-class PendingPartStandIns {
- public:
-  PendingPartStandIns();
-  ~PendingPartStandIns();
-  PendingPartStandIns(const PendingPartStandIns&) = delete;
-  PendingPartStandIns& operator=(const PendingPartStandIns&) = delete;
-
- private:
-  void StandIn(const IFXCID& cid, ComponentFactory factory);
-  std::vector<IFXCID> m_replaced;
-};
 
 // Records the operations whose work is not the reader's (shaders, textures,
 // compiling, model shaders, motions, key-frame modifiers, attachments,
