@@ -15,7 +15,7 @@ class NeighborBuilder {
   // `adjacency` was allocated for `group`. Author vertices come from the
   // compiler's vertex map, or from positions when it is null.
   // IFX_E_NULL_ARGUMENT; IFX_E_OUT_OF_RANGE for a face corner without an
-  // author vertex or a face past the adjacency's records; the vertex index
-  // map's failures; IFX_E_NO_MEMORY.
+  // author vertex, a face past the adjacency's records or more than 2^29
+  // meshes; the vertex index map's failures; IFX_E_NO_MEMORY.
   static IFXRESULT Build(MeshAdjacency* adjacency, IFXMeshGroup* group, const PairListTableArray* vertexMap);
 };
