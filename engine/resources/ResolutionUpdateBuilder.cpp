@@ -1,6 +1,8 @@
 #include "ResolutionUpdateBuilder.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "EdgeTable.h"
 #include "IFXMesh.h"
@@ -15,19 +17,31 @@ void DestroyResolutionUpdateBuilder(ResolutionUpdateBuilder* builder) { delete b
 
 ResolutionUpdateBuilder::~ResolutionUpdateBuilder() { FreeRecords(); }
 
+// Records are handed out from blocks, so that a sweep making millions of them
+// calls the allocator a thousand times less often.
+struct ResolutionUpdateBuilder::UpdateBlock {
+  static constexpr U32 kRecords = 1024;
+  UpdateBlock* next = nullptr;
+  AdjacencyUpdate records[kRecords];
+};
+
 void ResolutionUpdateBuilder::FreeRecords() {
-  while (m_owned != nullptr) {
-    AdjacencyUpdate* record = m_owned;
-    m_owned = record->owned;
-    delete record;
-  }
+  while (m_blocks != nullptr) delete std::exchange(m_blocks, m_blocks->next);
+  m_blockUsed = 0;
+  m_owned = nullptr;
   m_ownedCount = 0;
   m_lists.Free();
 }
 
 AdjacencyUpdate* ResolutionUpdateBuilder::NewUpdateRecord() {
-  AdjacencyUpdate* record = new (std::nothrow) AdjacencyUpdate();
-  if (record == nullptr) return nullptr;
+  if (m_blocks == nullptr || m_blockUsed == UpdateBlock::kRecords) {
+    UpdateBlock* block = new (std::nothrow) UpdateBlock();
+    if (block == nullptr) return nullptr;
+    block->next = m_blocks;
+    m_blocks = block;
+    m_blockUsed = 0;
+  }
+  AdjacencyUpdate* record = &m_blocks->records[m_blockUsed++];
   record->owned = m_owned;
   m_owned = record;
   ++m_ownedCount;
@@ -217,44 +231,213 @@ IFXRESULT ResolutionUpdateBuilder::SetResolution(U32 resolution) {
 // ---------------------------------------------------------------------------
 // Build: one sweep down from the highest resolution to 0 and back up
 
+namespace {
+
+constexpr U32 kNoAuthor = 0xFFFFFFFFu;
+
+// The change counts and face updates of one mesh, walked from its highest
+// position down, as the resolution controller would step them: IFX_SUCCESS
+// when every step stays inside the records, the buffers and the vertex map.
+IFXRESULT CheckMeshRecords(IFXMesh* mesh, const MeshUpdates& updates, U32 adjacencyFaces, U32 mappedVertices) {
+  const U32 changes = updates.GetChangeCount();
+  if (changes == 0) return IFX_SUCCESS;
+  if (mesh == nullptr || changes > updates.GetChangeCapacity() ||
+      updates.GetFaceUpdateCount() > updates.GetFaceUpdateCapacity()) {
+    return IFX_E_GENERAL;
+  }
+  const U32 maxFaces = mesh->GetMaxNumFaces();
+  const U32 maxVertices = mesh->GetMaxNumVertices();
+  if (adjacencyFaces < maxFaces) return IFX_E_OUT_OF_RANGE;
+  I64 faces = mesh->GetNumFaces();
+  I64 vertices = mesh->GetNumVertices();
+  U32 sweepFaces = maxFaces;
+  U32 next = updates.GetFaceUpdateCount();
+  for (U32 k = changes; k-- > 0;) {
+    const ResolutionChange& change = updates.GetChanges()[k];
+    if (change.updateCount > next || change.faceCount > sweepFaces) return IFX_E_GENERAL;
+    next -= change.updateCount;
+    for (U32 u = next; u < next + change.updateCount; ++u) {
+      const FaceUpdate& update = updates.GetFaceUpdates()[u];
+      if (update.face >= maxFaces || update.corner > 2) return IFX_E_GENERAL;
+      if (update.upVertex >= mappedVertices || update.downVertex >= mappedVertices) return IFX_E_OUT_OF_RANGE;
+    }
+    sweepFaces -= change.faceCount;
+    faces -= change.faceCount;
+    vertices -= change.vertexCount;
+    if (faces < 0 || vertices < 0 || faces > maxFaces || vertices > maxVertices) return IFX_E_GENERAL;
+  }
+  return IFX_SUCCESS;
+}
+
+}  // namespace
+
+// The sweep keeps its own copy of the author index at every face corner and
+// moves it as the resolution controller would move the render faces, so that
+// the meshes stay untouched until the controller is brought back to the top.
 class ResolutionUpdateBuilder::Sweep {
  public:
-  explicit Sweep(ResolutionUpdateBuilder& builder) : m_builder(builder), m_rings(*builder.m_adjacency) {}
+  explicit Sweep(ResolutionUpdateBuilder& builder)
+      : m_builder(builder), m_rings(*builder.m_adjacency), m_cornerCount(builder.m_adjacency->GetCornerCount()) {}
 
   IFXRESULT Run() {
     const U32 highest = m_builder.m_resolutionCount;
-    IFXRESULT result = FillEdges();
+    IFXRESULT result = Prepare();
+    if (IFXSUCCESS(result)) result = FillEdges();
     for (U32 i = highest; i-- > 0 && IFXSUCCESS(result);) result = DownStep(i);
     for (U32 i = 1; i <= highest && IFXSUCCESS(result); ++i) result = UpStep(i);
     return result;
   }
 
  private:
+  // The face updates and vanishing faces of the change a mesh undoes in a
+  // later step.
+  struct Ahead {
+    const FaceUpdate* updates = nullptr;
+    U32 updateCount = 0;
+    U32 firstRemoved = 0;
+    U32 endRemoved = 0;
+  };
+  static constexpr U32 kLookAhead = 3;
+
+  struct Mesh {
+    Ahead ahead[kLookAhead];  // the changes of the next steps, the nearest first
+    bool aheadValid[kLookAhead] = {};
+    const ResolutionChange* changes = nullptr;
+    const U32* thresholds = nullptr;
+    const FaceUpdate* updates = nullptr;
+    AdjacencyFaceRecord* records = nullptr;
+    U32 recordCount = 0;
+    const U32* authors = nullptr;  // per render vertex
+    U32 vertexCount = 0;
+    U64 firstCorner = 0;  // in m_corners
+    U32 faceCount = 0;    // faces with corners in m_corners
+  };
+
   MeshState& State(U32 mesh) { return m_builder.m_states[mesh]; }
 
-  IFXRESULT Author(U32 mesh, U32 vertex, U32& author) const {
-    return m_builder.m_authors.GetAuthorIndex(mesh, vertex, author);
+  IFXRESULT Prepare() {
+    const U32 meshes = m_builder.m_meshCount;
+    IFXRESULT result = m_meshes.Allocate(meshes);
+    U64 corners = 0;
+    U64 currentFaces = 0;
+    for (U32 m = 0; m < meshes && IFXSUCCESS(result); ++m) {
+      IFXMesh* mesh = m_builder.m_group->GetMesh(m);
+      const MeshUpdates& updates = *m_builder.m_records->GetMeshUpdates(m);
+      Mesh& entry = m_meshes[m];
+      entry.changes = updates.GetChanges();
+      entry.thresholds = updates.GetThresholds();
+      entry.updates = updates.GetFaceUpdates();
+      entry.records = m_builder.m_adjacency->GetFaceRecords(m);
+      entry.recordCount = m_builder.m_adjacency->GetFaceCount(m);
+      entry.authors = m_builder.m_authors.GetAuthorIndices(m);
+      entry.vertexCount = m_builder.m_authors.GetVertexCount(m);
+      entry.firstCorner = corners;
+      entry.faceCount = mesh ? mesh->GetMaxNumFaces() : 0;
+      corners += 3 * U64{entry.faceCount};
+      currentFaces += mesh ? ReadableFaceCount(*mesh) : 0;
+      result = CheckMeshRecords(mesh, updates, m_builder.m_adjacency->GetFaceCount(m), entry.vertexCount);
+    }
+    if (IFXSUCCESS(result) && meshes > EdgeTable::kMeshLimit) result = IFX_E_OUT_OF_RANGE;
+    if (IFXSUCCESS(result)) result = m_corners.Allocate(corners);
+    if (IFXSUCCESS(result)) result = m_recorded.Allocate(m_builder.m_authors.GetAuthorIndexCount());
+    // A closed mesh has half as many edges as face corners.
+    if (IFXSUCCESS(result)) result = m_edges.Reserve(currentFaces * 3 / 2 + 16);
+    if (IFXFAILURE(result)) return result;
+    std::fill(m_recorded.begin(), m_recorded.end(), 0u);
+    for (U32 m = 0; m < meshes; ++m) ReadCorners(m);
+    return IFX_SUCCESS;
+  }
+
+  // The author index of every corner of every allocated face as the mesh
+  // stands; kNoAuthor where a vertex has none.
+  void ReadCorners(U32 m) {
+    const Mesh& entry = m_meshes[m];
+    IFXMesh* mesh = m_builder.m_group->GetMesh(m);
+    const FaceBuffer faces = mesh ? GetFaceBuffer(*mesh) : FaceBuffer{};
+    U32* corners = m_corners.Data() + entry.firstCorner;
+    for (U32 f = 0; f < entry.faceCount; ++f, corners += 3) {
+      U32 vertices[3] = {kNoAuthor, kNoAuthor, kNoAuthor};
+      faces.Read(f, vertices);
+      for (int i = 0; i < 3; ++i) corners[i] = vertices[i] < entry.vertexCount ? entry.authors[vertices[i]] : kNoAuthor;
+    }
+  }
+
+  // Rings read straight from the records, each corner checked as
+  // AdjacencyRings checks it; most of a step is spent walking them.
+  AdjacencyFaceRecord* RecordOf(const AdjacencyCorner& corner) const {
+    if (corner.mesh >= m_builder.m_meshCount) return nullptr;
+    const Mesh& entry = m_meshes[corner.mesh];
+    return corner.face < entry.recordCount ? entry.records + corner.face : nullptr;
+  }
+
+  static AdjacencyCorner LinkOf(const AdjacencyFaceRecord& record, U32 corner) {
+    return AdjacencyCorner{record.neighborMesh[corner], record.neighborFace[corner],
+                           static_cast<U32>(record.cornerFlags[corner] & kAdjacencyCornerMask)};
+  }
+
+  // As AdjacencyRings::Walk, the visit also given the corner's record.
+  template <class Visit>
+  IFXRESULT Walk(const AdjacencyCorner& start, Visit visit) const {
+    AdjacencyCorner at = start;
+    for (U64 steps = 0; steps <= m_cornerCount; ++steps) {
+      AdjacencyFaceRecord* record = RecordOf(at);
+      if (record == nullptr || at.corner > 2) return IFX_E_OUT_OF_RANGE;
+      if (!visit(at, *record)) return IFX_SUCCESS;
+      at = LinkOf(*record, at.corner);
+      if (at == start) return IFX_SUCCESS;
+    }
+    return IFX_E_GENERAL;
+  }
+
+  // As AdjacencyRings::MarkRing.
+  IFXRESULT MarkRing(const AdjacencyCorner& start, U8 mark, bool set, bool skipStart) const {
+    return Walk(start, [&](const AdjacencyCorner& at, AdjacencyFaceRecord& record) {
+      if (!(skipStart && at.SameFace(start))) {
+        record.faceFlags = static_cast<U8>(set ? (record.faceFlags | mark) : (record.faceFlags & ~mark));
+      }
+      return true;
+    });
+  }
+
+  // The corners of a short ring, from `start` on: most edges have one to
+  // three faces. False (nothing failed) for a ring longer than a Ring holds,
+  // which the callers then walk the general way.
+  struct Ring {
+    static constexpr U32 kCapacity = 8;
+    AdjacencyCorner corners[kCapacity];
+    AdjacencyFaceRecord* records[kCapacity];
+    U32 count = 0;
+  };
+  IFXRESULT CollectRing(const AdjacencyCorner& start, Ring& ring, bool& collected) const {
+    ring.count = 0;
+    collected = true;
+    return Walk(start, [&](const AdjacencyCorner& at, AdjacencyFaceRecord& record) {
+      if (ring.count == Ring::kCapacity) {
+        collected = false;
+        return false;
+      }
+      ring.corners[ring.count] = at;
+      ring.records[ring.count++] = &record;
+      return true;
+    });
   }
 
   IFXRESULT FaceAuthors(U32 mesh, U32 face, U32 (&authors)[3]) const {
-    IFXMesh* renderMesh = m_builder.m_group->GetMesh(mesh);
-    U32 vertices[3];
-    if (renderMesh == nullptr || !ReadFace(*renderMesh, face, vertices)) return IFX_E_OUT_OF_RANGE;
-    IFXRESULT result = IFX_SUCCESS;
-    for (int i = 0; i < 3 && IFXSUCCESS(result); ++i) result = Author(mesh, vertices[i], authors[i]);
-    return result;
+    const Mesh& entry = m_meshes[mesh];
+    if (face >= entry.faceCount) return IFX_E_OUT_OF_RANGE;
+    const U32* corners = m_corners.Data() + entry.firstCorner + 3 * U64{face};
+    for (int i = 0; i < 3; ++i) {
+      if (corners[i] == kNoAuthor) return IFX_E_OUT_OF_RANGE;
+      authors[i] = corners[i];
+    }
+    return IFX_SUCCESS;
   }
 
   // The face updates of the change a mesh undoes in this step.
-  IFXRESULT UndoneUpdates(U32 mesh, const FaceUpdate*& first, U32& count) {
-    const MeshUpdates& updates = *m_builder.m_records->GetMeshUpdates(mesh);
+  void UndoneUpdates(U32 mesh, const FaceUpdate*& first, U32& count) {
     const MeshState& state = State(mesh);
-    count = updates.GetChanges()[state.changePosition - 1].updateCount;
-    if (state.faceUpdatePosition > updates.GetFaceUpdateCount() || count > state.faceUpdatePosition) {
-      return IFX_E_GENERAL;
-    }
-    first = updates.GetFaceUpdates() + (state.faceUpdatePosition - count);
-    return IFX_SUCCESS;
+    count = m_meshes[mesh].changes[state.changePosition - 1].updateCount;
+    first = m_meshes[mesh].updates + (state.faceUpdatePosition - count);
   }
 
   bool IsPresent(const AdjacencyCorner& corner) {
@@ -267,6 +450,10 @@ class ResolutionUpdateBuilder::Sweep {
     return corner.face >= state.faceCount && corner.face < state.removedEnd;
   }
 
+  // The edges of a face some way ahead are asked for while a face is added,
+  // so that several of the scattered slots are on their way at once.
+  static constexpr U32 kFillAhead = 8;
+
   IFXRESULT FillEdges() {
     IFXRESULT result = IFX_SUCCESS;
     for (U32 m = 0; m < m_builder.m_meshCount && IFXSUCCESS(result); ++m) {
@@ -274,6 +461,11 @@ class ResolutionUpdateBuilder::Sweep {
       const U32 faces = mesh ? ReadableFaceCount(*mesh) : 0;
       for (U32 f = 0; f < faces && IFXSUCCESS(result); ++f) {
         U32 a[3];
+        if (f + kFillAhead < faces && IFXSUCCESS(FaceAuthors(m, f + kFillAhead, a))) {
+          __builtin_prefetch(m_edges.HomeOf(a[0], a[1]));
+          __builtin_prefetch(m_edges.HomeOf(a[1], a[2]));
+          __builtin_prefetch(m_edges.HomeOf(a[2], a[0]));
+        }
         result = FaceAuthors(m, f, a);
         if (IFXSUCCESS(result)) result = m_edges.Add(a[0], a[1], AdjacencyCorner{m, f, 2});
         if (IFXSUCCESS(result)) result = m_edges.Add(a[1], a[2], AdjacencyCorner{m, f, 0});
@@ -285,14 +477,18 @@ class ResolutionUpdateBuilder::Sweep {
 
   IFXRESULT DownStep(U32 step) {
     const U32 meshes = m_builder.m_meshCount;
+    LookAhead(step);
+    PrefetchStage(0);
     IFXRESULT result = IFX_SUCCESS;
     for (U32 m = 0; m < meshes && IFXSUCCESS(result); ++m) result = MarkRemovedRange(m, step);
     for (U32 m = 0; m < meshes && IFXSUCCESS(result); ++m) {
       if (State(m).active) result = FindSplices(m, step);
     }
+    PrefetchStage(1);
     for (U32 m = meshes; m-- > 0 && IFXSUCCESS(result);) {
       if (State(m).active) result = ChooseEntryCorners(m);
     }
+    PrefetchStage(2);
     for (U32 m = 0; m < meshes && IFXSUCCESS(result); ++m) {
       if (State(m).active) result = UpdateEdgeTable(m);
     }
@@ -300,7 +496,6 @@ class ResolutionUpdateBuilder::Sweep {
       if (State(m).active) result = StepDown(m);
     }
     if (IFXSUCCESS(result)) result = m_builder.SpliceList(step);
-    if (IFXSUCCESS(result)) m_builder.m_controller->SetResolution(step);
     return result;
   }
 
@@ -309,8 +504,127 @@ class ResolutionUpdateBuilder::Sweep {
     for (U32 m = m_builder.m_meshCount; m-- > 0 && IFXSUCCESS(result);) {
       if (m_builder.IsDueUp(m, step)) result = m_builder.StepUpMesh(m);
     }
-    if (IFXSUCCESS(result)) m_builder.m_controller->SetResolution(step);
     return result;
+  }
+
+  // A step is a handful of scattered reads that depend on one another: the
+  // corners that move, then the edges they name, then the rings of those
+  // edges. The steps below are asked for ahead, each a stage further, so
+  // that a step finds most of its memory on the way. Hints only: what the
+  // steps read is checked there.
+  // Finds, before the step changes any count, what the next three steps
+  // undo in every mesh.
+  void LookAhead(U32 step) {
+    for (U32 m = 0; m < m_builder.m_meshCount; ++m) {
+      for (U32 d = 0; d < kLookAhead; ++d) {
+        Mesh& entry = m_meshes[m];
+        entry.aheadValid[d] = step > d && ChangeAt(m, step - 1 - d, entry.ahead[d]);
+      }
+    }
+  }
+
+  // Stage 0 asks for the corners of the step three below, stage 1 for the
+  // edges of the step two below, stage 2 for the rings of the next step.
+  void PrefetchStage(U32 stage) {
+    for (U32 m = 0; m < m_builder.m_meshCount; ++m) {
+      const Mesh& entry = m_meshes[m];
+      const U32 d = kLookAhead - 1 - stage;
+      if (!entry.aheadValid[d]) continue;
+      if (stage == 0) PrefetchCorners(m, entry.ahead[d]);
+      if (stage == 1) PrefetchEdges(m, entry.ahead[d]);
+      if (stage == 2) PrefetchRings(m, entry.ahead[d]);
+    }
+  }
+
+  bool ChangeAt(U32 mesh, U32 step, Ahead& ahead) {
+    const MeshState& state = State(mesh);
+    const Mesh& entry = m_meshes[mesh];
+    U32 updateEnd = state.faceUpdatePosition;
+    U32 faceEnd = state.faceCount;
+    for (U32 k = state.changePosition; k-- > 0;) {
+      const ResolutionChange& change = entry.changes[k];
+      if (entry.thresholds[k] < step) return false;
+      if (entry.thresholds[k] == step) {
+        ahead = Ahead{entry.updates + (updateEnd - change.updateCount), change.updateCount,
+                      faceEnd - change.faceCount, faceEnd};
+        return true;
+      }
+      updateEnd -= change.updateCount;
+      faceEnd -= change.faceCount;
+    }
+    return false;
+  }
+
+  static void Fetch(const void* p) {
+    if (p != nullptr) __builtin_prefetch(p);
+  }
+
+  const U32* CornersOf(const Mesh& entry, U32 face) const { return m_corners.Data() + entry.firstCorner + 3 * U64{face}; }
+
+  void PrefetchCorners(U32 mesh, const Ahead& ahead) {
+    const Mesh& entry = m_meshes[mesh];
+    for (U32 j = 0; j < ahead.updateCount; ++j) {
+      const FaceUpdate& update = ahead.updates[j];
+      Fetch(entry.authors + update.downVertex);
+      Fetch(entry.authors + update.upVertex);
+      Fetch(CornersOf(entry, update.face));
+      Fetch(entry.records + update.face);
+    }
+    for (U32 face = ahead.firstRemoved; face < ahead.endRemoved; ++face) {
+      Fetch(CornersOf(entry, face));
+      Fetch(entry.records + face);
+    }
+  }
+
+  void PrefetchEdges(U32 mesh, const Ahead& ahead) {
+    const Mesh& entry = m_meshes[mesh];
+    for (U32 j = 0; j < ahead.updateCount; ++j) {
+      const FaceUpdate& update = ahead.updates[j];
+      const U32 down = entry.authors[update.downVertex];
+      if (down == entry.authors[update.upVertex]) continue;
+      const U32* a = CornersOf(entry, update.face);
+      const U32 here = a[update.corner];
+      for (U32 x : {a[kNextCorner[update.corner]], a[kPreviousCorner[update.corner]]}) {
+        Fetch(m_edges.HomeOf(x, down));
+        Fetch(m_edges.HomeOf(x, here));
+      }
+    }
+    for (U32 face = ahead.firstRemoved; face < ahead.endRemoved; ++face) {
+      const U32* a = CornersOf(entry, face);
+      Fetch(m_edges.HomeOf(a[0], a[1]));
+      Fetch(m_edges.HomeOf(a[1], a[2]));
+      Fetch(m_edges.HomeOf(a[2], a[0]));
+      PrefetchNeighbours(entry.records[face]);
+    }
+  }
+
+  void PrefetchRings(U32 mesh, const Ahead& ahead) {
+    const Mesh& entry = m_meshes[mesh];
+    for (U32 j = 0; j < ahead.updateCount; ++j) {
+      const FaceUpdate& update = ahead.updates[j];
+      const U32 down = entry.authors[update.downVertex];
+      if (down == entry.authors[update.upVertex]) continue;
+      const U32* a = CornersOf(entry, update.face);
+      const U32 here = a[update.corner];
+      for (U32 x : {a[kNextCorner[update.corner]], a[kPreviousCorner[update.corner]]}) {
+        AdjacencyCorner representative;
+        if (m_edges.Find(x, here, representative)) PrefetchRecord(representative);
+        if (m_edges.Find(x, down, representative)) PrefetchRecord(representative);
+      }
+    }
+  }
+
+  void PrefetchRecord(const AdjacencyCorner& corner) {
+    if (corner.mesh < m_builder.m_meshCount && corner.face < m_meshes[corner.mesh].faceCount) {
+      const AdjacencyFaceRecord& record = m_meshes[corner.mesh].records[corner.face];
+      Fetch(&record);
+    }
+  }
+
+  void PrefetchNeighbours(const AdjacencyFaceRecord& record) {
+    for (U32 k = 0; k < 3; ++k) {
+      PrefetchRecord(AdjacencyCorner{record.neighborMesh[k], record.neighborFace[k], 0});
+    }
   }
 
   // Which faces of a mesh vanish in this step: [face count, removed end).
@@ -321,18 +635,25 @@ class ResolutionUpdateBuilder::Sweep {
       state.removedEnd = 0;
       return IFX_SUCCESS;
     }
-    const ResolutionChange& change = m_builder.m_records->GetMeshUpdates(mesh)->GetChanges()[state.changePosition - 1];
+    const ResolutionChange& change = m_meshes[mesh].changes[state.changePosition - 1];
     if (change.faceCount > state.faceCount) return IFX_E_GENERAL;
     state.removedEnd = state.faceCount;
     state.faceCount -= change.faceCount;
     return IFX_SUCCESS;
   }
 
+  // Undoes the mesh's change: its positions, its vanishing faces' rings, and
+  // the corners its face updates move back, the last update first.
   IFXRESULT StepDown(U32 mesh) {
     MeshState& state = State(mesh);
-    const MeshUpdates& updates = *m_builder.m_records->GetMeshUpdates(mesh);
-    const ResolutionChange& change = updates.GetChanges()[--state.changePosition];
+    const ResolutionChange& change = m_meshes[mesh].changes[--state.changePosition];
     state.faceUpdatePosition -= change.updateCount;
+    const Mesh& entry = m_meshes[mesh];
+    U32* corners = m_corners.Data() + entry.firstCorner;
+    for (U32 u = state.faceUpdatePosition + change.updateCount; u-- > state.faceUpdatePosition;) {
+      const FaceUpdate& update = entry.updates[u];
+      corners[3 * U64{update.face} + update.corner] = entry.authors[update.downVertex];
+    }
     if (change.faceCount == 0) return IFX_SUCCESS;
     return UnlinkFaces(m_rings, mesh, state.faceCount, state.removedEnd);
   }
@@ -345,9 +666,10 @@ class ResolutionUpdateBuilder::Sweep {
       IFXRESULT result = IFX_SUCCESS;
       const U32 here = a[update.corner];
       for (U32 x : {a[kNextCorner[update.corner]], a[kPreviousCorner[update.corner]]}) {
+        AdjacencyCorner toHere, toDown;
         bool separate = false;
-        if (IFXSUCCESS(result)) result = RingsAreSeparate(x, here, down, separate);
-        if (IFXSUCCESS(result) && separate) result = RecordSplice(step, x, here, down);
+        if (IFXSUCCESS(result)) result = RingsAreSeparate(x, here, down, toHere, toDown, separate);
+        if (IFXSUCCESS(result) && separate) result = RecordSplice(step, x, toHere, toDown);
       }
       return result;
     });
@@ -359,49 +681,62 @@ class ResolutionUpdateBuilder::Sweep {
   IFXRESULT ForEachMovedCorner(U32 mesh, Fn fn) {
     const FaceUpdate* updates = nullptr;
     U32 count = 0;
-    IFXRESULT result = UndoneUpdates(mesh, updates, count);
+    UndoneUpdates(mesh, updates, count);
+    const U32* authors = m_meshes[mesh].authors;
+    IFXRESULT result = IFX_SUCCESS;
     for (U32 j = 0; j < count && IFXSUCCESS(result); ++j) {
       const FaceUpdate& update = updates[j];
-      U32 down = 0, up = 0, a[3];
-      result = Author(mesh, update.downVertex, down);
-      if (IFXSUCCESS(result)) result = Author(mesh, update.upVertex, up);
-      if (IFXFAILURE(result) || down == up) continue;
-      if (update.corner > 2) return IFX_E_GENERAL;
+      const U32 down = authors[update.downVertex];
+      if (down == authors[update.upVertex]) continue;
+      U32 a[3];
       result = FaceAuthors(mesh, update.face, a);
       if (IFXSUCCESS(result)) result = fn(update, down, a);
     }
     return result;
   }
 
-  IFXRESULT RingsAreSeparate(U32 x, U32 here, U32 down, bool& separate) {
+  IFXRESULT RingsAreSeparate(U32 x, U32 here, U32 down, AdjacencyCorner& toHere, AdjacencyCorner& toDown,
+                             bool& separate) {
     separate = false;
-    const AdjacencyCorner* toDown = m_edges.Find(x, down);
-    const AdjacencyCorner* toHere = m_edges.Find(x, here);
-    if (toDown == nullptr || toHere == nullptr) return IFX_SUCCESS;
-    const AdjacencyCorner first = *toHere;
-    const AdjacencyCorner second = *toDown;
-    IFXRESULT result = m_rings.MarkRing(first, kAdjacencyTemporary, true, false);
+    if (!m_edges.Find(x, down, toDown) || !m_edges.Find(x, here, toHere)) return IFX_SUCCESS;
+    Ring first, second;
+    bool short1 = false, short2 = false;
+    IFXRESULT result = CollectRing(toHere, first, short1);
+    if (IFXSUCCESS(result) && short1) result = CollectRing(toDown, second, short2);
+    if (IFXFAILURE(result)) return result;
+    if (!short1 || !short2) return RingsAreSeparateByMarks(toHere, toDown, separate);
+    separate = true;
+    for (U32 i = 0; i < second.count && separate; ++i) {
+      for (U32 j = 0; j < first.count && separate; ++j) separate = !second.corners[i].SameFace(first.corners[j]);
+    }
+    return IFX_SUCCESS;
+  }
+
+  // The rings of the two corners share no face: the faces of the first get a
+  // temporary mark, which the walk round the second looks for.
+  IFXRESULT RingsAreSeparateByMarks(const AdjacencyCorner& toHere, const AdjacencyCorner& toDown, bool& separate) {
+    IFXRESULT result = MarkRing(toHere, kAdjacencyTemporary, true, false);
     bool joined = false;
     if (IFXSUCCESS(result)) {
-      result = m_rings.Walk(second, [&](const AdjacencyCorner& at) {
-        joined = (m_rings.Record(at)->faceFlags & kAdjacencyTemporary) != 0;
+      result = Walk(toDown, [&](const AdjacencyCorner&, const AdjacencyFaceRecord& record) {
+        joined = (record.faceFlags & kAdjacencyTemporary) != 0;
         return !joined;
       });
     }
-    const IFXRESULT cleared = m_rings.MarkRing(first, kAdjacencyTemporary, false, false);
+    const IFXRESULT cleared = MarkRing(toHere, kAdjacencyTemporary, false, false);
     separate = !joined;
     return IFXFAILURE(result) ? result : cleared;
   }
 
-  IFXRESULT RecordSplice(U32 step, U32 x, U32 here, U32 down) {
-    const U32* last = m_recorded.Find(x);
-    if (last != nullptr && *last == step + 1) return IFX_SUCCESS;
-    IFXRESULT result = m_recorded.Store(x, step + 1);
-    AdjacencyUpdate* record = IFXSUCCESS(result) ? m_builder.NewUpdateRecord() : nullptr;
+  IFXRESULT RecordSplice(U32 step, U32 x, const AdjacencyCorner& toHere, const AdjacencyCorner& toDown) {
+    U32& last = m_recorded[x];
+    if (last == step + 1) return IFX_SUCCESS;
+    AdjacencyUpdate* record = m_builder.NewUpdateRecord();
     if (record == nullptr) return IFX_E_NO_MEMORY;
+    last = step + 1;
     record->key = x;
-    record->a = *m_edges.Find(x, here);
-    record->b = *m_edges.Find(x, down);
+    record->a = toHere;
+    record->b = toDown;
     record->next = m_builder.m_lists[step];
     m_builder.m_lists[step] = record;
     return IFX_SUCCESS;
@@ -411,65 +746,120 @@ class ResolutionUpdateBuilder::Sweep {
     const MeshState& state = State(mesh);
     IFXRESULT result = IFX_SUCCESS;
     for (U32 face = state.faceCount; face < state.removedEnd && IFXSUCCESS(result); ++face) {
-      const AdjacencyFaceRecord* record = m_rings.Record(mesh, face);
+      const AdjacencyFaceRecord* record = RecordOf(AdjacencyCorner{mesh, face, 0});
       if (record == nullptr) return IFX_E_OUT_OF_RANGE;
       if (record->faceFlags & kAdjacencyTwin) continue;
-      for (U32 k = 0; k < 3 && IFXSUCCESS(result); ++k) result = MarkTwins(AdjacencyCorner{mesh, face, k});
-      U32 status[3] = {};
-      for (U32 k = 0; k < 3 && IFXSUCCESS(result); ++k) result = RingStatus(AdjacencyCorner{mesh, face, k}, status[k]);
-      if (IFXFAILURE(result)) return result;
-      U32 entry = 3;
-      for (U32 wanted : {1u, 2u}) {
-        for (U32 k = 0; k < 3 && entry == 3; ++k) {
-          if (status[k] == wanted) entry = k;
-        }
+      Ring rings[3];
+      bool collected = true;
+      for (U32 k = 0; k < 3 && IFXSUCCESS(result) && collected; ++k) {
+        result = CollectRing(AdjacencyCorner{mesh, face, k}, rings[k], collected);
       }
-      if (entry == 3) continue;
-      result = m_rings.Walk(AdjacencyCorner{mesh, face, entry}, [&](const AdjacencyCorner& at) {
-        AdjacencyFaceRecord* reached = m_rings.Record(at);
-        reached->faceFlags = static_cast<U8>((reached->faceFlags & ~kAdjacencyEntryMask) | at.corner);
-        return true;
-      });
+      if (IFXSUCCESS(result)) result = collected ? ChooseEntryCorner(rings) : ChooseEntryCornerByWalks(mesh, face);
     }
     return result;
+  }
+
+  // The entry corner of a face from its three rings: the twin marks first
+  // (a face on the rings of two of its edges), then the first ring whose
+  // first face past the twins vanishes in this step, else the first ring of
+  // nothing but twins; every face of the chosen ring takes its corner there
+  // as its entry corner.
+  IFXRESULT ChooseEntryCorner(const Ring (&rings)[3]) {
+    const AdjacencyCorner& self = rings[0].corners[0];
+    for (U32 k = 0; k < 3; ++k) {
+      const Ring& marked = rings[k];
+      const Ring& walked = rings[kNextCorner[k]];
+      for (U32 i = 0; i < walked.count; ++i) {
+        for (U32 j = 1; j < marked.count; ++j) {
+          if (!marked.corners[j].SameFace(self) && walked.corners[i].SameFace(marked.corners[j])) {
+            walked.records[i]->faceFlags |= kAdjacencyTwin;
+            break;
+          }
+        }
+      }
+    }
+    U32 status[3];
+    for (U32 k = 0; k < 3; ++k) {
+      const Ring& ring = rings[k];
+      status[k] = 2;
+      for (U32 i = 1; i < ring.count && !ring.corners[i].SameFace(self); ++i) {
+        if ((ring.records[i]->faceFlags & kAdjacencyTwin) == 0) {
+          status[k] = IsRemoved(ring.corners[i]) ? 1 : 0;
+          break;
+        }
+      }
+    }
+    U32 entry = 3;
+    for (U32 wanted : {1u, 2u}) {
+      for (U32 k = 0; k < 3 && entry == 3; ++k) {
+        if (status[k] == wanted) entry = k;
+      }
+    }
+    if (entry == 3) return IFX_SUCCESS;
+    const Ring& chosen = rings[entry];
+    for (U32 i = 0; i < chosen.count; ++i) {
+      AdjacencyFaceRecord& reached = *chosen.records[i];
+      reached.faceFlags = static_cast<U8>((reached.faceFlags & ~kAdjacencyEntryMask) | chosen.corners[i].corner);
+    }
+    return IFX_SUCCESS;
+  }
+
+  // The same for a face with a long ring, walking the rings with marks.
+  IFXRESULT ChooseEntryCornerByWalks(U32 mesh, U32 face) {
+    IFXRESULT result = IFX_SUCCESS;
+    for (U32 k = 0; k < 3 && IFXSUCCESS(result); ++k) result = MarkTwins(AdjacencyCorner{mesh, face, k});
+    U32 status[3] = {};
+    for (U32 k = 0; k < 3 && IFXSUCCESS(result); ++k) result = RingStatus(AdjacencyCorner{mesh, face, k}, status[k]);
+    if (IFXFAILURE(result)) return result;
+    U32 entry = 3;
+    for (U32 wanted : {1u, 2u}) {
+      for (U32 k = 0; k < 3 && entry == 3; ++k) {
+        if (status[k] == wanted) entry = k;
+      }
+    }
+    if (entry == 3) return IFX_SUCCESS;
+    return Walk(AdjacencyCorner{mesh, face, entry}, [](const AdjacencyCorner& at, AdjacencyFaceRecord& reached) {
+      reached.faceFlags = static_cast<U8>((reached.faceFlags & ~kAdjacencyEntryMask) | at.corner);
+      return true;
+    });
   }
 
   // Gives the twin mark to every face that shares with `corner`'s face both
   // the edge opposite the corner and the edge opposite the next corner.
   IFXRESULT MarkTwins(const AdjacencyCorner& corner) {
-    IFXRESULT result = m_rings.MarkRing(corner, kAdjacencyTemporary, true, true);
+    IFXRESULT result = MarkRing(corner, kAdjacencyTemporary, true, true);
     if (IFXSUCCESS(result)) {
-      result = m_rings.Walk(AdjacencyCorner{corner.mesh, corner.face, kNextCorner[corner.corner]},
-                            [&](const AdjacencyCorner& at) {
-                              AdjacencyFaceRecord* record = m_rings.Record(at);
-                              if (record->faceFlags & kAdjacencyTemporary) record->faceFlags |= kAdjacencyTwin;
-                              return true;
-                            });
+      result = Walk(AdjacencyCorner{corner.mesh, corner.face, kNextCorner[corner.corner]},
+                    [](const AdjacencyCorner&, AdjacencyFaceRecord& record) {
+                      if (record.faceFlags & kAdjacencyTemporary) record.faceFlags |= kAdjacencyTwin;
+                      return true;
+                    });
     }
-    const IFXRESULT cleared = m_rings.MarkRing(corner, kAdjacencyTemporary, false, true);
+    const IFXRESULT cleared = MarkRing(corner, kAdjacencyTemporary, false, true);
     return IFXFAILURE(result) ? result : cleared;
   }
 
   // 1: the first face after `corner` that is not a twin vanishes in this
   // step; 0: it stays; 2: the ring holds nothing but twins.
   IFXRESULT RingStatus(const AdjacencyCorner& corner, U32& status) {
-    AdjacencyCorner at;
-    IFXRESULT result = m_rings.Link(corner, at);
-    const U64 limit = m_builder.m_adjacency->GetCornerCount();
-    for (U64 steps = 0; steps <= limit && IFXSUCCESS(result); ++steps) {
+    const AdjacencyFaceRecord* record = corner.corner <= 2 ? RecordOf(corner) : nullptr;
+    if (record == nullptr) return IFX_E_OUT_OF_RANGE;
+    AdjacencyCorner at = LinkOf(*record, corner.corner);
+    for (U64 steps = 0; steps <= m_cornerCount; ++steps) {
       if (at.SameFace(corner)) {
         status = 2;
         return IFX_SUCCESS;
       }
-      const AdjacencyFaceRecord* record = m_rings.Record(at);
+      record = RecordOf(at);
       if (record == nullptr) return IFX_E_OUT_OF_RANGE;
       if ((record->faceFlags & kAdjacencyTwin) == 0) {
         status = IsRemoved(at) ? 1 : 0;
         return IFX_SUCCESS;
       }
-      result = m_rings.Link(at, at);
+      if (at.corner > 2) return IFX_E_OUT_OF_RANGE;
+      at = LinkOf(*record, at.corner);
     }
-    return IFXFAILURE(result) ? result : IFX_E_GENERAL;
+    return IFX_E_GENERAL;
   }
 
   IFXRESULT UpdateEdgeTable(U32 mesh) {
@@ -496,13 +886,11 @@ class ResolutionUpdateBuilder::Sweep {
   // Keeps an edge's representative on a face that is still present: the
   // first one around its ring, or the edge goes when there is none.
   IFXRESULT RelocateEdge(U32 a, U32 b) {
-    const AdjacencyCorner* found = m_edges.Find(a, b);
-    if (found == nullptr) return IFX_SUCCESS;
-    const AdjacencyCorner representative = *found;
-    if (IsPresent(representative)) return IFX_SUCCESS;
+    AdjacencyCorner representative;
+    if (!m_edges.Find(a, b, representative) || IsPresent(representative)) return IFX_SUCCESS;
     AdjacencyCorner chosen;
     bool have = false;
-    const IFXRESULT result = m_rings.Walk(representative, [&](const AdjacencyCorner& at) {
+    const IFXRESULT result = Walk(representative, [&](const AdjacencyCorner& at, const AdjacencyFaceRecord&) {
       if (at == representative || !IsPresent(at)) return true;
       chosen = at;
       have = true;
@@ -514,14 +902,13 @@ class ResolutionUpdateBuilder::Sweep {
     return IFX_SUCCESS;
   }
 
-  struct WordHash {
-    U64 operator()(U32 key) const { return MixHashWord(key); }
-  };
-
   ResolutionUpdateBuilder& m_builder;
   AdjacencyRings m_rings;
+  const U64 m_cornerCount;  // the bound of every ring walk
+  AuthorArray<Mesh> m_meshes;
+  ScratchArray<U32> m_corners;   // three author indices per allocated face
+  ScratchArray<U32> m_recorded;  // per author vertex: the last step recorded + 1
   EdgeTable m_edges;
-  OpenHashMap<U32, U32, WordHash> m_recorded;  // key -> last step recorded + 1
 };
 
 IFXRESULT ResolutionUpdateBuilder::Build(IFXMeshGroup* group, ResolutionController* controller,
@@ -552,6 +939,9 @@ IFXRESULT ResolutionUpdateBuilder::Build(IFXMeshGroup* group, ResolutionControll
   result = Sweep(*this).Run();
   m_current = highest;
   ResetStates(true);
-  if (IFXFAILURE(result)) controller->SetResolution(highest);
+  // The sweep left the meshes alone; the controller ends as one that took
+  // every step down and back up would: at the top, the step below it last.
+  if (IFXSUCCESS(result) && highest > 0) controller->SetResolution(highest - 1);
+  controller->SetResolution(highest);
   return result;
 }

@@ -44,10 +44,15 @@ class ResolutionUpdateBuilder {
   // The controller stands at the records' highest resolution and the
   // adjacency was just built over the group. Afterwards both stand at the
   // highest resolution again. IFX_E_NULL_ARGUMENT; IFX_E_GENERAL for records
-  // or an adjacency of another mesh count, or records whose thresholds do not
-  // rise strictly below the highest resolution, or rings found broken; the
-  // vertex index map's failures; IFX_E_NO_MEMORY. After a failure the
-  // controller is moved back to the highest resolution.
+  // or an adjacency of another mesh count, records whose thresholds do not
+  // rise strictly below the highest resolution, records the controller could
+  // not step through (counts leaving the buffers, face updates past the
+  // faces or their updates), or rings found broken; IFX_E_OUT_OF_RANGE for a
+  // face update naming a vertex without an author index, an adjacency with
+  // fewer records than a mesh has faces, or 2^30 meshes or more; the vertex
+  // index map's failures; IFX_E_NO_MEMORY. The meshes are never moved while
+  // the lists are made; after a failure the controller stands at the
+  // highest resolution.
   IFXRESULT Build(IFXMeshGroup* group, ResolutionController* controller, MeshAdjacency* adjacency,
                   UpdateRecordTable* records, const PairListTableArray* vertexMap);
   // For an adjacency standing at resolution 0 whose update lists come from
@@ -78,6 +83,7 @@ class ResolutionUpdateBuilder {
 
  private:
   class Sweep;
+  struct UpdateBlock;
 
   IFXRESULT Prepare(MeshAdjacency& adjacency, UpdateRecordTable& records, U32 resolutionCount);
   void FreeRecords();
@@ -95,6 +101,8 @@ class ResolutionUpdateBuilder {
   UpdateRecordTable* m_records = nullptr;
   VertexIndexMap m_authors;
   AuthorArray<AdjacencyUpdate*> m_lists;  // resolution count + 1 heads
+  UpdateBlock* m_blocks = nullptr;  // every record made, in blocks
+  U32 m_blockUsed = 0;               // records handed out of the first block
   AdjacencyUpdate* m_owned = nullptr;
   U64 m_ownedCount = 0;
   U32 m_current = 0;

@@ -308,11 +308,18 @@ std::unique_ptr<ProgressiveFixture> MakeRandomFixture(U32 seed) {
       triangles.push_back({centre, rim[i], rim[(i + 1) % spokes], static_cast<U32>(random() % meshes), 0});
     }
   }
-  const U32 extra = random() % 3;
+  const U32 extra = random() % 4;
   if (extra == 1) {
     // A flap: a third face on the diagonal of a cell.
     const AuthorTriangle base = triangles[random() % triangles.size()];
     triangles.push_back({base.a, base.c, addVertex(0.5f, 0.5f, 1), base.material, base.chart});
+  } else if (extra == 3) {
+    // A book: ten more faces on the diagonal of a cell.
+    const AuthorTriangle base = triangles[random() % triangles.size()];
+    for (U32 page = 0; page < 10; ++page) {
+      const U32 tip = addVertex(0.5f, 0.5f, 1.0f + static_cast<F32>(page));
+      triangles.push_back({base.a, base.c, tip, static_cast<U32>(random() % meshes), base.chart});
+    }
   } else if (extra == 2) {
     const AuthorTriangle base = triangles[random() % triangles.size()];
     triangles.push_back({base.a, base.c, base.b, static_cast<U32>(random() % meshes), base.chart});

@@ -48,8 +48,8 @@ std::unique_ptr<ProgressiveFixture> MakeClosedFixture(U32 meshes, U32 seed);
 // Drawn from `seed`: a grid of 3 to 16 by 3 to 12 vertices in 1 to 3 meshes
 // (materials by cell), often cut by a seam, often with a fan of 12 to 60
 // triangles round one vertex, sometimes with a flap (a third face on a grid
-// edge) or a twin (a grid face repeated with the other winding); collapsed
-// in a shuffled order.
+// edge), a book (ten more faces on one edge) or a twin (a grid face repeated
+// with the other winding); collapsed in a shuffled order.
 std::unique_ptr<ProgressiveFixture> MakeRandomFixture(U32 seed);
 
 // Checks every current corner's ring against the set of current corners on
