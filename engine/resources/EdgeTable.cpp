@@ -1,6 +1,5 @@
 #include "EdgeTable.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -23,16 +22,7 @@ IFXRESULT EdgeTable::Reserve(U64 count) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT EdgeTable::Add(U32 a, U32 b, const AdjacencyCorner& representative) {
-  return Store(a, b, representative, false);
-}
-
-IFXRESULT EdgeTable::Set(U32 a, U32 b, const AdjacencyCorner& representative) {
-  return Store(a, b, representative, true);
-}
-
-IFXRESULT EdgeTable::Store(U32 a, U32 b, const AdjacencyCorner& representative, bool replace) {
-  if (representative.mesh >= kMeshLimit || representative.corner > 3) return IFX_E_OUT_OF_RANGE;
+IFXRESULT EdgeTable::Store(U32 a, U32 b, U32 representative, bool replace) {
   if (m_used >= m_limit) {
     const IFXRESULT result = Grow();
     if (IFXFAILURE(result)) return result;
@@ -43,7 +33,7 @@ IFXRESULT EdgeTable::Store(U32 a, U32 b, const AdjacencyCorner& representative, 
   const bool fresh = slot.high == kEmpty;
   if (!fresh && !replace) return IFX_SUCCESS;
   if (fresh) ++m_used;
-  slot = Slot{low, high, representative.face, (representative.mesh << 2) | representative.corner};
+  slot = Slot{low, high, representative};
   return IFX_SUCCESS;
 }
 
@@ -80,10 +70,8 @@ IFXRESULT EdgeTable::Grow() {
     return result == IFX_E_OUT_OF_RANGE ? result : IFX_E_NO_MEMORY;
   }
   for (const Slot& slot : old) {
-    if (slot.high != kEmpty) Place(slot);
+    if (slot.high != kEmpty) m_slots[Locate(slot.low, slot.high)] = slot;
   }
   m_used = used;
   return IFX_SUCCESS;
 }
-
-void EdgeTable::Place(const Slot& slot) { m_slots[Locate(slot.low, slot.high)] = slot; }

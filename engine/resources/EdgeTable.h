@@ -1,44 +1,40 @@
 #pragma once
-// The edges of a mesh group by author vertex pair, each with one face corner
-// opposite it as its representative. Used while the resolution update
-// builder sweeps a model through its resolutions, with several lookups for
-// every corner that moves: one open-addressed array of 16-byte slots, probed
-// linearly, sized once from the expected count and kept free of removal
-// marks (a removal moves the entries after it back instead).
+// The edges of a mesh group by author vertex pair, each with a word naming
+// one face corner opposite it as its representative. Used while the
+// resolution update builder sweeps a model through its resolutions, with
+// several lookups for every corner that moves: one open-addressed array of
+// 12-byte slots, probed linearly, sized once from the expected count and kept
+// free of removal marks (a removal moves the entries after it back instead).
 
 #include <algorithm>
 
-#include "AdjacencyRings.h"
+#include "IFXResult.h"
 #include "ScratchArray.h"
 
 class EdgeTable {
  public:
-  // Meshes whose index a slot cannot hold beside the corner.
-  static constexpr U32 kMeshLimit = 1u << 30;
-
   // Room for about `count` edges before the table grows; what was held is
   // dropped. IFX_E_OUT_OF_RANGE, IFX_E_NO_MEMORY.
   IFXRESULT Reserve(U64 count);
   // The representative of edge (a, b) in either order; false when absent.
-  bool Find(U32 a, U32 b, AdjacencyCorner& representative) const {
+  bool Find(U32 a, U32 b, U32& representative) const {
     if (m_slots.Empty()) return false;
     const Slot& slot = m_slots[Locate(std::min(a, b), std::max(a, b))];
     if (slot.high == kEmpty) return false;
-    representative = AdjacencyCorner{slot.meshCorner >> 2, slot.face, slot.meshCorner & 3};
+    representative = slot.representative;
     return true;
   }
-  // Adds the edge only when it is absent. IFX_E_NO_MEMORY, IFX_E_OUT_OF_RANGE
-  // for a mesh at or past kMeshLimit.
-  IFXRESULT Add(U32 a, U32 b, const AdjacencyCorner& representative);
-  // Adds the edge or replaces its representative. As Add.
-  IFXRESULT Set(U32 a, U32 b, const AdjacencyCorner& representative);
+  // Adds the edge only when it is absent. IFX_E_NO_MEMORY.
+  IFXRESULT Add(U32 a, U32 b, U32 representative) { return Store(a, b, representative, false); }
+  // Adds the edge or replaces its representative. IFX_E_NO_MEMORY.
+  IFXRESULT Set(U32 a, U32 b, U32 representative) { return Store(a, b, representative, true); }
   void Remove(U32 a, U32 b);
+  U64 Size() const { return m_used; }
   // Where edge (a, b) is looked for first, to be fetched ahead of a lookup;
   // null for an empty table.
   const void* HomeOf(U32 a, U32 b) const {
     return m_slots.Empty() ? nullptr : &m_slots[Home(std::min(a, b), std::max(a, b))];
   }
-  U64 Size() const { return m_used; }
 
  private:
   // An edge (low <= high); high is kEmpty in a free slot, which no author
@@ -46,8 +42,7 @@ class EdgeTable {
   struct Slot {
     U32 low;
     U32 high;
-    U32 face;
-    U32 meshCorner;  // mesh << 2 | corner
+    U32 representative;
   };
   static constexpr U32 kEmpty = 0xFFFFFFFFu;
 
@@ -67,9 +62,8 @@ class EdgeTable {
       if (++index == m_slots.Count()) index = 0;
     }
   }
-  IFXRESULT Store(U32 a, U32 b, const AdjacencyCorner& representative, bool replace);
+  IFXRESULT Store(U32 a, U32 b, U32 representative, bool replace);
   IFXRESULT Grow();
-  void Place(const Slot& slot);
 
   ScratchArray<Slot> m_slots;
   U64 m_used = 0;
