@@ -1,8 +1,7 @@
 #pragma once
 // An owning array whose storage comes from MemoryHooks, as the author records
 // keep theirs: sized once, every byte zeroed before the elements are
-// constructed, sizes computed in 64 bits and refused when they do not fit. A
-// large array asks for large pages.
+// constructed, sizes computed in 64 bits and refused when they do not fit.
 
 #include <cstring>
 #include <limits>
@@ -12,7 +11,6 @@
 
 #include "IFXResult.h"
 #include "MemoryHooks.h"
-#include "PlatformMemory.h"
 
 template <class T>
 class AuthorArray {
@@ -43,7 +41,6 @@ class AuthorArray {
     if (IFXFAILURE(result)) return result;
     void* block = MemoryHooks::Allocate(static_cast<std::size_t>(bytes));
     if (block == nullptr) return IFX_E_NO_MEMORY;
-    platform::AdviseLargePages(block, static_cast<std::size_t>(bytes));
     std::memset(block, 0, static_cast<std::size_t>(bytes));
     m_data = static_cast<T*>(block);
     m_count = count;

@@ -2,8 +2,9 @@
 // An owning array of plain elements for working data that is written before
 // it is read: its storage comes from MemoryHooks, so that running out of
 // memory is reported, and is not cleared, so that a large array costs no pass
-// over memory it is about to fill. A large array asks for large pages. Sizes
-// are computed in 64 bits and refused when they do not fit.
+// over memory it is about to fill. An array that will be reached in a
+// scattered order can ask for large pages. Sizes are computed in 64 bits and
+// refused when they do not fit.
 
 #include <cstddef>
 #include <limits>
@@ -34,10 +35,12 @@ class ScratchArray {
   ScratchArray(const ScratchArray&) = delete;
   ScratchArray& operator=(const ScratchArray&) = delete;
 
+  enum class Access { kInOrder, kScattered };
+
   // Frees what is held, then makes room for `count` elements with unspecified
   // values. IFX_E_OUT_OF_RANGE when the byte size does not fit, IFX_E_NO_MEMORY
   // when the storage is refused; empty after a failure.
-  IFXRESULT Allocate(U64 count) {
+  IFXRESULT Allocate(U64 count, Access access = Access::kInOrder) {
     Free();
     if (count == 0) return IFX_SUCCESS;
     constexpr U64 limit = static_cast<U64>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T);
@@ -45,7 +48,7 @@ class ScratchArray {
     m_data = static_cast<T*>(MemoryHooks::Allocate(static_cast<std::size_t>(count * sizeof(T))));
     if (m_data == nullptr) return IFX_E_NO_MEMORY;
     m_count = count;
-    platform::AdviseLargePages(m_data, static_cast<std::size_t>(count * sizeof(T)));
+    if (access == Access::kScattered) platform::AdviseLargePages(m_data, static_cast<std::size_t>(count * sizeof(T)));
     return IFX_SUCCESS;
   }
 

@@ -15,7 +15,7 @@ IFXRESULT EdgeTable::Reserve(U64 count) {
   m_used = 0;
   m_limit = 0;
   const U64 capacity = std::max<U64>(16, 2 * count);
-  const IFXRESULT result = m_slots.Allocate(capacity);
+  const IFXRESULT result = m_slots.Allocate(capacity, ScratchArray<Slot>::Access::kScattered);
   if (IFXFAILURE(result)) return result;
   for (Slot& slot : m_slots) slot.high = kEmpty;
   m_limit = capacity / kLoadDenominator * kLoadNumerator;

@@ -145,9 +145,11 @@ class ResolutionUpdateBuilder::Sweep {
       currentFaces += entry.currentFaces;
       if (faces >= kFaceLimit) result = IFX_E_OUT_OF_RANGE;
     }
-    if (IFXSUCCESS(result)) result = m_faces.Allocate(faces);
+    if (IFXSUCCESS(result)) result = m_faces.Allocate(faces, ScratchArray<Face>::Access::kScattered);
     if (IFXSUCCESS(result)) result = m_updateAuthors.Allocate(updates);
-    if (IFXSUCCESS(result)) result = m_recorded.Allocate(m_builder.m_authors.GetAuthorIndexCount());
+    if (IFXSUCCESS(result)) {
+      result = m_recorded.Allocate(m_builder.m_authors.GetAuthorIndexCount(), ScratchArray<U32>::Access::kScattered);
+    }
     // A closed mesh has half as many edges as face corners.
     if (IFXSUCCESS(result)) result = m_edges.Reserve(currentFaces * 3 / 2 + 16);
     if (IFXFAILURE(result)) return result;
