@@ -1,21 +1,38 @@
-# One static library per source folder. Sources are picked up from the folder
-# itself, so adding a component is adding its header/source pair.
+# One library per source folder. Sources are picked up from the folder itself,
+# so adding a component is adding its header/source pair. A folder's headers
+# are seen only by the folder itself and by the targets that link it: a folder
+# includes only the layers it declares in DEPS (and what those declare), so an
+# include that goes up or sideways does not compile.
 #
-#   w3d_folder_library(<target> [DEPS <targets>...] [EXCLUDE <files>...])
+#   w3d_folder_library(<target> [OBJECT|HEADERS] [DEPS <targets>...] [EXCLUDE <files>...])
+#
+# HEADERS: a folder of headers only. OBJECT: its objects go straight into every
+# program that links it (the component table, which lower layers reach by name).
 function(w3d_folder_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT;HEADERS" "" "DEPS;EXCLUDE" ${ARGN})
+  if(ARG_HEADERS)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
-  add_library(${target} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  if(ARG_OBJECT)
+    add_library(${target} OBJECT ${sources})
+  else()
+    add_library(${target} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
 
 # Adds one test program for every folder below tests/ that holds test sources,
-# named after its path (tests/engine/core -> engine_core_tests).
+# named after its path (tests/engine/kit -> engine_kit_tests).
 function(w3d_subfolder_tests)
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
     RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -30,6 +47,14 @@ function(w3d_subfolder_tests)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     add_executable(${name}_tests ${sources})
     target_link_libraries(${name}_tests PRIVATE w3d_test_support w3d_app GTest::gmock GTest::gtest_main)
+    # The test framework's headers dominate the tests' build time: compile them once.
+    if(NOT first_test_target)
+      set(first_test_target ${name}_tests)
+      target_precompile_headers(${name}_tests PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional>)
+    else()
+      target_precompile_headers(${name}_tests REUSE_FROM ${first_test_target})
+    endif()
     add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
     set_tests_properties(${name}_tests PROPERTIES
       ENVIRONMENT "W3D_TESTDATA=${W3D_TESTDATA_DIR};W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")

@@ -3,9 +3,11 @@
 # when everything is already there.
 set -euo pipefail
 
+# Extra packages may be named on the command line (the clang build adds clang).
 packages=(
   cmake ninja-build g++ libgtest-dev libgmock-dev
   libfreeimage-dev libjpeg62-turbo-dev zlib1g-dev libminizip-dev libtinyxml-dev libassimp-dev
+  "$@"
 )
 
 missing=()

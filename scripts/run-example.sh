@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds w3dconv and runs it on a shipped example.
+# Installs what is missing, builds the program (only the w3dconv target, not
+# the tests) and converts the shipped example into build/examples/. Exits
+# with the conversion's status: w3dconv says why when it cannot convert.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-# No converter has landed yet: without an input w3dconv prints its usage line
-# and exits with -1.
+cmake --build --preset release --target w3dconv -j "$(nproc)"
+mkdir -p build/examples
+input=examples/crate.brx
+output=build/examples/crate.w3d
+rm -f "$output"
+echo "converting $input with build/release/w3dconv"
 status=0
-build/release/w3dconv || status=$?
-echo "w3dconv exited with $status"
+build/release/w3dconv "$input" "$output" || status=$?
+if [ "$status" -eq 0 ]; then
+  echo "wrote $output"
+else
+  echo "no output written (w3dconv exited with $status)"
+fi
+exit "$status"

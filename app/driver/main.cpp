@@ -1,25 +1,24 @@
 // w3dconv: converts a 3D scene into a W3D file or a KMZ package.
 
-#include <cstdio>
+#include <span>
 
-#include "ComponentRegistry.h"
+#include "ConverterProgram.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: w3dconv <input> [<output>] [-A<angle>] [-C<quality>] [-D] [-F] [-M<rate>] "
-    "[-N<longitude>] [-T<latitude>] [-U<scale>] [-Y] [-e<word>]\n";
+// The converters by input extension. A slot without a run names what is not
+// built in yet; plugging a converter in is giving its slot a run.
+constexpr ConverterSlot kConverters[] = {
+    {"BRX", "the BRX reader", nullptr},
+    {"KTQ", "the KTQ reader", nullptr},
+    {"KMZ", "the KML reader", nullptr, true},
+    {"KML", "the KML reader", nullptr},
+};
+
+constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullptr}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;
-  int exitCode = -1;
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-  } else {
-    std::fputs("w3dconv: no converter is available for this input\n", stderr);
-  }
-  ComponentRegistry::Shutdown();
-  return exitCode;
+  return RunConverterProgram(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), kTable);
 }

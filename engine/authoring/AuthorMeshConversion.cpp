@@ -27,7 +27,7 @@ IFXRESULT CopyAuthorFace(IFXAuthorMesh& mesh, U32 index, MRMMesh& record) {
   AuthorFaceRef face;
   IFXRESULT result = mesh.GetFace(index, &face);
   if (IFXFAILURE(result)) return result;
-  MRMFace& out = record.faces[index];
+  MRMMeshFace& out = record.faces[index];
   MRMFaceAttributes& attributes = record.faceAttributes[index];
   attributes.materialId = face.MaterialIndex();
   for (U32 corner = 0; corner < 3; ++corner) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ComponentFactories.h"
 
 IFXRESULT CIFXAuthorBones_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXAuthorBones>(iid, out); }
 

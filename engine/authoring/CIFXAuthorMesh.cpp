@@ -4,7 +4,6 @@
 #include <bitset>
 #include <cstring>
 
-#include "ComponentFactories.h"
 #include "IFXOutValue.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "CIFXAuthorMeshGroup.h"
 
-#include "ComponentFactories.h"
 
 IFXRESULT CIFXAuthorMeshGroup_Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<CIFXAuthorMeshGroup>(iid, out);

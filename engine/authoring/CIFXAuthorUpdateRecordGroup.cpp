@@ -1,6 +1,5 @@
 #include "CIFXAuthorUpdateRecordGroup.h"
 
-#include "ComponentFactories.h"
 #include "IFXPtr.h"
 
 namespace {

@@ -25,20 +25,13 @@
 
 IFXRESULT CIFXModelData_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXModelData>(iid, out); }
 
-CIFXModelData::~CIFXModelData() {
-  DestroyMeshGroup(m_meshGroup);
-  delete m_updateRecords;
-  m_stylePalette.Reset();
-  m_volumes.Free();
-  m_layerRecords.Free();
-  delete m_vertexMap;
-}
+CIFXModelData::~CIFXModelData() = default;
 
 // ---------------------------------------------------------------------------
 // Geometry
 
 IFXRESULT CIFXModelData::GetMeshGroup(IFXMeshGroup** out) {
-  return IFXCopyOut(m_meshGroup, out);
+  return IFXCopyOut(m_meshGroup.get(), out);
 }
 
 IFXRESULT CIFXModelData::SetMeshGroup(IFXMeshGroup* group, IFXSceneGraph* sceneGraph) {
@@ -48,13 +41,10 @@ IFXRESULT CIFXModelData::SetMeshGroup(IFXMeshGroup* group, IFXSceneGraph* sceneG
     const U32 current = m_meshGroup ? m_meshGroup->GetNumMeshes() : 0;
     if (group->GetNumMeshes() != current) result = ResizeStyles(group->GetNumMeshes(), sceneGraph);
   }
-  IFXMeshGroup* old = m_meshGroup;
-  m_meshGroup = group;
+  if (group != m_meshGroup.get()) m_meshGroup.reset(group);
   const IFXRESULT records = MakeLayerRecords();
   if (IFXSUCCESS(result)) result = records;
-  if (old != group) DestroyMeshGroup(old);
-  delete m_vertexMap;
-  m_vertexMap = nullptr;
+  m_vertexMap.reset();
   return result;
 }
 
@@ -84,24 +74,22 @@ IFXRESULT CIFXModelData::MakeLayerRecords() {
 }
 
 IFXRESULT CIFXModelData::GetUpdateRecordGroup(UpdateRecordTable** out) {
-  return IFXCopyOut(m_updateRecords, out);
+  return IFXCopyOut(m_updateRecords.get(), out);
 }
 
 IFXRESULT CIFXModelData::SetUpdateRecordGroup(UpdateRecordTable* records) {
   m_collisionDirty = 1;
   if (records == nullptr) return IFX_E_NULL_ARGUMENT;
-  if (records != m_updateRecords) delete m_updateRecords;
-  m_updateRecords = records;
+  if (records != m_updateRecords.get()) m_updateRecords.reset(records);
   return IFX_SUCCESS;
 }
 
 IFXRESULT CIFXModelData::GetVertexMap(PairListTableArray** out) {
-  return IFXCopyOut(m_vertexMap, out);
+  return IFXCopyOut(m_vertexMap.get(), out);
 }
 
 IFXRESULT CIFXModelData::SetVertexMap(PairListTableArray* map) {
-  if (map != m_vertexMap) delete m_vertexMap;
-  m_vertexMap = map;
+  if (map != m_vertexMap.get()) m_vertexMap.reset(map);
   return IFX_SUCCESS;
 }
 
@@ -137,8 +125,8 @@ IFXRESULT CIFXModelData::GetMeshAdjacency(MeshAdjacency** out) {
 IFXRESULT CIFXModelData::BuildAdjacency(MeshAdjacency** out) {
   MeshAdjacency* adjacency = new (std::nothrow) MeshAdjacency();
   if (adjacency == nullptr) return IFX_E_NO_MEMORY;
-  IFXRESULT result = adjacency->Allocate(m_meshGroup);
-  if (IFXSUCCESS(result)) result = NeighborBuilder::Build(adjacency, m_meshGroup, nullptr);
+  IFXRESULT result = adjacency->Allocate(m_meshGroup.get());
+  if (IFXSUCCESS(result)) result = NeighborBuilder::Build(adjacency, m_meshGroup.get(), nullptr);
   if (IFXFAILURE(result)) {
     delete adjacency;
     return result;
@@ -168,7 +156,7 @@ void CIFXModelData::ForgetOwner(IFXModifier* owner) {
 IFXRESULT CIFXModelData::GetStyle(U32 index, IFXStyle** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
   if (!m_stylePalette) return IFX_E_NOT_SET_UP;
-  return m_stylePalette->GetResourceInterface(index, IID_IFXStyle, reinterpret_cast<void**>(out));
+  return IFXReceiveAs(out, [&](void** slot) { return m_stylePalette->GetResourceInterface(index, IID_IFXStyle, slot); });
 }
 
 IFXRESULT CIFXModelData::GetStylePalette(IFXPalette** out) {

@@ -2,9 +2,12 @@
 // The model data component: the geometry and derived data of one model
 // resource or generator.
 
+#include <memory>
+
 #include "AuthorArray.h"
 #include "BoundingSphere.h"
 #include "IFXComponent.h"
+#include "IFXMeshGroup.h"
 #include "IFXModelData.h"
 #include "IFXPtr.h"
 #include "MeshLayerRecord.h"
@@ -59,9 +62,12 @@ class CIFXModelData final : public IFXComponent<CIFXModelData, IFXModelData> {
   void MergeSkeletonBounds();
   IFXRESULT BuildAdjacency(MeshAdjacency** out);
 
-  IFXMeshGroup* m_meshGroup = nullptr;
-  UpdateRecordTable* m_updateRecords = nullptr;
-  PairListTableArray* m_vertexMap = nullptr;
+  struct MeshGroupDeleter {
+    void operator()(IFXMeshGroup* group) const { DestroyMeshGroup(group); }
+  };
+  std::unique_ptr<IFXMeshGroup, MeshGroupDeleter> m_meshGroup;
+  std::unique_ptr<UpdateRecordTable> m_updateRecords;
+  std::unique_ptr<PairListTableArray> m_vertexMap;
   PointSource* m_pointSource = nullptr;
   IFXPtr<IFXPalette> m_stylePalette;
   U32 m_changeFlags = 0xFFFFFFFFu;

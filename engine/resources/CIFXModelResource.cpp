@@ -212,7 +212,7 @@ IFXRESULT CIFXModelResource::GetStylePalette(IFXPalette** out) {
 IFXRESULT CIFXModelResource::GetStyle(U32 index, IFXStyle** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
   IFXPtr<IFXPalette> palette;
-  IFXRESULT result = GetStylePalette(palette.ReceiveTyped());
-  if (IFXSUCCESS(result)) result = palette->GetResourceInterface(index, IID_IFXStyle, reinterpret_cast<void**>(out));
-  return result;
+  const IFXRESULT result = GetStylePalette(palette.ReceiveTyped());
+  if (IFXFAILURE(result)) return result;
+  return IFXReceiveAs(out, [&](void** slot) { return palette->GetResourceInterface(index, IID_IFXStyle, slot); });
 }

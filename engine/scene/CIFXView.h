@@ -131,7 +131,6 @@ class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
   U32 m_layerMaterialIndex = 0;
   IFXView* m_nextView = nullptr;
   IFXBaseInterface* m_nextViewIdentity = nullptr;
-  U32 m_frameCount = 0;
   F32 m_offsetX = 0.0f;
   F32 m_offsetY = 0.0f;
   F32 m_viewWidth = 1.0f;

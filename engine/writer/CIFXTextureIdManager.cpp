@@ -2,7 +2,7 @@
 
 #include "ListIterator.h"
 
-CIFXTextureIdManager::CIFXTextureIdManager() { m_freeIds.Reset(); }
+CIFXTextureIdManager::CIFXTextureIdManager() : m_creationResult(m_freeIds.Reset()) {}
 
 IFXRESULT CIFXTextureIdManager::GetNewId(U32* id) {
   if (!id) return IFX_E_NULL_ARGUMENT;

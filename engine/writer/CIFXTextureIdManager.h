@@ -11,6 +11,8 @@ class CIFXTextureIdManager final : public IFXComponent<CIFXTextureIdManager, IFX
                                    public IFXSingleInstance<CIFXTextureIdManager> {
  public:
   CIFXTextureIdManager();
+  // IFX_E_NO_MEMORY when the ring of free ids could not be set up.
+  IFXRESULT CreationResult() const { return m_creationResult; }
 
   IFXRESULT GetNewId(U32* id) override;
   IFXRESULT FreeId(U32 id) override;
@@ -21,4 +23,5 @@ class CIFXTextureIdManager final : public IFXComponent<CIFXTextureIdManager, IFX
   RingQueue m_freeIds;
   List<IFXTextureIdClient> m_registry;  // not owned, not referenced
   U32 m_nextId = 1;
+  IFXRESULT m_creationResult;
 };

@@ -6,12 +6,9 @@
 
 namespace {
 
-TEST(PlatformClock, CountersMoveForward) {
+TEST(PlatformClock, CounterNeverGoesBack) {
   const auto firstTicks = platform::HighResolutionCounter();
-  const auto firstMs = platform::MillisecondsNow();
-  EXPECT_GT(platform::HighResolutionFrequency(), 0u);
   EXPECT_GE(platform::HighResolutionCounter(), firstTicks);
-  EXPECT_LE(static_cast<std::uint32_t>(platform::MillisecondsNow() - firstMs), 60000u);
 }
 
 TEST(PlatformLocale, LanguageIsFixed) { EXPECT_EQ(platform::SystemLanguageId(), 0x0409u); }

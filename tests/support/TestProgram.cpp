@@ -8,12 +8,16 @@
 #include <cstdlib>
 
 ProgramRun RunW3dconv(const std::string& arguments) {
-  ProgramRun run;
   const char* program = std::getenv("W3DCONV");
   if (!program) {
     ADD_FAILURE() << "W3DCONV is not set";
-    return run;
+    return ProgramRun();
   }
+  return RunProgram(program, arguments);
+}
+
+ProgramRun RunProgram(const std::string& program, const std::string& arguments) {
+  ProgramRun run;
   const std::string command = std::string("'") + program + "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;

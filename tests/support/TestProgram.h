@@ -10,3 +10,5 @@ struct ProgramRun {
 
 // `arguments` is passed to the shell as it stands: quote paths yourself.
 ProgramRun RunW3dconv(const std::string& arguments);
+// The same with another program (a copy of w3dconv, say).
+ProgramRun RunProgram(const std::string& program, const std::string& arguments);

@@ -62,7 +62,8 @@ void ExpectSphere(const BoundingSphere& sphere, F32 x, F32 y, F32 z, F32 radius)
 
 TEST(CIFXModelDataTest, StartsEmptyWithItsDefaults) {
   IFXPtr<IFXModelData> data = NewModelData();
-  IFXMeshGroup* group = &*std::make_unique<IFXMeshGroup>();
+  IFXMeshGroup sentinel;
+  IFXMeshGroup* group = &sentinel;
   UpdateRecordTable* records = nullptr;
   EXPECT_EQ(data->GetMeshGroup(&group), IFX_SUCCESS);
   EXPECT_EQ(group, nullptr);

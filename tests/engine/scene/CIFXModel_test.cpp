@@ -4,6 +4,7 @@
 
 #include "CIFXLight.h"
 #include "IFXLight.h"
+#include "IFXLightResource.h"
 #include "IFXStyle.h"
 #include "IFXView.h"
 #include "SceneTestKit.h"
@@ -275,7 +276,7 @@ TEST_F(ModelTest, PrioritiesReachTheResources) {
   EXPECT_EQ(resource->GetPriority(), 10u);
   EXPECT_EQ(model->GetPriority(), 50u);
 
-  IFXPtr<TestLightResource> lightResource = Make<TestLightResource>();
+  IFXPtr<IFXLightResource> lightResource = Create<IFXLightResource>(CID_CIFXLightResource);
   const U32 lightIndex = m_scene->Add(kLightPalette, "lamp", lightResource.Get());
   IFXPtr<IFXLight> light = Create<IFXLight>(CID_CIFXLight);
   light->SetSceneGraph(m_scene.Get());
@@ -307,15 +308,20 @@ TEST_F(ModelTest, ALightAndItsResource) {
   EXPECT_EQ(light->GetLightResource(&resource), IFX_E_NOT_SET_UP);
   EXPECT_EQ(resource, nullptr);
 
-  IFXPtr<TestLightResource> lamp = Make<TestLightResource>();
+  IFXPtr<IFXLightResource> lamp = Create<IFXLightResource>(CID_CIFXLightResource);
   lamp->SetSceneGraph(m_scene.Get());
   light->SetLightResourceIndex(m_scene->Add(kLightPalette, "lamp", lamp.Get()));
   light->SetSceneGraph(m_scene.Get());
   IFXPtr<IFXLightResource> held;
   EXPECT_EQ(light->GetLightResource(held.ReceiveTyped()), IFX_SUCCESS);
-  EXPECT_EQ(held.Get(), static_cast<IFXLightResource*>(lamp.Get()));
+  EXPECT_EQ(held.Get(), lamp.Get());
+  ASSERT_EQ(m_scene->AdvanceMark(), IFX_SUCCESS);
+  U32 marked = 9;
+  ASSERT_EQ(lamp->Marked(&marked), IFX_SUCCESS);
+  EXPECT_EQ(marked, 0u);
   EXPECT_EQ(light->Mark(), IFX_SUCCESS);
-  EXPECT_EQ(lamp->marks, 1u);
+  ASSERT_EQ(lamp->Marked(&marked), IFX_SUCCESS);
+  EXPECT_EQ(marked, 1u);
 
   light->SetLightResourceIndex(40);  // names nothing: no failure
   EXPECT_EQ(light->Mark(), IFX_SUCCESS);

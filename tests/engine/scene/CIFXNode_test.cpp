@@ -20,6 +20,7 @@ using namespace scene_test;
 class TestModelGroupFace : public IFXModelGroup {
  public:
   IFXRESULT SetModels(IFXModel**, U32) override { return IFX_E_GENERAL; }
+  IFXRESULT Collide(const SimulationStep*) override { return IFX_E_GENERAL; }
 };
 
 static_assert(std::is_same_v<decltype(NodeWorldStamp::Advance()), U64>, "the change counter never wraps");

@@ -37,7 +37,6 @@ class ViewTest : public ::testing::Test {
     return {w, h};
   }
 
-  ScopedFactory m_materials{CID_CIFXMaterialResource, MakeFactory<TestMaterial>};
   IFXPtr<TestSceneGraph> m_scene = Make<TestSceneGraph>();
 };
 
@@ -244,14 +243,27 @@ TEST_F(ViewTest, JoiningASceneMakesLayerGroupsAndOneSharedLayerMaterial) {
   ASSERT_EQ(materials->FindByText("Default Layer Material", &index), IFX_SUCCESS);
   IFXPtr<IFXMaterialResource> resource;
   ASSERT_EQ(materials->GetResourceInterface(index, IID_IFXMaterialResource, resource.Receive()), IFX_SUCCESS);
-  auto* material = static_cast<TestMaterial*>(resource.Get());
-  EXPECT_EQ(material->emission, (Vector4{1, 1, 1, 1}));
-  EXPECT_EQ(material->ambient, (Vector4{0, 0, 0, 1}));
-  EXPECT_EQ(material->diffuse, (Vector4{0, 0, 0, 1}));
-  EXPECT_EQ(material->specular, (Vector4{0, 0, 0, 1}));
-  EXPECT_EQ(material->reflectivity, 0.0f);
-  EXPECT_EQ(material->SceneGraph(), m_scene.Get());
-  EXPECT_EQ(material->RefCount(), 4u);  // the palette, both views and this test
+  // The real material: emission 1, ambient, diffuse and specular 0, no
+  // reflection; the rest at its defaults.
+  using Getter = IFXRESULT (IFXMaterialResource::*)(Vector4*);
+  const std::pair<Getter, Vector4> colours[] = {{&IFXMaterialResource::GetEmission, {1, 1, 1, 9}},
+                                                {&IFXMaterialResource::GetAmbient, {0, 0, 0, 9}},
+                                                {&IFXMaterialResource::GetDiffuse, {0, 0, 0, 9}},
+                                                {&IFXMaterialResource::GetSpecular, {0, 0, 0, 9}}};
+  for (const auto& [get, expected] : colours) {
+    Vector4 colour{9, 9, 9, 9};
+    ASSERT_EQ((resource.Get()->*get)(&colour), IFX_SUCCESS);
+    EXPECT_EQ(colour, expected);
+  }
+  F32 value = -1;
+  ASSERT_EQ(resource->GetReflectivity(&value), IFX_SUCCESS);
+  EXPECT_EQ(value, 0.0f);
+  ASSERT_EQ(resource->GetOpacity(&value), IFX_SUCCESS);
+  EXPECT_EQ(value, 1.0f);
+  U32 marked = 9;
+  EXPECT_EQ(resource->Marked(&marked), IFX_SUCCESS);  // attached to the scene graph
+  resource->AddRef();
+  EXPECT_EQ(resource->Release(), 4u);  // the palette, both views and this test
 
   for (U32 stack : {0u, 1u}) {
     EXPECT_EQ(first->GetLayerCount(stack, &count), IFX_SUCCESS);
@@ -280,6 +292,7 @@ TEST_F(ViewTest, AMaterialThatCannotBeMadeIsReported) {
 // A layer material that cannot be set up is reported and not named in the
 // palette; the next view tries again.
 TEST_F(ViewTest, AHalfMadeLayerMaterialIsReportedAndLeftOut) {
+  ScopedFactory materials(CID_CIFXMaterialResource, MakeFactory<TestMaterial>);
   TestMaterial::emissionResult = IFX_E_GENERAL;
   IFXPtr<IFXView> failed = View();
   EXPECT_EQ(failed->SetSceneGraph(m_scene.Get()), IFX_E_GENERAL);

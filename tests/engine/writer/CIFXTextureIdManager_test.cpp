@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ComponentRegistry.h"
+#include "TestAllocators.h"
 
 namespace {
 
@@ -95,6 +96,17 @@ TEST(TextureIdManager, RegisteredTexturesAreToldOfFreedIds) {
   EXPECT_EQ(c.freed, std::vector<U32>{1});
   EXPECT_EQ(manager->UnregisterTexture(&c), IFX_SUCCESS);  // no longer there
   manager->UnregisterTexture(&a);
+}
+
+TEST(TextureIdManager, CreationFailsWhenTheRingOfFreeIdsCannotBeSetUp) {
+  IFXPtr<IFXTextureIdManager> manager = MakeManager();  // the registry is built
+  manager.Reset();
+  {
+    FailingAllocations none(0);
+    EXPECT_EQ(IFXCreateComponent(CID_CIFXTextureIdManager, manager), IFX_E_NO_MEMORY);
+  }
+  EXPECT_FALSE(manager);
+  EXPECT_EQ(IFXCreateComponent(CID_CIFXTextureIdManager, manager), IFX_SUCCESS);
 }
 
 }  // namespace

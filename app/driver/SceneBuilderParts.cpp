@@ -1,0 +1,400 @@
+// SceneBuilder: the nodes, resources, shaders, textures, lookups and motions
+// of a scene.
+
+#include "BoundingSphere.h"
+#include "ComponentRegistry.h"
+#include "IFXAuthorMesh.h"
+#include "IFXAuthorMeshGroup.h"
+#include "IFXIdentity.h"
+#include "IFXLight.h"
+#include "IFXLightResource.h"
+#include "IFXMaterialResource.h"
+#include "IFXMixerConstruct.h"
+#include "IFXModel.h"
+#include "IFXModelData.h"
+#include "IFXModelResource.h"
+#include "IFXMotionResource.h"
+#include "IFXNode.h"
+#include "IFXPalette.h"
+#include "IFXSceneGraph.h"
+#include "IFXStyle.h"
+#include "IFXView.h"
+#include "KitString.h"
+#include "SceneBuilder.h"
+
+namespace {
+
+constexpr const char* kRootParent = "<NULL>";
+
+// A palette name from a text; IFX_E_OUT_OF_RANGE when it is too long.
+IFXRESULT MakeName(const std::string& text, KitString& name) { return name.Assign(text.c_str()); }
+
+IFXRESULT FindByName(IFXPalette& palette, const std::string& text, U32* index) {
+  KitString name;
+  IFXRESULT result = MakeName(text, name);
+  if (IFXSUCCESS(result)) result = palette.Find(&name, index);
+  return result;
+}
+
+// Copies an index out when the caller asked for it.
+void GiveIndex(U32 value, U32* index) {
+  if (index) *index = value;
+}
+
+template <class T>
+void GiveInterface(const IFXPtr<T>& value, IFXPtr<T>* out) {
+  if (out) *out = value;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+// Creates the node, attaches it to the scene graph, parents it and names it
+// in the node palette. A node that cannot be named leaves its parent again.
+IFXRESULT SceneBuilder::AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<IFXNode>& node) {
+  IFXPtr<IFXBaseInterface> object;
+  IFXRESULT result = IFXCreateComponent(cid, object);
+  if (IFXSUCCESS(result)) result = object.Query(node);
+  if (IFXSUCCESS(result)) result = node->SetSceneGraph(sceneGraph.Get());
+  IFXPtr<IFXNode> parent;
+  if (IFXSUCCESS(result)) result = FindNodeByName(desc.parentName, &parent);
+  if (IFXSUCCESS(result)) result = node->SetParent(parent.Get());
+  if (IFXFAILURE(result)) return result;
+  KitString name;
+  U32 index = 0;
+  result = MakeName(desc.name, name);
+  if (IFXSUCCESS(result)) result = nodePalette->Add(&name, &index);
+  if (IFXSUCCESS(result)) result = nodePalette->SetResource(index, object.Get());
+  if (IFXFAILURE(result)) node->DetachFromParent();
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddModel(const NodeDesc& desc, U32 resourceIndex) {
+  IFXPtr<IFXNode> node;
+  IFXPtr<IFXModel> model;
+  IFXRESULT result = AddNode(CID_CIFXModel, desc, node);
+  if (IFXSUCCESS(result)) result = node.Query(model);
+  if (IFXSUCCESS(result)) result = model->SetResourceIndex(resourceIndex);
+  if (IFXSUCCESS(result)) result = node->SetMatrix(&desc.matrix);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddLight(const NodeDesc& desc, IFXPtr<IFXLightResource>* light) {
+  IFXPtr<IFXNode> node;
+  IFXPtr<IFXLight> lightNode;
+  IFXPtr<IFXLightResource> resource;
+  U32 index = 0;
+  IFXRESULT result = AddNode(CID_CIFXLight, desc, node);
+  if (IFXSUCCESS(result)) result = node.Query(lightNode);
+  if (IFXSUCCESS(result)) result = AddLightResource(desc.name, &index, &resource);
+  if (IFXSUCCESS(result)) result = lightNode->SetLightResourceIndex(index);
+  if (IFXSUCCESS(result)) result = node->SetMatrix(&desc.matrix);
+  if (IFXSUCCESS(result)) GiveInterface(resource, light);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddGroup(const NodeDesc& desc) {
+  IFXPtr<IFXNode> node;
+  IFXRESULT result = AddNode(CID_CIFXGroup, desc, node);
+  if (IFXSUCCESS(result)) result = node->SetMatrix(&desc.matrix);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddView(const NodeDesc& desc, IFXPtr<IFXView>* view) {
+  IFXPtr<IFXNode> node;
+  IFXPtr<IFXView> made;
+  IFXPtr<IFXNode> world;
+  IFXRESULT result = AddNode(CID_CIFXView, desc, node);
+  if (IFXSUCCESS(result)) result = node.Query(made);
+  if (IFXSUCCESS(result)) result = node->SetMatrix(&desc.matrix);
+  if (IFXSUCCESS(result)) result = nodePalette->GetResourceInterface(0, IID_IFXNode, world.Receive());
+  if (IFXSUCCESS(result)) result = made->SetRootNode(world.Get());
+  if (IFXSUCCESS(result)) GiveInterface(made, view);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Resources
+
+// Creates the component, attaches it to the scene graph and keeps it in the
+// palette under `name`.
+IFXRESULT SceneBuilder::AddNamedResource(IFXPalette& palette, const IFXCID& cid, const std::string& name,
+                                         U32* index, IFXPtr<IFXBaseInterface>& resource) {
+  IFXPtr<IFXMarker> marker;
+  KitString paletteName;
+  U32 entry = 0;
+  IFXRESULT result = IFXCreateComponent(cid, resource);
+  if (IFXSUCCESS(result)) result = resource.Query(marker);
+  if (IFXSUCCESS(result)) result = marker->SetSceneGraph(sceneGraph.Get());
+  if (IFXSUCCESS(result)) result = MakeName(name, paletteName);
+  if (IFXSUCCESS(result)) result = palette.Add(&paletteName, &entry);
+  if (IFXSUCCESS(result)) result = palette.SetResource(entry, resource.Get());
+  if (IFXSUCCESS(result)) GiveIndex(entry, index);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddLightResource(const std::string& name, U32* index, IFXPtr<IFXLightResource>* light) {
+  IFXPtr<IFXBaseInterface> resource;
+  IFXPtr<IFXLightResource> made;
+  IFXRESULT result = AddNamedResource(*lightPalette, CID_CIFXLightResource, name, index, resource);
+  if (IFXSUCCESS(result)) result = resource.Query(made);
+  if (IFXSUCCESS(result)) GiveInterface(made, light);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddMaterial(const std::string& name, U32* index, IFXPtr<IFXMaterialResource>* material) {
+  IFXPtr<IFXBaseInterface> resource;
+  IFXPtr<IFXMaterialResource> made;
+  IFXRESULT result = AddNamedResource(*materialPalette, CID_CIFXMaterialResource, name + "mat", index, resource);
+  if (IFXSUCCESS(result)) result = resource.Query(made);
+  if (IFXSUCCESS(result)) GiveInterface(made, material);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddShader(const std::string& /*name*/, U32* /*index*/, IFXPtr<IFXShaderLitTexture>* /*shader*/,
+                                  IFXPtr<IFXMaterialResource>* /*material*/) {
+  // Waits for the lit-texture shader's SetMaterialID and SetChannels: a
+  // CIFXShaderLitTexture named `name` (Add, then SetResource whose refusal
+  // for "DefaultShader" is no failure), AddMaterial(name), the material's
+  // index as the shader's material, channels 1.
+  return IFX_E_NOT_SUPPORTED;
+}
+
+IFXRESULT SceneBuilder::ClearDefaultReflectivity() {
+  IFXPtr<IFXMaterialResource> material;
+  IFXRESULT result = materialPalette->GetResourceInterface(0, IID_IFXMaterialResource, material.Receive());
+  if (IFXSUCCESS(result)) result = material->SetReflectivity(0.0f);
+  return result;
+}
+
+IFXRESULT SceneBuilder::CreateAuthorMeshGroup(U32 count, IFXPtr<IFXAuthorMeshGroup>* group) {
+  IFXPtr<IFXAuthorMeshGroup> made;
+  IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorMeshGroup, made);
+  if (IFXSUCCESS(result)) result = made->Allocate(count);
+  for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) {
+    IFXPtr<IFXAuthorMesh> mesh;
+    result = IFXCreateComponent(CID_CIFXAuthorMesh, mesh);
+    if (IFXSUCCESS(result) && made->SetMesh(i, mesh.Get()) == nullptr) result = IFX_E_OUT_OF_RANGE;
+  }
+  if (IFXSUCCESS(result)) GiveInterface(made, group);
+  return result;
+}
+
+IFXRESULT SceneBuilder::CompileMeshGroup(const std::string& /*name*/, IFXAuthorMeshGroup* /*group*/,
+                                         IFXAuthorBones* /*bones*/, U32* /*index*/,
+                                         IFXPtr<IFXModelResource>* /*resource*/) {
+  // Waits for the geometry compiler: CIFXAuthorGeomCompiler initialised with
+  // the scene graph, CompileModel(group, MRMAuthorParams (sized sizeof the
+  // record; flags 0x180, mode 1, crease angle 75), GeomCompileParams {1,
+  // 135}, bones) into a resource named `name` in the model palette.
+  return IFX_E_NOT_SUPPORTED;
+}
+
+IFXRESULT SceneBuilder::AddTexture(const std::string& /*name*/, U32 width, U32 height, U32 channels,
+                                   std::span<const U8> pixels, U32* /*index*/) {
+  if (channels != 3 && channels != 4) return IFX_E_OUT_OF_RANGE;
+  const U64 bytes = static_cast<U64>(width) * height * channels;
+  if (bytes != pixels.size() || bytes > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
+  // Waits for the texture manager, the texture image's blocks and its
+  // compression: a texture object attached to the scene graph, an image of
+  // kind 5 with its blocks set up on the weak core services, the pixels set
+  // with quality ClampedQuality(quality) and compressed at once, the object
+  // named `name` in the texture palette.
+  return IFX_E_NOT_SUPPORTED;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+IFXRESULT SceneBuilder::FindNodeByName(const std::string& name, IFXPtr<IFXNode>* node) {
+  U32 index = 0;
+  IFXRESULT result = name == kRootParent ? IFX_SUCCESS : FindByName(*nodePalette, name, &index);
+  IFXPtr<IFXBaseInterface> resource;
+  IFXPtr<IFXNode> found;
+  if (IFXSUCCESS(result)) result = nodePalette->GetResource(index, resource.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = resource.Query(found);
+  if (IFXSUCCESS(result)) GiveInterface(found, node);
+  return result;
+}
+
+IFXRESULT SceneBuilder::FindModelResource(const std::string& name, U32* index) {
+  U32 found = 0;
+  const IFXRESULT result = FindByName(*modelPalette, name, &found);
+  if (IFXSUCCESS(result)) GiveIndex(found, index);
+  return result;
+}
+
+IFXRESULT SceneBuilder::FindShader(const std::string& name, U32* index) {
+  U32 found = 0;
+  const IFXRESULT result = FindByName(*shaderPalette, name, &found);
+  if (IFXSUCCESS(result)) GiveIndex(found, index);
+  return result;
+}
+
+IFXRESULT SceneBuilder::FindTexture(const std::string& name, U32* index) {
+  U32 found = 0;
+  const IFXRESULT result = texturePalette->FindByText(name.c_str(), &found);
+  if (IFXSUCCESS(result)) GiveIndex(found, index);
+  return result;
+}
+
+IFXRESULT SceneBuilder::GetShader(U32 index, IFXPtr<IFXBaseInterface>* shader) {
+  IFXPtr<IFXBaseInterface> found;
+  const IFXRESULT result = shaderPalette->GetResource(index, found.ReceiveTyped());
+  if (IFXSUCCESS(result)) GiveInterface(found, shader);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Model shaders
+
+IFXRESULT SceneBuilder::FindModelNode(const std::string& nodeName, IFXPtr<IFXModel>& model) {
+  U32 index = 0;
+  IFXRESULT result = FindByName(*nodePalette, nodeName, &index);
+  if (IFXSUCCESS(result)) result = nodePalette->GetResourceInterface(index, IID_IFXModel, model.Receive());
+  return result;
+}
+
+IFXRESULT SceneBuilder::SetModelShaders(U32 resourceIndex, const std::string& nodeName,
+                                        std::span<const U32> shaderIndices) {
+  IFXPtr<IFXModelResource> resource;
+  IFXRESULT result = modelPalette->GetResourceInterface(resourceIndex, IID_IFXModelResource, resource.Receive());
+  if (IFXSUCCESS(result)) result = SetModelShadersOf(resource.Get(), nodeName, shaderIndices);
+  return result;
+}
+
+IFXRESULT SceneBuilder::SetModelShadersOf(IFXModelResource* resource, const std::string& nodeName,
+                                          std::span<const U32> shaderIndices) {
+  if (!resource) return IFX_E_NULL_ARGUMENT;
+  IFXPtr<IFXModel> model;
+  IFXPtr<IFXPalette> styles;
+  IFXPtr<IFXStyle> style;
+  U32 styleIndex = 0;
+  IFXRESULT result = FindModelNode(nodeName, model);
+  if (IFXSUCCESS(result)) result = resource->GetStylePalette(styles.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = FindByName(*styles, nodeName, &styleIndex);
+  if (IFXSUCCESS(result)) result = styles->GetResourceInterface(styleIndex, IID_IFXStyle, style.Receive());
+  if (IFXSUCCESS(result)) result = model->SetShaderIndex(0);
+  if (IFXSUCCESS(result)) result = model->RefreshStyle(styleIndex);
+  if (IFXFAILURE(result)) return result;
+  // Every entry is written; past the style's size each write fails alike.
+  for (U32 i = 0; i < shaderIndices.size(); ++i) {
+    const IFXRESULT written = style->SetShaderIndex(i, shaderIndices[i]);
+    if (IFXSUCCESS(result)) result = written;
+  }
+  return result;
+}
+
+IFXRESULT SceneBuilder::CreateModelStyle(const std::string& name, std::span<const U32> shaderIndices,
+                                         U32 resourceIndex) {
+  IFXPtr<IFXModelResource> resource;
+  IFXPtr<IFXPalette> styles;
+  IFXPtr<IFXStyle> style;
+  IFXPtr<IFXModel> model;
+  KitString styleName;
+  U32 styleIndex = 0;
+  IFXRESULT result = modelPalette->GetResourceInterface(resourceIndex, IID_IFXModelResource, resource.Receive());
+  if (IFXSUCCESS(result)) result = resource->GetStylePalette(styles.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXStyle, style);
+  if (IFXSUCCESS(result)) result = style->SetSize(static_cast<U32>(shaderIndices.size()), sceneGraph.Get());
+  if (IFXSUCCESS(result)) result = MakeName(name + "Style", styleName);
+  if (IFXSUCCESS(result)) result = styles->Add(&styleName, &styleIndex);
+  if (IFXSUCCESS(result)) result = styles->SetResource(styleIndex, IFXIdentityOf(style.Get()));
+  for (U32 i = 0; i < shaderIndices.size() && IFXSUCCESS(result); ++i) {
+    result = style->SetShaderIndex(i, shaderIndices[i]);
+  }
+  if (IFXSUCCESS(result)) result = FindModelNode(name, model);
+  if (IFXSUCCESS(result)) result = model->SetShaderIndex(0);
+  if (IFXSUCCESS(result)) result = model->RefreshStyle(styleIndex);
+  return result;
+}
+
+// Every model resource of the model palette (entries holding something else
+// are passed by) at `resolutionFactor`, its model data's bounds refreshed.
+IFXRESULT SceneBuilder::ForEachModelResource(F32 resolutionFactor) {
+  U32 index = 0;
+  IFXRESULT result = IFX_SUCCESS;
+  for (IFXRESULT walk = modelPalette->First(&index); IFXSUCCESS(walk) && IFXSUCCESS(result);
+       walk = modelPalette->Next(&index)) {
+    IFXPtr<IFXModelResource> resource;
+    if (IFXFAILURE(modelPalette->GetResourceInterface(index, IID_IFXModelResource, resource.Receive()))) continue;
+    result = resource->SetResolutionFactor(resolutionFactor);
+    IFXPtr<IFXBaseInterface> source = IFXPtr<IFXBaseInterface>::Adopt(resource->GetDataSource());
+    IFXPtr<IFXModelData> data;
+    if (IFXSUCCESS(result) && IFXSUCCESS(IFXQuery(source.Get(), data))) result = data->InvalidateBounds();
+  }
+  return result;
+}
+
+IFXRESULT SceneBuilder::RefreshModelResources(BoundingSphere* sphere) {
+  if (!sphere) return IFX_E_NOT_SET_UP;
+  IFXPtr<IFXNode> world;
+  IFXRESULT result = ForEachModelResource(1.0f);
+  if (IFXSUCCESS(result)) result = nodePalette->GetResourceInterface(0, IID_IFXNode, world.Receive());
+  if (IFXSUCCESS(result)) result = world->UpdateBoundingSphere();
+  if (IFXSUCCESS(result)) result = world->GetBoundingSphere(sphere);
+  if (IFXSUCCESS(result)) result = ForEachModelResource(0.0f);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Motions
+
+IFXRESULT SceneBuilder::AddMotion(const std::string& name, U32* index, IFXPtr<IFXMotionResource>* motion) {
+  IFXPtr<IFXBaseInterface> resource;
+  IFXPtr<IFXMotionResource> made;
+  IFXPtr<IFXPalette> mixers;
+  U32 mixerIndex = 0;
+  IFXRESULT result = AddNamedResource(*motionPalette, CID_CIFXMotionResource, name, index, resource);
+  if (IFXSUCCESS(result)) result = resource.Query(made);
+  if (IFXSUCCESS(result)) result = sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped());
+  if (IFXSUCCESS(result) && IFXFAILURE(FindByName(*mixers, name, &mixerIndex))) {
+    KitString mixerName;
+    result = MakeName(name, mixerName);
+    if (IFXSUCCESS(result)) result = mixers->Add(&mixerName, &mixerIndex);
+  }
+  IFXPtr<IFXMixerConstruct> construct;
+  if (IFXSUCCESS(result) &&
+      IFXFAILURE(mixers->GetResourceInterface(mixerIndex, IID_IFXMixerConstruct, construct.Receive()))) {
+    // A new construct only where the entry holds none: an older motion of
+    // the same name keeps its construct.
+    result = IFXCreateComponent(CID_CIFXMixerConstruct, construct);
+    if (IFXSUCCESS(result)) result = construct->SetSceneGraph(sceneGraph.Get());
+    if (IFXSUCCESS(result)) construct->SetMotion(made.Get());
+    if (IFXSUCCESS(result)) result = mixers->SetResource(mixerIndex, IFXIdentityOf(construct.Get()));
+  }
+  if (IFXSUCCESS(result)) GiveInterface(made, motion);
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddKeyFrameModifierByName(const std::string& resourceName) {
+  IFXPtr<IFXModelResource> resource;
+  U32 index = 0;
+  IFXRESULT result = FindByName(*modelPalette, resourceName, &index);
+  if (IFXSUCCESS(result)) result = modelPalette->GetResourceInterface(index, IID_IFXModelResource, resource.Receive());
+  if (IFXSUCCESS(result)) result = AddKeyFrameModifier(resource.Get());
+  return result;
+}
+
+IFXRESULT SceneBuilder::AddKeyFrameModifier(IFXModelResource* /*resource*/) {
+  // Waits for the skeleton modifier in key-frame mode: a CIFXSkeletonModifier
+  // asked for IFXKeyFrameModifier, attached to the scene graph and appended
+  // to the resource's modifier chain.
+  return IFX_E_NOT_SUPPORTED;
+}
+
+// The four attachments wait for the skeleton modifier parameter and the
+// skeleton modifier: a parameter (skeleton or key-frame personality) attached
+// to the first modifier of that kind in the node's resource chain and to the
+// model, the motion queued under its palette name to loop, option bits 0-2
+// cleared, the parameter appended to the node's chain.
+IFXRESULT SceneBuilder::AttachSkeletonMotionByName(const std::string&, const std::string&) {
+  return IFX_E_NOT_SUPPORTED;
+}
+IFXRESULT SceneBuilder::AttachSkeletonMotion(const std::string&, IFXMotionResource*) { return IFX_E_NOT_SUPPORTED; }
+IFXRESULT SceneBuilder::AttachKeyFrameMotionByName(const std::string&, const std::string&) {
+  return IFX_E_NOT_SUPPORTED;
+}
+IFXRESULT SceneBuilder::AttachKeyFrameMotion(const std::string&, IFXMotionResource*) { return IFX_E_NOT_SUPPORTED; }

@@ -1,0 +1,95 @@
+#include "TextureImage.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "PathParts.h"
+
+namespace {
+
+struct BitmapUnloader {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
+
+bool Opens(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+// The path that opens: as given, else its file name in the current folder.
+bool FindReadablePath(const std::string& given, std::string& path) {
+  path = given;
+  if (Opens(path)) return true;
+  GetFileNamePart(given, path);
+  return Opens(path);
+}
+
+FREE_IMAGE_FORMAT FormatOf(const std::string& path) {
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+  return format;
+}
+
+// bytes := width x height x channels; false when that does not fit a size_t.
+bool PixelBytes(U32 width, U32 height, U32 channels, size_t& bytes) {
+  const size_t limit = std::numeric_limits<size_t>::max();
+  const size_t row = static_cast<size_t>(width) * channels;  // fits: 2^32 x 4
+  if (height != 0 && row > limit / height) return false;
+  bytes = row * height;
+  return true;
+}
+
+}  // namespace
+
+void TextureImage::Clear() {
+  width = height = channels = 0;
+  pixels.clear();
+  pixels.shrink_to_fit();
+}
+
+bool TextureImage::Load(const std::string& given) {
+  Clear();
+  std::string path;
+  if (!FindReadablePath(given, path)) return false;
+  const FREE_IMAGE_FORMAT format = FormatOf(path);
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return false;
+  Bitmap loaded(FreeImage_Load(format, path.c_str(), 0));
+  if (!loaded) return false;
+  const U32 layers = FreeImage_IsTransparent(loaded.get()) ? 4 : 3;
+  Bitmap converted(layers == 4 ? FreeImage_ConvertTo32Bits(loaded.get()) : FreeImage_ConvertTo24Bits(loaded.get()));
+  loaded.reset();
+  if (!converted || FreeImage_GetBPP(converted.get()) != layers * 8) return false;
+  const U32 columns = FreeImage_GetWidth(converted.get());
+  const U32 rows = FreeImage_GetHeight(converted.get());
+  size_t bytes = 0;
+  if (columns == 0 || rows == 0 || !PixelBytes(columns, rows, layers, bytes)) return false;
+  std::vector<U8> packed;
+  try {
+    packed.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  U8* out = packed.data();
+  for (U32 y = 0; y < rows; ++y) {
+    const BYTE* in = FreeImage_GetScanLine(converted.get(), static_cast<int>(y));
+    if (!in) return false;
+    for (U32 x = 0; x < columns; ++x, in += layers) {
+      *out++ = in[FI_RGBA_RED];
+      *out++ = in[FI_RGBA_GREEN];
+      *out++ = in[FI_RGBA_BLUE];
+      if (layers == 4) *out++ = in[FI_RGBA_ALPHA];
+    }
+  }
+  width = columns;
+  height = rows;
+  channels = layers;
+  pixels = std::move(packed);
+  return true;
+}

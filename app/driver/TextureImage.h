@@ -1,0 +1,25 @@
+#pragma once
+// One texture image loaded through FreeImage into tightly packed 8-bit rows,
+// the bottom row of the picture first, each pixel red, green, blue and, when
+// the file has transparency, alpha.
+
+#include <string>
+#include <vector>
+
+#include "IFXDataTypes.h"
+
+class TextureImage {
+ public:
+  U32 width = 0;
+  U32 height = 0;
+  U32 channels = 0;         // 3 or 4; 0 while empty
+  std::vector<U8> pixels;   // width x height x channels bytes
+
+  // Loads the image file. When the path does not open, its file name alone
+  // (the text after the last '/' or '\') is tried in the current folder.
+  // True when the image holds pixels; otherwise the image is left empty.
+  bool Load(const std::string& path);
+
+ private:
+  void Clear();
+};

@@ -1,0 +1,10 @@
+#pragma once
+// Writes a scene's meshes as an ASCII DXF drawing: one 3DFACE per triangle of
+// each polygon's fan, in world coordinates, on a layer named after the node.
+
+#include <string>
+
+class KFbxScene;
+
+// False with `error` set when the file cannot be written completely.
+bool WriteDxfFile(const KFbxScene& scene, const std::string& path, std::string& error);

@@ -1,0 +1,8 @@
+#include "MRMSharedState.h"
+
+MRMSharedState& SharedMRMState() {
+  static MRMSharedState state;
+  return state;
+}
+
+void ResetSharedMRMStateForTests() { SharedMRMState() = MRMSharedState(); }

@@ -1,0 +1,64 @@
+#pragma once
+// The pairs waiting to be contracted, cheapest first. Equal costs leave in the
+// order they were inserted, so a pair re-inserted with a queued cost goes after
+// the pairs already there. The order is total: -0 and +0 are one cost, and a
+// NaN cost sorts after +infinity (NaN after NaN in insertion order).
+//
+// A 4-ary heap keyed by (cost, insertion number) whose groups of four children
+// share one cache line. The queue keeps every pair's heap slot in a dense
+// array of its own, so a queued pair is erased or moved without a search.
+
+#include "AuthorArray.h"
+#include "MRMPair.h"
+
+class PairQueue {
+ public:
+  // The pair array whose costs the queue reads. Set it again whenever the
+  // array moves.
+  void Attach(const MRMPair* pairs) { m_pairs = pairs; }
+  // Room for pairs numbered below `pairCount`. False when out of memory.
+  bool Reserve(U32 pairCount);
+
+  U32 Count() const { return m_count; }
+  bool Empty() const { return m_count == 0; }
+  bool Contains(U32 pair) const { return pair < m_slot.Count() && m_slot[pair] != MRMPair::kNone; }
+
+  // Queues the pair with its current cost, after every queued pair of the same
+  // cost. False when out of memory (the pair stays unqueued).
+  bool Insert(U32 pair);
+  // Erase and Insert in one: a queued pair moves to the place its current
+  // cost and a new insertion number give it; an unqueued one is inserted.
+  bool Requeue(U32 pair);
+  // Takes the cheapest pair out; MRMPair::kNone when the queue is empty.
+  U32 Pop();
+  // Takes a queued pair out; does nothing for a pair that is not queued.
+  void Erase(U32 pair);
+
+  // The order key of a cost: costs compare as their keys do.
+  static U32 CostKey(F32 cost);
+
+  // Lets tests reach the point where insertion numbers are renumbered.
+  void SetNextInsertionNumberForTests(U64 number) { m_nextNumber = number; }
+
+ private:
+  struct Entry {
+    U64 order;  // cost key in the high word, insertion number in the low word
+    U32 pair;
+  };
+
+  Entry MakeEntry(U32 pair);
+  bool GrowHeap(U64 count);
+  void Place(U32 slot, const Entry& entry);
+  void Settle(U32 slot, const Entry& entry);
+  void SiftUp(U32 slot, Entry entry);
+  void SiftDown(U32 slot, Entry entry);
+  void Renumber();
+
+  const MRMPair* m_pairs = nullptr;
+  AuthorArray<Entry> m_storage;
+  Entry* m_heap = nullptr;  // slot 0 of the heap inside m_storage
+  U64 m_capacity = 0;
+  U32 m_count = 0;
+  AuthorArray<U32> m_slot;  // per pair its heap slot, kNone when not queued
+  U64 m_nextNumber = 0;
+};

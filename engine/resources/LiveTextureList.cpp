@@ -1,0 +1,54 @@
+#include "LiveTextureList.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Process-wide and never freed, so that a texture released during static
+// destruction can still remove itself. The runtime's allocator, not the
+// kit's hooks: tests that exhaust the hooks do not reach it.
+struct Entries {
+  IFXTextureUsage** data = nullptr;
+  U32 count = 0;
+  U32 capacity = 0;
+};
+
+Entries& List() {
+  static Entries entries;
+  return entries;
+}
+
+}  // namespace
+
+namespace LiveTextureList {
+
+bool Append(IFXTextureUsage* texture) {
+  Entries& list = List();
+  if (list.count == list.capacity) {
+    const U64 capacity = list.capacity == 0 ? 16 : U64{list.capacity} * 2;
+    if (capacity > 0xFFFFFFFFull) return false;
+    void* grown = std::realloc(list.data, capacity * sizeof(IFXTextureUsage*));
+    if (!grown) return false;
+    list.data = static_cast<IFXTextureUsage**>(grown);
+    list.capacity = static_cast<U32>(capacity);
+  }
+  list.data[list.count++] = texture;
+  return true;
+}
+
+void Remove(IFXTextureUsage* texture) {
+  Entries& list = List();
+  for (U32 i = 0; i < list.count; ++i) {
+    if (list.data[i] != texture) continue;
+    std::memmove(list.data + i, list.data + i + 1, (list.count - i - 1) * sizeof(IFXTextureUsage*));
+    --list.count;
+    return;
+  }
+}
+
+U32 Count() { return List().count; }
+
+IFXTextureUsage* At(U32 index) { return index < List().count ? List().data[index] : nullptr; }
+
+}  // namespace LiveTextureList

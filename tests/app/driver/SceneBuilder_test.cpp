@@ -1,0 +1,570 @@
+#include "SceneBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "BoundingSphere.h"
+#include "ComponentRegistry.h"
+#include "IFXAuthorMeshGroup.h"
+#include "IFXComponent.h"
+#include "IFXLight.h"
+#include "IFXLightResource.h"
+#include "IFXMaterialResource.h"
+#include "IFXMixerConstruct.h"
+#include "IFXModel.h"
+#include "IFXModelData.h"
+#include "IFXModelResource.h"
+#include "IFXMotionResource.h"
+#include "IFXNode.h"
+#include "IFXPalette.h"
+#include "IFXSceneGraph.h"
+#include "IFXStyle.h"
+#include "IFXView.h"
+#include "KitString.h"
+#include "KmzPackageWriter.h"
+#include "ProgressiveFixture.h"
+#include "ResolutionController.h"
+#include "SceneFakes.h"
+
+namespace {
+
+template <class T>
+IFXRESULT MakeFake(const IFXIID& iid, void** out) {
+  return IFXMakeComponent<T>(iid, out);
+}
+
+// The engine parts a scene graph needs that are not built yet, as fakes.
+class ScopedPendingParts {
+ public:
+  ScopedPendingParts() {
+    Override(CID_CIFXPlaneGenerator, MakeFake<fakes::FakePlaneGenerator>);
+    Override(CID_CIFXShaderLitTexture, MakeFake<fakes::FakeShaderLitTexture>);
+    Override(CID_CIFXTextureManager, MakeFake<fakes::FakeTextureManager>);
+    Override(CID_CIFXShaderParticle, MakeFake<fakes::FakeShaderParticle>);
+    Override(CID_CIFXMoaImageTools, MakeFake<fakes::FakeImageTools>);
+    Override(CID_CIFXMoaLanguageTools, MakeFake<fakes::FakeLanguageTools>);
+  }
+  ~ScopedPendingParts() {
+    for (const IFXCID& cid : m_replaced) ComponentRegistry::SetFactoryOverride(cid, nullptr);
+  }
+  ScopedPendingParts(const ScopedPendingParts&) = delete;
+  ScopedPendingParts& operator=(const ScopedPendingParts&) = delete;
+
+ private:
+  void Override(const IFXCID& cid, ComponentFactory factory) {
+    EXPECT_EQ(ComponentRegistry::SetFactoryOverride(cid, factory), IFX_SUCCESS);
+    m_replaced.push_back(cid);
+  }
+  std::vector<IFXCID> m_replaced;
+};
+
+U32 References(IFXBaseInterface* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+std::string NameAt(IFXPalette& palette, U32 index) {
+  KitString name;
+  if (IFXFAILURE(palette.GetName(index, &name))) return "<none>";
+  return name.CStr();
+}
+
+IFXPtr<IFXNode> ParentOf(IFXNode& node) {
+  IFXNode* parent = nullptr;
+  node.GetParent(&parent);
+  return IFXPtr<IFXNode>(parent);
+}
+
+U32 ChildCount(IFXNode& node) {
+  U32 count = 0;
+  node.GetChildCount(0, &count);
+  return count;
+}
+
+NodeDesc Desc(const std::string& name, const std::string& parent) {
+  NodeDesc desc;
+  desc.name = name;
+  desc.parentName = parent;
+  return desc;
+}
+
+class SceneBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(m_builder.Initialize(), IFX_SUCCESS); }
+
+  IFXPtr<IFXNode> Node(const std::string& name) {
+    IFXPtr<IFXNode> node;
+    EXPECT_EQ(m_builder.FindNodeByName(name, &node), IFX_SUCCESS) << name;
+    return node;
+  }
+
+  // A model resource of two meshes named "Box" in the model palette.
+  U32 AddBoxResource() {
+    m_box = MakeGridFixture(3, 3, 2, 7);
+    IFXPtr<IFXModelResource> resource;
+    IFXPtr<IFXModelData> data;
+    EXPECT_EQ(IFXCreateComponent(CID_CIFXModelResource, resource), IFX_SUCCESS);
+    EXPECT_EQ(IFXCreateComponent(CID_CIFXModelData, data), IFX_SUCCESS);
+    EXPECT_EQ(resource->SetSceneGraph(m_builder.sceneGraph.Get()), IFX_SUCCESS);
+    ResolutionController* controller = CreateResolutionController();
+    EXPECT_EQ(controller->Initialize(m_box->group.get(), m_box->records.get()), IFX_SUCCESS);
+    EXPECT_EQ(data->SetUpdateRecordGroup(m_box->records.release()), IFX_SUCCESS);
+    EXPECT_EQ(data->SetMeshGroup(m_box->group.release(), m_builder.sceneGraph.Get()), IFX_SUCCESS);
+    EXPECT_EQ(resource->SetModelData(data.Get(), controller, nullptr), IFX_SUCCESS);
+    U32 index = 0;
+    EXPECT_EQ(m_builder.modelPalette->AddByText("Box", &index), IFX_SUCCESS);
+    EXPECT_EQ(m_builder.modelPalette->SetResource(index, IFXIdentityOf(resource.Get())), IFX_SUCCESS);
+    return index;
+  }
+
+  IFXPtr<IFXStyle> StyleOf(U32 resourceIndex, const std::string& name) {
+    IFXPtr<IFXModelResource> resource;
+    IFXPtr<IFXPalette> styles;
+    IFXPtr<IFXStyle> style;
+    U32 index = 0;
+    EXPECT_EQ(m_builder.modelPalette->GetResourceInterface(resourceIndex, IID_IFXModelResource, resource.Receive()),
+              IFX_SUCCESS);
+    EXPECT_EQ(resource->GetStylePalette(styles.ReceiveTyped()), IFX_SUCCESS);
+    EXPECT_EQ(styles->FindByText(name.c_str(), &index), IFX_SUCCESS) << name;
+    EXPECT_EQ(styles->GetResourceInterface(index, IID_IFXStyle, style.Receive()), IFX_SUCCESS);
+    return style;
+  }
+
+  ScopedPendingParts m_pending;
+  std::unique_ptr<ProgressiveFixture> m_box;
+  SceneBuilder m_builder;
+};
+
+TEST(NodeDesc, StartsWithTheIdentityAndNoNames) {
+  const NodeDesc desc;
+  EXPECT_TRUE(desc.name.empty());
+  EXPECT_TRUE(desc.parentName.empty());
+  for (U32 r = 0; r < 4; ++r) {
+    for (U32 c = 0; c < 4; ++c) EXPECT_EQ(desc.matrix.At(r, c), r == c ? 1.0f : 0.0f);
+  }
+}
+
+TEST(SceneBuilderOptions, StartValuesAndClampedQuality) {
+  const SceneBuilder builder;
+  EXPECT_EQ(builder.quality, 100.0);
+  EXPECT_FALSE(builder.debugDump);
+  EXPECT_FALSE(builder.yUp);
+  EXPECT_EQ(builder.unitScale, 1.0);
+  EXPECT_EQ(builder.latitude, 0.0);
+  EXPECT_EQ(builder.longitude, 0.0);
+  EXPECT_FALSE(builder.coreServices || builder.sceneGraph || builder.nodePalette);
+  const std::pair<double, U32> cases[] = {
+      {80.0, 80},  {75.9, 75},   {250.0, 100}, {300.0, 100}, {-5.0, 0},   {100.0, 100},
+      {0.0, 0},    {99.99, 99},  {0.5, 0},     {std::numeric_limits<double>::quiet_NaN(), 0},
+      {std::numeric_limits<double>::infinity(), 100}, {-std::numeric_limits<double>::infinity(), 0},
+  };
+  for (const auto& [value, quality] : cases) EXPECT_EQ(SceneBuilder::ClampedQuality(value), quality) << value;
+}
+
+TEST(SceneBuilderOptions, OnlyTheFileNameDecidesOnTheKmzRoad) {
+  const std::pair<const char*, bool> cases[] = {
+      {"city.kmz", true},     {"city.KMZ", true},        {"city.k", true},         {"city.kml", true},
+      {"/out/city.kmz", true}, {"city.w3d", false},      {"city", false},          {"city.", false},
+      {"a.k/city", false},    {"/home/k.kate/out", false}, {"a.k/city.w3d", false}, {"c.w3d.kmz", true},
+  };
+  for (const auto& [path, kmz] : cases) EXPECT_EQ(SceneBuilder::IsKmzOutput(path), kmz) << path;
+}
+
+TEST_F(SceneBuilderTest, InitializeKeepsTheSceneGraphAndSevenPalettes) {
+  for (IFXPalette* palette :
+       {m_builder.lightPalette.Get(), m_builder.materialPalette.Get(), m_builder.modelPalette.Get(),
+        m_builder.motionPalette.Get(), m_builder.nodePalette.Get(), m_builder.shaderPalette.Get(),
+        m_builder.texturePalette.Get()}) {
+    ASSERT_NE(palette, nullptr);
+  }
+  EXPECT_EQ(NameAt(*m_builder.nodePalette, 0), "World");
+  EXPECT_EQ(NameAt(*m_builder.lightPalette, 0), "DefaultLight");
+  EXPECT_EQ(NameAt(*m_builder.materialPalette, 0), "DefaultMaterial");
+  EXPECT_EQ(NameAt(*m_builder.modelPalette, 0), "DefaultModel");
+  EXPECT_EQ(NameAt(*m_builder.shaderPalette, 0), "DefaultShader");
+  EXPECT_EQ(NameAt(*m_builder.texturePalette, 0), "DefaultTexture");
+  EXPECT_EQ(NameAt(*m_builder.motionPalette, 0), "DefaultIFXMotion");
+}
+
+TEST_F(SceneBuilderTest, ClearDefaultReflectivity) {
+  IFXPtr<IFXMaterialResource> material;
+  ASSERT_EQ(m_builder.materialPalette->GetResourceInterface(0, IID_IFXMaterialResource, material.Receive()),
+            IFX_SUCCESS);
+  F32 reflectivity = 0;
+  ASSERT_EQ(material->GetReflectivity(&reflectivity), IFX_SUCCESS);
+  EXPECT_FLOAT_EQ(reflectivity, 0.3f);
+  EXPECT_EQ(m_builder.ClearDefaultReflectivity(), IFX_SUCCESS);
+  ASSERT_EQ(material->GetReflectivity(&reflectivity), IFX_SUCCESS);
+  EXPECT_EQ(reflectivity, 0.0f);
+}
+
+TEST_F(SceneBuilderTest, NodesAreParentedByNameAndTheRootMarkerIsExact) {
+  NodeDesc group = Desc("G", "<NULL>");
+  group.matrix.At(0, 3) = 5.0f;
+  group.matrix.At(3, 0) = 9.0f;  // the bottom row is forced back
+  ASSERT_EQ(m_builder.AddGroup(group), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc("Child", "g")), IFX_SUCCESS);  // lookups ignore case
+  IFXPtr<IFXNode> world = Node("<NULL>");
+  IFXPtr<IFXNode> g = Node("G");
+  EXPECT_EQ(ParentOf(*g), world);
+  EXPECT_EQ(ParentOf(*Node("child")), g);
+  Matrix4x4 matrix;
+  ASSERT_EQ(g->GetMatrix(&matrix), IFX_SUCCESS);
+  EXPECT_EQ(matrix.At(0, 3), 5.0f);
+  EXPECT_EQ(matrix.At(3, 0), 0.0f);
+  EXPECT_EQ(Node("world"), world);
+
+  const U32 children = ChildCount(*world);
+  U32 entries = 0;
+  ASSERT_EQ(m_builder.nodePalette->GetEntryCount(&entries), IFX_SUCCESS);
+  EXPECT_EQ(m_builder.AddGroup(Desc("Lost", "<null>")), IFX_E_NOT_FOUND);  // not the marker
+  EXPECT_EQ(m_builder.AddGroup(Desc("Lost", "Nobody")), IFX_E_NOT_FOUND);
+  EXPECT_EQ(m_builder.AddGroup(Desc("World", "<NULL>")), IFX_E_REFUSED);  // the default entry
+  EXPECT_EQ(ChildCount(*world), children);
+  U32 after = 0;
+  ASSERT_EQ(m_builder.nodePalette->GetEntryCount(&after), IFX_SUCCESS);
+  EXPECT_EQ(after, entries);
+}
+
+TEST_F(SceneBuilderTest, TheSecondNodeOfANameTakesThePaletteEntry) {
+  ASSERT_EQ(m_builder.AddGroup(Desc("Twin", "<NULL>")), IFX_SUCCESS);
+  IFXPtr<IFXNode> first = Node("Twin");
+  ASSERT_EQ(m_builder.AddGroup(Desc("twin", "<NULL>")), IFX_SUCCESS);
+  IFXPtr<IFXNode> second = Node("Twin");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ParentOf(*first), Node("<NULL>"));  // still in the tree
+  EXPECT_EQ(ChildCount(*Node("<NULL>")), 2u);
+}
+
+TEST_F(SceneBuilderTest, ALightNodeComesWithItsLightResource) {
+  IFXPtr<IFXLightResource> resource;
+  ASSERT_EQ(m_builder.AddLight(Desc("Sun", "<NULL>"), &resource), IFX_SUCCESS);
+  ASSERT_TRUE(resource);
+  U32 index = 0;
+  ASSERT_EQ(m_builder.lightPalette->FindByText("Sun", &index), IFX_SUCCESS);
+  IFXPtr<IFXLight> light;
+  ASSERT_EQ(Node("Sun").Query(light), IFX_SUCCESS);
+  U32 bound = 0;
+  ASSERT_EQ(light->GetLightResourceIndex(&bound), IFX_SUCCESS);
+  EXPECT_EQ(bound, index);
+  IFXPtr<IFXLightResource> held;
+  ASSERT_EQ(m_builder.lightPalette->GetResourceInterface(index, IID_IFXLightResource, held.Receive()), IFX_SUCCESS);
+  EXPECT_EQ(held, resource);
+  EXPECT_EQ(m_builder.AddLight(Desc("Spare", "<NULL>"), nullptr), IFX_SUCCESS);
+}
+
+TEST_F(SceneBuilderTest, AViewLooksAtTheWorld) {
+  IFXPtr<IFXView> view;
+  ASSERT_EQ(m_builder.AddView(Desc("Camera", "<NULL>"), &view), IFX_SUCCESS);
+  IFXNode* root = nullptr;
+  ASSERT_EQ(view->GetRootNode(&root), IFX_SUCCESS);
+  EXPECT_EQ(root, Node("<NULL>").Get());
+  IFXPtr<IFXView> found;
+  EXPECT_EQ(Node("Camera").Query(found), IFX_SUCCESS);
+}
+
+TEST_F(SceneBuilderTest, AModelUsesItsResourceAndTheShadersOfItsStyle) {
+  const U32 box = AddBoxResource();
+  U32 found = 0;
+  ASSERT_EQ(m_builder.FindModelResource("box", &found), IFX_SUCCESS);
+  EXPECT_EQ(found, box);
+  ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
+  IFXPtr<IFXModel> model;
+  ASSERT_EQ(Node("Crate").Query(model), IFX_SUCCESS);
+  U32 bound = 0;
+  ASSERT_EQ(model->GetResourceIndex(&bound), IFX_SUCCESS);
+  EXPECT_EQ(bound, box);
+
+  const U32 two[] = {3, 4};
+  EXPECT_EQ(m_builder.SetModelShaders(box, "crate", two), IFX_SUCCESS);
+  IFXPtr<IFXStyle> style = StyleOf(box, "Crate");
+  U32 shader = 0;
+  EXPECT_EQ(style->GetShaderIndex(1, &shader), IFX_SUCCESS);
+  EXPECT_EQ(shader, 4u);
+  const U32 three[] = {5, 6, 7};
+  EXPECT_EQ(m_builder.SetModelShaders(box, "Crate", three), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(style->GetShaderIndex(1, &shader), IFX_SUCCESS);
+  EXPECT_EQ(shader, 6u);  // the entries that fit are written
+  EXPECT_EQ(m_builder.SetModelShaders(box, "Nobody", two), IFX_E_NOT_FOUND);
+  EXPECT_EQ(m_builder.SetModelShadersOf(nullptr, "Crate", two), IFX_E_NULL_ARGUMENT);
+
+  const U32 own[] = {8, 9};
+  ASSERT_EQ(m_builder.CreateModelStyle("Crate", own, box), IFX_SUCCESS);
+  EXPECT_EQ(StyleOf(box, "CrateStyle")->GetShaderIndex(0, &shader), IFX_SUCCESS);
+  EXPECT_EQ(shader, 8u);
+  KitString styleName;
+  ASSERT_EQ(model->GetStyleName(&styleName), IFX_SUCCESS);
+  EXPECT_STREQ(styleName.CStr(), "CrateStyle");
+
+  BoundingSphere sphere;
+  EXPECT_EQ(m_builder.RefreshModelResources(nullptr), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(m_builder.RefreshModelResources(&sphere), IFX_SUCCESS);
+  EXPECT_GT(sphere.radius, 0.0f);
+}
+
+TEST_F(SceneBuilderTest, ResourcesByNameLookupsAndRefusals) {
+  U32 index = 0;
+  IFXPtr<IFXMaterialResource> material;
+  ASSERT_EQ(m_builder.AddMaterial("Red", &index, &material), IFX_SUCCESS);
+  EXPECT_EQ(NameAt(*m_builder.materialPalette, index), "Redmat");
+  ASSERT_TRUE(material);
+  IFXPtr<IFXMaterialResource> again;
+  U32 second = 0;
+  EXPECT_EQ(m_builder.AddMaterial("RED", &second, &again), IFX_SUCCESS);
+  EXPECT_EQ(second, index);
+  IFXPtr<IFXMaterialResource> held;
+  ASSERT_EQ(m_builder.materialPalette->GetResourceInterface(index, IID_IFXMaterialResource, held.Receive()),
+            IFX_SUCCESS);
+  EXPECT_EQ(held, again);
+
+  EXPECT_EQ(m_builder.AddLightResource("defaultlight", nullptr, nullptr), IFX_E_REFUSED);
+  EXPECT_EQ(m_builder.AddGroup(Desc(std::string(70000, 'n'), "<NULL>")), IFX_E_OUT_OF_RANGE);
+
+  EXPECT_EQ(m_builder.FindShader("defaultshader", &index), IFX_SUCCESS);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(m_builder.FindTexture("DefaultTexture", &index), IFX_SUCCESS);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(m_builder.FindTexture("Wood", &index), IFX_E_NOT_FOUND);
+  EXPECT_EQ(m_builder.FindModelResource("Nothing", &index), IFX_E_NOT_FOUND);
+  IFXPtr<IFXBaseInterface> shader;
+  EXPECT_EQ(m_builder.GetShader(0, &shader), IFX_SUCCESS);
+  EXPECT_TRUE(shader);
+
+  IFXPtr<IFXAuthorMeshGroup> group;
+  ASSERT_EQ(m_builder.CreateAuthorMeshGroup(3, &group), IFX_SUCCESS);
+  ASSERT_EQ(group->GetMeshCount(), 3u);
+  for (U32 i = 0; i < 3; ++i) {
+    IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(i));
+    EXPECT_TRUE(mesh) << i;
+  }
+}
+
+TEST_F(SceneBuilderTest, AMotionOfAnExistingNameKeepsTheOldMixerConstruct) {
+  IFXPtr<IFXMotionResource> first;
+  IFXPtr<IFXMotionResource> second;
+  U32 index = 0;
+  U32 again = 0;
+  ASSERT_EQ(m_builder.AddMotion("Walk", &index, &first), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddMotion("Walk", &again, &second), IFX_SUCCESS);
+  EXPECT_EQ(again, index);
+  IFXPtr<IFXMotionResource> held;
+  ASSERT_EQ(m_builder.motionPalette->GetResourceInterface(index, IID_IFXMotionResource, held.Receive()),
+            IFX_SUCCESS);
+  EXPECT_EQ(held, second);
+  IFXPtr<IFXPalette> mixers;
+  ASSERT_EQ(m_builder.sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped()), IFX_SUCCESS);
+  U32 mixer = 0;
+  ASSERT_EQ(mixers->FindByText("walk", &mixer), IFX_SUCCESS);
+  IFXPtr<IFXMixerConstruct> construct;
+  ASSERT_EQ(mixers->GetResourceInterface(mixer, IID_IFXMixerConstruct, construct.Receive()), IFX_SUCCESS);
+  EXPECT_EQ(IFXPtr<IFXMotionResource>::Adopt(construct->GetMotion()), first);
+}
+
+TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
+  const U8 pixels[12] = {};
+  U32 index = 0;
+  const U32 box = AddBoxResource();
+  EXPECT_EQ(m_builder.AddShader("Red", &index, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.CompileMeshGroup("Mesh", nullptr, nullptr, &index, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 3, pixels, &index), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 4, pixels, &index), IFX_E_OUT_OF_RANGE);  // 16 bytes needed
+  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 1, pixels, &index), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Box"), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Nothing"), IFX_E_NOT_FOUND);
+  ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddMotion("Walk", nullptr, nullptr), IFX_SUCCESS);
+  EXPECT_EQ(m_builder.AttachSkeletonMotionByName("Crate", "Walk"), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AttachKeyFrameMotionByName("Crate", "Walk"), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AttachSkeletonMotion("Crate", nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AttachKeyFrameMotion("Crate", nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.Write("/nonexistent/out.w3d"), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.Write("out.kmz"), IFX_E_NOT_SUPPORTED);  // no KMZ writer plugged in
+  EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_SUCCESS);  // without -D: nothing to do
+  m_builder.debugDump = true;
+  EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_E_NOT_SUPPORTED);
+}
+
+// A KMZ writer that records what the builder asks of it.
+struct KmzCalls {
+  std::vector<std::string> steps;
+  std::vector<IFXPalette*> palettes;
+  std::string failAt;
+  double options[4] = {};
+};
+KmzCalls g_kmz;
+
+class RecordingKmzWriter final : public KmzPackageWriter {
+ public:
+  void SetOptions(bool yUp, double unitScale, double latitude, double longitude) override {
+    g_kmz.options[0] = yUp;
+    g_kmz.options[1] = unitScale;
+    g_kmz.options[2] = latitude;
+    g_kmz.options[3] = longitude;
+  }
+  IFXRESULT Begin(const std::string& path) override { return Step("Begin " + path, nullptr); }
+  IFXRESULT WriteImages(IFXPalette* p) override { return Step("WriteImages", p); }
+  IFXRESULT SetMaterialPalette(IFXPalette* p) override { return Step("SetMaterialPalette", p); }
+  IFXRESULT WriteMaterials(IFXPalette* p) override { return Step("WriteMaterials", p); }
+  IFXRESULT WriteGeometries(IFXPalette* p) override { return Step("WriteGeometries", p); }
+  IFXRESULT WriteVisualScene(IFXPalette* p) override { return Step("WriteVisualScene", p); }
+  IFXRESULT Finish(const std::string& path) override { return Step("Finish " + path, nullptr); }
+
+ private:
+  static IFXRESULT Step(const std::string& step, IFXPalette* palette) {
+    g_kmz.steps.push_back(step);
+    if (palette) g_kmz.palettes.push_back(palette);
+    return step.rfind(g_kmz.failAt, 0) == 0 && !g_kmz.failAt.empty() ? IFX_E_FILE_ERROR : IFX_SUCCESS;
+  }
+};
+
+class ScopedKmzWriter {
+ public:
+  ScopedKmzWriter() {
+    g_kmz = KmzCalls();
+    SetKmzPackageWriterMaker([]() -> std::unique_ptr<KmzPackageWriter> {
+      return std::make_unique<RecordingKmzWriter>();
+    });
+  }
+  ~ScopedKmzWriter() { SetKmzPackageWriterMaker(nullptr); }
+};
+
+TEST_F(SceneBuilderTest, TheKmzRoadDrivesTheWriterInOrderAndStopsAtItsFirstFailure) {
+  ScopedKmzWriter plugged;
+  m_builder.yUp = true;
+  m_builder.unitScale = 0.0254;
+  m_builder.latitude = 40.0;
+  m_builder.longitude = -105.0;
+  EXPECT_EQ(m_builder.Write("/out/city.kmz"), IFX_SUCCESS);
+  EXPECT_EQ(g_kmz.steps, (std::vector<std::string>{"Begin /out/city.kmz", "WriteImages", "SetMaterialPalette",
+                                                    "WriteMaterials", "WriteGeometries", "WriteVisualScene",
+                                                    "Finish /out/city.kmz"}));
+  EXPECT_EQ(g_kmz.palettes,
+            (std::vector<IFXPalette*>{m_builder.texturePalette.Get(), m_builder.materialPalette.Get(),
+                                      m_builder.shaderPalette.Get(), m_builder.modelPalette.Get(),
+                                      m_builder.nodePalette.Get()}));
+  EXPECT_EQ(g_kmz.options[0], 1.0);
+  EXPECT_EQ(g_kmz.options[1], 0.0254);
+  EXPECT_EQ(g_kmz.options[2], 40.0);
+  EXPECT_EQ(g_kmz.options[3], -105.0);
+
+  g_kmz = KmzCalls();
+  g_kmz.failAt = "WriteMaterials";
+  EXPECT_EQ(m_builder.Write("city.KMZ"), IFX_E_FILE_ERROR);
+  EXPECT_EQ(g_kmz.steps.back(), "WriteMaterials");
+}
+
+// ---------------------------------------------------------------------------
+// Initialize failing half-way
+
+// A scene graph whose palettes are real, except the one asked to fail.
+class HalfSceneGraph final : public IFXComponent<HalfSceneGraph, fakes::MarkerStub<IFXSceneGraph>> {
+ public:
+  using Answered = IFXInterfaceList<IFXSceneGraph, IFXMarker>;
+  ScenePalette failing = kShaderPalette;
+  IFXPtr<IFXPalette> palettes[kScenePaletteCount];
+
+  HalfSceneGraph() {
+    for (auto& palette : palettes) {
+      EXPECT_EQ(IFXCreateComponent(CID_CIFXPalette, palette), IFX_SUCCESS);
+      EXPECT_EQ(palette->Initialize(4, 0), IFX_SUCCESS);
+    }
+  }
+  IFXRESULT GetPalette(ScenePalette index, IFXPalette** out) override {
+    if (index == failing) return IFX_E_BAD_INDEX;
+    *out = palettes[index].Get();
+    (*out)->AddRef();
+    return IFX_SUCCESS;
+  }
+  IFXRESULT GetDebugFlags(U32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetDebugFlags(U32) override { return IFX_E_NOT_SET_UP; }
+  U32 GetCurrentMark() override { return 1; }
+  IFXRESULT AdvanceMark() override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetMeshFactory(MeshFactory**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
+  IFXRESULT GetParticleShader(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetCoreServices(IFXCoreServices**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetTextureManager(IFXTextureManager**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetSceneOption(I32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetSceneOption(I32) override { return IFX_E_NOT_SET_UP; }
+};
+
+class HalfCoreServices final : public IFXComponent<HalfCoreServices, IFXCoreServices> {
+ public:
+  IFXPtr<IFXSceneGraph> sceneGraph;
+  IFXPtr<IFXLanguageTools> languageTools;
+  bool languageToolsFail = false;
+
+  IFXRESULT Initialize() override { return IFX_SUCCESS; }
+  IFXRESULT GetScheduler(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetSceneGraph(const IFXIID& iid, void** out) override { return sceneGraph->QueryInterface(iid, out); }
+  IFXRESULT GetDataBlockQueue(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetImageTools(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetWeakReference(IFXCoreServices**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetLanguageTools(const IFXIID& iid, void** out) override {
+    if (languageToolsFail) return IFX_E_NOT_SET_UP;
+    return languageTools->QueryInterface(iid, out);
+  }
+  IFXRESULT GetModeValue(I32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetModeValue(I32) override { return IFX_E_NOT_SET_UP; }
+};
+
+HalfCoreServices* g_half = nullptr;
+
+IFXRESULT HandOutHalfCoreServices(const IFXIID& iid, void** out) { return g_half->QueryInterface(iid, out); }
+
+class HalfInitialize : public ::testing::Test {
+ protected:
+  HalfInitialize() {
+    EXPECT_EQ(IFXMakeComponent<HalfCoreServices>(IID_IFXCoreServices, m_core.Receive()), IFX_SUCCESS);
+    EXPECT_EQ(IFXMakeComponent<HalfSceneGraph>(IID_IFXSceneGraph, m_sceneGraph.Receive()), IFX_SUCCESS);
+    EXPECT_EQ(IFXMakeComponent<fakes::FakeLanguageTools>(IID_IFXLanguageTools, m_tools.Receive()), IFX_SUCCESS);
+    g_half = static_cast<HalfCoreServices*>(m_core.Get());
+    g_half->sceneGraph = m_sceneGraph;
+    g_half->languageTools = m_tools;
+    EXPECT_EQ(ComponentRegistry::SetFactoryOverride(CID_CIFXCoreServices, HandOutHalfCoreServices), IFX_SUCCESS);
+  }
+  ~HalfInitialize() override {
+    ComponentRegistry::SetFactoryOverride(CID_CIFXCoreServices, nullptr);
+    g_half = nullptr;
+  }
+  HalfSceneGraph& SceneGraph() { return *static_cast<HalfSceneGraph*>(m_sceneGraph.Get()); }
+  // Every object back to the references the test holds.
+  void ExpectOnlyTheTestHolds() {
+    EXPECT_EQ(References(m_core.Get()), 1u);
+    EXPECT_EQ(References(m_sceneGraph.Get()), 2u);  // the test and the core services
+    for (auto& palette : SceneGraph().palettes) EXPECT_EQ(References(palette.Get()), 1u);
+  }
+
+  IFXPtr<IFXCoreServices> m_core;
+  IFXPtr<IFXSceneGraph> m_sceneGraph;
+  IFXPtr<IFXLanguageTools> m_tools;
+};
+
+TEST_F(HalfInitialize, APaletteThatFailsLeavesTheEarlierOnesHeldUntilTheBuilderGoes) {
+  {
+    SceneBuilder builder;
+    EXPECT_EQ(builder.Initialize(), IFX_E_BAD_INDEX);
+    EXPECT_EQ(builder.coreServices.Get(), m_core.Get());
+    EXPECT_TRUE(builder.sceneGraph);
+    EXPECT_EQ(builder.nodePalette.Get(), SceneGraph().palettes[kNodePalette].Get());
+    EXPECT_TRUE(builder.modelPalette && builder.lightPalette);
+    EXPECT_FALSE(builder.shaderPalette || builder.materialPalette || builder.texturePalette || builder.motionPalette);
+    EXPECT_EQ(References(SceneGraph().palettes[kNodePalette].Get()), 2u);
+  }
+  ExpectOnlyTheTestHolds();
+}
+
+TEST_F(HalfInitialize, MissingLanguageToolsStopItBeforeTheSceneGraph) {
+  g_half->languageToolsFail = true;
+  {
+    SceneBuilder builder;
+    EXPECT_EQ(builder.Initialize(), IFX_E_NOT_SET_UP);
+    EXPECT_TRUE(builder.coreServices);
+    EXPECT_FALSE(builder.sceneGraph || builder.nodePalette);
+  }
+  ExpectOnlyTheTestHolds();
+}
+
+}  // namespace

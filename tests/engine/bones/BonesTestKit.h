@@ -1,0 +1,64 @@
+#pragma once
+// Small skeletons, skinned mesh groups and hook recorders for the bones tests.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BoneNode.h"
+#include "Character.h"
+#include "IFXMeshGroup.h"
+#include "SkinWeight.h"
+
+struct CharacterDeleter {
+  void operator()(Character* character) const { delete character; }
+};
+using CharacterPtr = std::unique_ptr<Character, CharacterDeleter>;
+
+CharacterPtr NewCharacter(Character* source = nullptr);
+
+// A bone under `parent` (the character when null) at the next index, with
+// the given pose as both its current and its reference pose.
+BoneNode* AddBone(Character& character, CoreNode* parent, const char* name, F32 length,
+                  const Vector3& displacement = {}, const Quaternion& rotation = {});
+
+// The rotation by `angle` about axis 0, 1 or 2.
+Quaternion Turn(F32 angle, U32 axis);
+
+// One vertex of a hand-made mesh.
+struct HandVertex {
+  Vector3 position;
+  Vector3 normal;
+};
+
+// A group with one positions-and-normals mesh per list (positions only when
+// `normals` is false), at full counts.
+std::unique_ptr<IFXMeshGroup> MakeGroup(const std::vector<std::vector<HandVertex>>& meshes, bool normals = true);
+// `count` vertices at (i, 0, 0) with normal (0, 0, 1).
+std::vector<HandVertex> Row(U32 count);
+
+// Records the progress texts while alive.
+class ProgressRecorder {
+ public:
+  ProgressRecorder();
+  ~ProgressRecorder();
+  const std::vector<std::string>& Texts() const;
+};
+
+// Records the stage-timing calls while alive, as "9+" and "9-".
+class StageRecorder {
+ public:
+  StageRecorder();
+  ~StageRecorder();
+  const std::vector<std::string>& Calls() const;
+  const std::vector<Character*>& Characters() const;
+};
+
+inline SkinWeight Weight(I32 mesh, I32 vertex, I32 bone, F32 weight) {
+  SkinWeight record;
+  record.mesh = mesh;
+  record.vertex = vertex;
+  record.bone = bone;
+  record.weight = weight;
+  return record;
+}

@@ -1,0 +1,259 @@
+#include "SchedulerTestKit.h"
+
+#include "ComponentRegistry.h"
+#include "IFXIdentity.h"
+#include "IFXEventTaskManager.h"
+#include "IFXMessageTaskManager.h"
+#include "IFXSimulationTaskManager.h"
+#include "IFXSystemTaskManager.h"
+#include "MillisecondClock.h"
+#include "NodeReferenceRegistry.h"
+
+namespace scheduler_test {
+
+namespace {
+U32 g_now = 0;
+U32 InjectedNow() { return g_now; }
+}  // namespace
+
+ScopedClock::ScopedClock(U32 now) : m_previous(MillisecondClock::SetSource(InjectedNow)) { g_now = now; }
+ScopedClock::~ScopedClock() { MillisecondClock::SetSource(m_previous); }
+void ScopedClock::Set(U32 now) { g_now = now; }
+void ScopedClock::Advance(U32 milliseconds) { g_now += milliseconds; }
+
+// ---------------------------------------------------------------------------
+
+IFXRESULT RecordingTask::Execute(SchedulerMessage* message, IFXBaseInterface* object, std::uintptr_t value,
+                                 IFXScheduler* scheduler) {
+  Call call;
+  call.kind = message->kind;
+  call.handle = message->handle;
+  call.message = message;
+  call.object = object;
+  call.value = value;
+  if (scheduler) {
+    scheduler->GetFrameCount(&call.frame);
+    scheduler->GetSimulationTime(&call.stepTime);
+  }
+  switch (message->kind) {
+    case kTickMessageKind:
+      call.tick = *static_cast<TickMessage*>(message);
+      break;
+    case kBasicEventKind:
+      call.subtype = static_cast<BasicEvent*>(message)->subtype;
+      break;
+    case kPointerEventKind: {
+      const auto* event = static_cast<PointerEvent*>(message);
+      call.subtype = event->subtype;
+      call.x = event->x;
+      call.y = event->y;
+      call.view = event->view;
+      call.pickedNode = event->pickedNode;
+      break;
+    }
+    case kNamedMessageKind: {
+      auto* named = static_cast<NamedMessage*>(message);
+      call.name = named->name.GetNarrow();
+      call.secondObject = named->object;
+      call.time = named->time;
+      [[fallthrough]];
+    }
+    case kTargetMessageKind: {
+      const auto* target = static_cast<TargetMessage*>(message);
+      call.id = target->id;
+      call.target = target->target;
+      call.size = target->size;
+      break;
+    }
+    case kContactMessageKind:
+      call.pair = static_cast<ContactMessage*>(message)->pair;
+      break;
+    default:
+      break;
+  }
+  calls.push_back(call);
+  if (action) return action(*this, message, scheduler);
+  return result;
+}
+
+RecordingTask::~RecordingTask() {
+  if (destroyed) *destroyed = true;
+}
+
+U32 RecordingHandler::Release() {
+  if (--m_count != 0) return m_count;
+  delete this;
+  return 0;
+}
+
+IFXRESULT RecordingHandler::QueryInterface(const IFXIID& iid, void** out) {
+  if (!out) return IFX_E_NULL_ARGUMENT;
+  if (iid != IID_IFXBaseInterface) {
+    *out = nullptr;
+    return IFX_E_NOT_SUPPORTED;
+  }
+  AddRef();
+  *out = static_cast<IFXBaseInterface*>(this);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT RecordingHandler::HandleFailure(U32 handle, IFXRESULT result) {
+  calls.emplace_back(handle, result);
+  if (log) log->push_back(name);
+  if (action) action();
+  return answer;
+}
+
+IFXPtr<RecordingHandler> MakeHandler(const std::string& name, IFXRESULT answer) {
+  IFXPtr<RecordingHandler> handler(new RecordingHandler);
+  handler->name = name;
+  handler->answer = answer;
+  return handler;
+}
+
+// ---------------------------------------------------------------------------
+
+IFXRESULT FakeModelGroup::Collide(const SimulationStep* step) {
+  steps.push_back(*step);
+  if (IFXFAILURE(result)) return result;
+  for (IFXModelPair* pair : pairs) {
+    const IFXRESULT dispatched = step->systemTaskManager->DispatchContact(step->stepTime, pair);
+    if (IFXFAILURE(dispatched)) return dispatched;
+  }
+  return step->systemTaskManager->DispatchContact(step->stepTime, nullptr);
+}
+
+IFXRESULT FakeWorld::GetModelGroup(IFXModelGroup** out) {
+  ++modelGroupCalls;
+  if (!out) return IFX_E_NULL_ARGUMENT;
+  if (IFXSUCCESS(modelGroupResult) && modelGroupResult != IFX_W_NO_COLLISION_MODEL) *out = group.Get();
+  return modelGroupResult;
+}
+
+KitSceneGraph::KitSceneGraph() {
+  for (IFXPtr<IFXPalette>& palette : palettes) {
+    IFXCreateComponent(CID_CIFXPalette, palette);
+    palette->Initialize(10, 0);
+  }
+}
+
+void KitSceneGraph::OnFinalRelease() {
+  for (IFXPtr<IFXPalette>& palette : palettes) palette.Reset();
+  NodeReferenceRegistry::NotifyDestroyed(IFXIdentityOf(this));
+}
+
+IFXRESULT KitSceneGraph::GetPalette(ScenePalette palette, IFXPalette** out) {
+  if (palette >= kScenePaletteCount) return IFX_E_BAD_INDEX;
+  if (!out) return IFX_E_NULL_ARGUMENT;
+  *out = palettes[palette].Get();
+  (*out)->AddRef();
+  return IFX_SUCCESS;
+}
+
+IFXRESULT KitSceneGraph::GetCoreServices(IFXCoreServices** out) {
+  if (!out) return IFX_E_NULL_ARGUMENT;
+  if (!coreServices) return IFX_E_NOT_SET_UP;
+  *out = coreServices.Get();
+  (*out)->AddRef();
+  return IFX_SUCCESS;
+}
+
+IFXRESULT KitCoreServices::GetScheduler(const IFXIID& iid, void** out) {
+  if (!scheduler) return IFX_E_NOT_SET_UP;
+  return scheduler->QueryInterface(iid, out);
+}
+
+IFXRESULT KitCoreServices::GetSceneGraph(const IFXIID& iid, void** out) {
+  if (IFXFAILURE(sceneGraphResult)) return sceneGraphResult;
+  if (!sceneGraph) return IFX_E_NOT_SET_UP;
+  return sceneGraph->QueryInterface(iid, out);
+}
+
+SchedulerScene::SchedulerScene()
+    : services(new KitCoreServices), sceneGraph(new KitSceneGraph), world(new FakeWorld) {
+  IFXPtr<IFXScheduler> made;
+  IFXCreateComponent(CID_CIFXScheduler, made);
+  scheduler = IFXPtr<CIFXScheduler>(static_cast<CIFXScheduler*>(made.Get()));
+  IFXCreateComponent(CID_CIFXCoreServicesRef, m_reference);
+  m_reference->SetReference(services.Get());
+  IFXPtr<IFXCoreServices> weak;
+  m_reference.Query(weak);
+  services->scheduler = made;
+  services->sceneGraph = IFXPtr<IFXSceneGraph>(sceneGraph.Get());
+  sceneGraph->coreServices = weak;
+  scheduler->Initialize(weak.Get());
+  world->group = IFXPtr<FakeModelGroup>(new FakeModelGroup);
+  IFXPtr<IFXPalette> nodes = sceneGraph->palettes[kNodePalette];
+  U32 index = 0;
+  nodes->SetDefaultNameText("World", &index);
+  nodes->SetDefaultResource(IFXIdentityOf(world.Get()));
+  scheduler->GetSimulationTaskManager(simulation.ReceiveTyped());
+  scheduler->GetEventTaskManager(events.ReceiveTyped());
+  scheduler->GetMessageTaskManager(messages.ReceiveTyped());
+  scheduler->GetSystemTaskManager(system.ReceiveTyped());
+}
+
+SchedulerScene::~SchedulerScene() {
+  simulation.Reset();
+  events.Reset();
+  messages.Reset();
+  system.Reset();
+  scheduler.Reset();
+  services->scheduler.Reset();
+  services->sceneGraph.Reset();
+  m_reference->SetReference(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+IFXRESULT FakeView::PickModelAtPoint(F32 x, F32 y, IFXModel** out) {
+  picks.emplace_back(x, y);
+  if (!out) return IFX_E_NULL_ARGUMENT;
+  if (picked) {
+    picked->AddRef();
+    *out = picked;
+  }
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeCollisionObject::QueryInterface(const IFXIID&, void** out) {
+  if (out) *out = nullptr;
+  return IFX_E_NOT_SUPPORTED;
+}
+
+IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision) {
+  IFXPtr<IFXModel> model;
+  IFXCreateComponent(CID_CIFXModel, model);
+  model->SetCollisionFlag(reinterpret_cast<CollisionWord>(static_cast<IFXCollisionObject*>(collision)));
+  return model;
+}
+
+IFXRESULT FakeModelPair::GetModels(IFXModel** first, IFXModel** second) {
+  const U32 a = swapped ? 1 : 0;
+  if (first) *first = models[a];
+  if (second) *second = models[1 - a];
+  return first && second ? IFX_SUCCESS : IFX_E_NULL_ARGUMENT;
+}
+
+IFXRESULT FakeModelPair::ApplyTransform(U32 index) {
+  applied.push_back(std::to_string(index));
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeModelPair::ApplyTransforms() {
+  applied.push_back("both");
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeModelPair::GetResponse(U32 index, U32* response) {
+  if (!response) return IFX_E_NULL_ARGUMENT;
+  *response = responses[index];
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeModelPair::SetSwapped(U32 flag) {
+  swapped = flag;
+  return IFX_SUCCESS;
+}
+
+}  // namespace scheduler_test

@@ -1,0 +1,264 @@
+#pragma once
+// What the scheduler tests drive the real scheduler with: an injected
+// millisecond clock, tasks and failure handlers that record their calls, and
+// a small scene behind the scheduler's core services (a scene graph whose
+// World node answers the collision step as the test sets), plus fake views,
+// models, collision objects and model pairs for events and contacts.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CIFXMarker.h"
+#include "CIFXNode.h"
+#include "CIFXScheduler.h"
+#include "IFXCollisionObject.h"
+#include "IFXComponent.h"
+#include "IFXCoreServices.h"
+#include "IFXCoreServicesRef.h"
+#include "IFXModel.h"
+#include "IFXModelGroup.h"
+#include "IFXModelPair.h"
+#include "IFXPalette.h"
+#include "IFXPtr.h"
+#include "IFXSceneGraph.h"
+#include "IFXTask.h"
+#include "IFXView.h"
+#include "SchedulerMessage.h"
+#include "ViewStub.h"
+
+namespace scheduler_test {
+
+// Puts a settable time in place of the millisecond clock for the scope.
+class ScopedClock {
+ public:
+  explicit ScopedClock(U32 now = 1000);
+  ~ScopedClock();
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+  void Set(U32 now);
+  void Advance(U32 milliseconds);
+
+ private:
+  U32 (*m_previous)();
+};
+
+// What one execution handed a task.
+struct Call {
+  U32 kind = 0;
+  U32 handle = 0;
+  TickMessage tick;                 // kind 6
+  U32 subtype = 0;                  // kinds 3 and 4
+  I32 x = 0, y = 0;                 // kind 4
+  IFXView* view = nullptr;          // kind 4
+  IFXNode* pickedNode = nullptr;    // kind 4
+  U32 id = 0;                       // kinds 5 and 7
+  IFXBaseInterface* target = nullptr;
+  U32 size = 0;
+  std::string name;                 // kind 7
+  IFXBaseInterface* secondObject = nullptr;
+  F32 time = 0.0f;
+  IFXModelPair* pair = nullptr;     // kind 1
+  SchedulerMessage* message = nullptr;  // the record itself (valid during the call)
+  IFXBaseInterface* object = nullptr;
+  std::uintptr_t value = 0;
+  U32 frame = 0;                    // the scheduler's frame count and step time then
+  U32 stepTime = 0;
+};
+
+class RecordingTask final : public IFXComponent<RecordingTask, IFXTask> {
+ public:
+  using Action = std::function<IFXRESULT(RecordingTask& task, SchedulerMessage* message, IFXScheduler* scheduler)>;
+
+  IFXRESULT Execute(SchedulerMessage* message, IFXBaseInterface* object, std::uintptr_t value,
+                    IFXScheduler* scheduler) override;
+
+  std::vector<Call> calls;
+  IFXRESULT result = IFX_SUCCESS;
+  Action action;  // run after recording; its result is returned
+  // Set on destruction, so a test can tell when the scheduler let go.
+  bool* destroyed = nullptr;
+  ~RecordingTask();
+};
+
+// Counts its own references by hand: failure handlers have no identifier.
+class RecordingHandler final : public IFXTaskFailureHandler {
+ public:
+  U32 AddRef() override { return ++m_count; }
+  U32 RefCount() const { return m_count; }
+  U32 Release() override;
+  IFXRESULT QueryInterface(const IFXIID& iid, void** out) override;
+  IFXRESULT HandleFailure(U32 handle, IFXRESULT result) override;
+
+  std::vector<std::pair<U32, IFXRESULT>> calls;
+  IFXRESULT answer = IFX_SUCCESS;
+  std::function<void()> action;
+  // Every handler's calls, in order, by name.
+  static inline std::vector<std::string>* log = nullptr;
+  std::string name;
+
+ private:
+  ~RecordingHandler() = default;
+  U32 m_count = 0;
+};
+IFXPtr<RecordingHandler> MakeHandler(const std::string& name, IFXRESULT answer = IFX_SUCCESS);
+
+// ---------------------------------------------------------------------------
+// The scene behind the scheduler
+
+// Answers the collision step: records each step and hands the configured
+// pairs to the system manager's DispatchContact.
+class FakeModelGroup final : public IFXComponent<FakeModelGroup, IFXModelGroup> {
+ public:
+  IFXRESULT SetModels(IFXModel**, U32) override { return IFX_SUCCESS; }
+  IFXRESULT Collide(const SimulationStep* step) override;
+  std::vector<SimulationStep> steps;
+  std::vector<IFXModelPair*> pairs;
+  IFXRESULT result = IFX_SUCCESS;
+};
+
+// A World node whose model group is what the test says.
+class FakeWorld final : public IFXComponent<FakeWorld, CIFXNode<IFXNode>> {
+ public:
+  using Answered = IFXInterfaceList<IFXNode, IFXMarker>;
+  IFXRESULT GetModelGroup(IFXModelGroup** out) override;
+  U32 modelGroupCalls = 0;
+  IFXRESULT modelGroupResult = IFX_W_NO_COLLISION_MODEL;
+  IFXPtr<FakeModelGroup> group;
+};
+
+class KitSceneGraph final : public IFXComponent<KitSceneGraph, CIFXMarker<IFXSceneGraph>> {
+ public:
+  using Answered = IFXInterfaceList<IFXSceneGraph, IFXMarker>;
+  KitSceneGraph();
+  void OnFinalRelease();
+  IFXRESULT GetPalette(ScenePalette palette, IFXPalette** out) override;
+  IFXRESULT GetDebugFlags(U32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetDebugFlags(U32) override { return IFX_E_NOT_SET_UP; }
+  U32 GetCurrentMark() override { return 1; }
+  IFXRESULT AdvanceMark() override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetMeshFactory(MeshFactory**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
+  IFXRESULT GetParticleShader(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetCoreServices(IFXCoreServices** out) override;
+  IFXRESULT GetTextureManager(IFXTextureManager**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetSceneOption(I32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetSceneOption(I32) override { return IFX_E_NOT_SET_UP; }
+
+  IFXPtr<IFXPalette> palettes[kScenePaletteCount];
+  IFXPtr<IFXCoreServices> coreServices;  // the weak reference
+};
+
+class KitCoreServices final : public IFXComponent<KitCoreServices, IFXCoreServices> {
+ public:
+  IFXRESULT Initialize() override { return IFX_E_GENERAL; }
+  IFXRESULT GetScheduler(const IFXIID& iid, void** out) override;
+  IFXRESULT GetSceneGraph(const IFXIID& iid, void** out) override;
+  IFXRESULT GetDataBlockQueue(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetImageTools(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetWeakReference(IFXCoreServices**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetLanguageTools(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT GetModeValue(I32*) override { return IFX_E_NOT_SET_UP; }
+  IFXRESULT SetModeValue(I32) override { return IFX_E_NOT_SET_UP; }
+  IFXPtr<IFXScheduler> scheduler;
+  IFXPtr<IFXSceneGraph> sceneGraph;
+  IFXRESULT sceneGraphResult = IFX_SUCCESS;
+};
+
+// A real scheduler, initialised with a weak reference to core services that
+// hold it and a scene graph whose World node is a FakeWorld. The clock must
+// be injected before the scene is made.
+class SchedulerScene {
+ public:
+  SchedulerScene();
+  ~SchedulerScene();
+  SchedulerScene(const SchedulerScene&) = delete;
+  SchedulerScene& operator=(const SchedulerScene&) = delete;
+
+  IFXPtr<CIFXScheduler> scheduler;
+  IFXPtr<IFXSimulationTaskManager> simulation;
+  IFXPtr<IFXEventTaskManager> events;
+  IFXPtr<IFXMessageTaskManager> messages;
+  IFXPtr<IFXSystemTaskManager> system;
+  IFXPtr<KitCoreServices> services;
+  IFXPtr<KitSceneGraph> sceneGraph;
+  IFXPtr<FakeWorld> world;
+
+ private:
+  IFXPtr<IFXCoreServicesRef> m_reference;
+};
+
+// ---------------------------------------------------------------------------
+// Events and contacts
+
+// Answers PickModelAtPoint with its `picked` model (with a reference).
+class FakeView final : public IFXComponent<FakeView, CIFXNode<ViewStub>> {
+ public:
+  using Answered = IFXInterfaceList<IFXView, IFXNode, IFXMarker>;
+  IFXRESULT PickModelAtPoint(F32 x, F32 y, IFXModel** out) override;
+  std::vector<std::pair<F32, F32>> picks;
+  IFXModel* picked = nullptr;
+};
+
+class FakeCollisionObject final : public IFXCollisionObject {
+ public:
+  U32 AddRef() override { return 1; }
+  U32 Release() override { return 1; }
+  IFXRESULT QueryInterface(const IFXIID&, void** out) override;
+  U32 GetHoldFlag() override { return hold; }
+  U32 hold = 0;
+};
+// A real model whose collision word is the object (null: none).
+IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision);
+
+// Records what the contact dispatch does with it.
+class FakeModelPair final : public IFXComponent<FakeModelPair, IFXModelPair> {
+ public:
+  IFXRESULT GetModels(IFXModel** first, IFXModel** second) override;
+  IFXRESULT ApplyTransform(U32 index) override;
+  IFXRESULT ApplyTransforms() override;
+  IFXRESULT GetResponse(U32 index, U32* response) override;
+  IFXRESULT SetSwapped(U32 swapped) override;
+  IFXModel* models[2] = {nullptr, nullptr};
+  U32 responses[2] = {0, 0};
+  U32 swapped = 0;
+  std::vector<std::string> applied;  // "0", "1", "both"
+};
+
+// ---------------------------------------------------------------------------
+
+// A scene with a real scheduler, at an injected time of 1000 ms.
+class SchedulerFixture : public ::testing::Test {
+ protected:
+  CIFXScheduler& Scheduler() { return *m_scene.scheduler; }
+  const SchedulerClock& Clock() { return m_scene.scheduler->Clock(); }
+  static IFXPtr<RecordingTask> NewTask() { return IFXPtr<RecordingTask>(new RecordingTask); }
+
+  U32 Add(RecordingTask* task, U32 start, U32 startKind, U32 limit, U32 interval, U32 repeat) {
+    U32 handle = 0;
+    EXPECT_EQ(m_scene.simulation->AddTask(start, startKind, limit, interval, repeat, task, nullptr, 0, &handle),
+              IFX_SUCCESS);
+    return handle;
+  }
+  // A frame task due at every Service from the next one on.
+  U32 AddEveryFrame(RecordingTask* task) { return Add(task, 1, kStartRelativeFrames, 0, 1, kRepeatFrames); }
+  void Start() { ASSERT_EQ(Scheduler().SetRunning(1, 0), IFX_SUCCESS); }
+  // Advances the injected clock, then services once.
+  IFXRESULT Step(U32 milliseconds) {
+    m_clock.Advance(milliseconds);
+    return Scheduler().Service(nullptr);
+  }
+  U32 StepTime() {
+    U32 time = 0;
+    EXPECT_EQ(Scheduler().GetSimulationTime(&time), IFX_SUCCESS);
+    return time;
+  }
+
+  ScopedClock m_clock{1000};
+  SchedulerScene m_scene;
+};
+
+}  // namespace scheduler_test
