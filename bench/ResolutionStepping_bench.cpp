@@ -281,11 +281,13 @@ int main(int argc, char** argv) {
   ResolutionUpdateBuilder builder;
   {
     Phase phase(processPeak);
-    if (IFXFAILURE(adjacency->Allocate(&model->group)) ||
-        IFXFAILURE(NeighborBuilder::Build(adjacency, &model->group, &model->vertexMap))) {
-      return 1;
-    }
-    phase.Print("adjacency build", faces, " (records included)");
+    if (IFXFAILURE(adjacency->Allocate(&model->group))) return 1;
+    phase.Print("adjacency records", faces, " (zeroed)");
+  }
+  {
+    Phase phase(processPeak);
+    if (IFXFAILURE(NeighborBuilder::Build(adjacency, &model->group, &model->vertexMap))) return 1;
+    phase.Print("adjacency build", faces);
   }
   {
     Phase phase(processPeak);
