@@ -1,11 +1,12 @@
 #pragma once
 // Keeps a mesh adjacency in step with the resolution of its CLOD model. Build
-// sweeps the model from its highest resolution down to 0 and back once,
-// recording for every resolution step the pairs of corners whose ring links
-// are exchanged and marking every vanishing face with the corner through
-// which it leaves and re-enters its rings; SetResolution then replays those
-// records. A plain object made by CreateResolutionUpdateBuilder; the mesh
-// group, adjacency and records must outlive it.
+// sweeps the model from its highest resolution down to 0 (on a copy of the
+// rings; see ResolutionUpdateSweep.cpp), recording for every resolution step
+// the pairs of corners whose ring links are exchanged and marking every
+// vanishing face with the corner through which it leaves and re-enters its
+// rings; SetResolution then replays those records. A plain object made by
+// CreateResolutionUpdateBuilder; the mesh group, adjacency and records must
+// outlive it.
 
 #include "AdjacencyRings.h"
 #include "VertexIndexMap.h"
@@ -49,10 +50,11 @@ class ResolutionUpdateBuilder {
   // not step through (counts leaving the buffers, face updates past the
   // faces or their updates), or rings found broken; IFX_E_OUT_OF_RANGE for a
   // face update naming a vertex without an author index, an adjacency with
-  // fewer records than a mesh has faces, or 2^30 meshes or more; the vertex
-  // index map's failures; IFX_E_NO_MEMORY. The meshes are never moved while
-  // the lists are made; after a failure the controller stands at the
-  // highest resolution.
+  // fewer records than a mesh has faces, or 2^30 faces or more in all; the
+  // vertex index map's failures; IFX_E_NO_MEMORY. The meshes are never moved
+  // while the lists are made, and a failed Build leaves the adjacency as it
+  // found it; after a failure the controller stands at the highest
+  // resolution.
   IFXRESULT Build(IFXMeshGroup* group, ResolutionController* controller, MeshAdjacency* adjacency,
                   UpdateRecordTable* records, const PairListTableArray* vertexMap);
   // For an adjacency standing at resolution 0 whose update lists come from
