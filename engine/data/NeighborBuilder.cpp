@@ -16,17 +16,48 @@ namespace {
 // edges are met opposite corners 2, 0, 1.
 constexpr U32 kCornerOrder[3] = {2, 0, 1};
 
-// One face corner on an edge: the edge's author indices (high >= low), the
-// face, and its mesh shifted past the orientation bit and the corner.
-struct EdgeEntry {
-  U32 high;
-  U32 low;
-  U32 face;
-  U32 meshFlags;
-};
 constexpr U32 kMeshShift = 3;
 // Meshes whose index does not fit beside the corner bits.
 constexpr U32 kMeshLimit = 1u << (32 - kMeshShift);
+
+// A face corner: the face, and its mesh shifted past the orientation bit and
+// the corner.
+struct CornerWord {
+  U32 face;
+  U32 meshFlags;
+};
+
+// One face corner on an edge: the edge's author indices (high >= low) and
+// the corner.
+struct WideEntry {
+  U32 high;
+  U32 low;
+  CornerWord corner;
+  U64 Key() const { return (U64{high} << 32) | low; }
+  CornerWord Corner() const { return corner; }
+};
+
+// The same in half the room when the numbers fit: the edge as the larger
+// index's bits below its bucket's and the smaller index, the corner as the
+// face shifted past the mesh and the corner bits.
+struct NarrowEntry {
+  U32 key;
+  U32 corner;
+  U64 Key() const { return key; }
+};
+
+// How narrow entries are packed, or that they cannot be.
+struct NarrowLayout {
+  U32 lowBits = 0;    // of the smaller index
+  U32 meshBits = 0;   // of the mesh, above the corner bits
+  bool fits = false;
+};
+
+U32 BitsFor(U64 count) {
+  U32 bits = 0;
+  while (bits < 64 && (U64{1} << bits) < count) ++bits;
+  return bits;
+}
 
 // The current faces of a group with the author indices of their corners,
 // read straight from the buffers.
@@ -95,20 +126,16 @@ class FaceAuthors {
 // chain of fixed-size chunks of one pool, entries kept in the order they came:
 // one pass writes every entry once, through as many streams as there are
 // buckets, which the caches hold.
+template <class Entry>
 class EdgeBuckets {
  public:
   static constexpr U32 kChunk = 512;  // entries
-  static constexpr U32 kMaxBucketBits = 10;
 
-  // For indices below `indexCount` and `entryCount` entries. IFX_E_NO_MEMORY,
-  // IFX_E_OUT_OF_RANGE.
-  IFXRESULT Allocate(U32 indexCount, U64 entryCount) {
-    U32 bits = 0;
-    while (bits < 32 && (U64{1} << bits) < indexCount) ++bits;
-    const U32 bucketBits = std::min(bits, kMaxBucketBits);
-    m_shift = bits - bucketBits;
-    const U64 buckets = U64{1} << bucketBits;
+  // For `buckets` buckets and `entryCount` entries. IFX_E_NO_MEMORY,
+  // IFX_E_OUT_OF_RANGE (more chunks than a word numbers).
+  IFXRESULT Allocate(U64 buckets, U64 entryCount) {
     const U64 chunks = (entryCount + kChunk - 1) / kChunk + buckets;
+    if (chunks >= kNoChunk) return IFX_E_OUT_OF_RANGE;
     IFXRESULT result = m_pool.Allocate(chunks * kChunk);
     if (IFXSUCCESS(result)) result = m_nextChunk.Allocate(chunks);
     if (IFXSUCCESS(result)) result = m_buckets.Allocate(buckets);
@@ -120,8 +147,8 @@ class EdgeBuckets {
   U64 BucketCount() const { return m_buckets.Count(); }
   U64 Size(U64 bucket) const { return m_buckets[bucket].count; }
 
-  void Append(const EdgeEntry& entry) {
-    Bucket& bucket = m_buckets[entry.high >> m_shift];
+  void Append(U64 bucketIndex, const Entry& entry) {
+    Bucket& bucket = m_buckets[bucketIndex];
     const U32 fill = static_cast<U32>(bucket.count % kChunk);
     if (fill == 0) {
       const U32 chunk = m_usedChunks++;
@@ -142,7 +169,7 @@ class EdgeBuckets {
   void ForEachEntry(U64 bucket, Visit visit) const {
     U64 left = m_buckets[bucket].count;
     for (U32 chunk = m_buckets[bucket].first; left > 0; chunk = m_nextChunk[chunk]) {
-      const EdgeEntry* entries = m_pool.Data() + U64{chunk} * kChunk;
+      const Entry* entries = m_pool.Data() + U64{chunk} * kChunk;
       const U64 take = std::min<U64>(left, kChunk);
       for (U64 i = 0; i < take; ++i) visit(entries[i]);
       left -= take;
@@ -156,11 +183,10 @@ class EdgeBuckets {
     U32 last;
     U64 count;
   };
-  ScratchArray<EdgeEntry> m_pool;
+  ScratchArray<Entry> m_pool;
   ScratchArray<U32> m_nextChunk;
   ScratchArray<Bucket> m_buckets;
   U32 m_usedChunks = 0;
-  U32 m_shift = 0;
 };
 
 // Links the entries of one bucket, taken in the order they came: each entry
@@ -182,23 +208,26 @@ class BucketLinker {
     return IFX_SUCCESS;
   }
 
-  void Link(const EdgeBuckets& buckets, U64 bucket) {
+  // `decode` gives an entry's corner.
+  template <class Entry, class Decode>
+  void Link(const EdgeBuckets<Entry>& buckets, U64 bucket, Decode decode) {
     ++m_stamp;
     U64 edges = 0;
     const U64 mask = m_slots.Count() - 1;
-    buckets.ForEachEntry(bucket, [&](const EdgeEntry& entry) {
-      const Corner corner{entry.face, entry.meshFlags};
+    buckets.ForEachEntry(bucket, [&](const Entry& entry) {
+      const Corner corner = decode(entry);
+      const U64 key = entry.Key();
       // Its record is written when the edge's next entry comes, or at the end.
-      __builtin_prefetch(m_records[entry.meshFlags >> kMeshShift] + entry.face, 1);
-      U64 index = (((U64{entry.high} << 32) | entry.low) * 0x9E3779B97F4A7C15ull) >> m_hashShift;
+      __builtin_prefetch(m_records[corner.meshFlags >> kMeshShift] + corner.face, 1);
+      U64 index = (key * 0x9E3779B97F4A7C15ull) >> m_hashShift;
       for (;;) {
         Slot& slot = m_slots[index];
         if (slot.stamp != m_stamp) {
-          slot = Slot{entry.high, entry.low, m_stamp, corner, corner};
+          slot = Slot{key, m_stamp, corner, corner};
           m_edges[edges++] = static_cast<U32>(index);
           return;
         }
-        if (slot.high == entry.high && slot.low == entry.low) {
+        if (slot.key == key) {
           Write(slot.last, corner);
           slot.last = corner;
           return;
@@ -210,13 +239,9 @@ class BucketLinker {
   }
 
  private:
-  struct Corner {
-    U32 face;
-    U32 meshFlags;
-  };
+  using Corner = CornerWord;
   struct Slot {
-    U32 high;
-    U32 low;
+    U64 key;
     U32 stamp;  // the bucket it belongs to; a slot of an earlier one is free
     Corner first;
     Corner last;
@@ -238,40 +263,82 @@ class BucketLinker {
   U32 m_hashShift = 0;  // the top bits of a multiplicative hash pick the slot
 };
 
+// The packing of narrow entries for these counts, when they fit in words.
+NarrowLayout NarrowFor(U32 authorCount, U32 remainingBits, U32 meshCount, U32 largestMesh) {
+  NarrowLayout layout;
+  layout.lowBits = BitsFor(authorCount);
+  layout.meshBits = BitsFor(meshCount);
+  layout.fits = remainingBits + layout.lowBits <= 32 && BitsFor(largestMesh) + layout.meshBits + kMeshShift <= 32;
+  return layout;
+}
+
 // Files every face corner by the top bits of the larger author index of its
 // edge, keeping the order the corners were met in, then links each bucket's
 // corners edge by edge.
-IFXRESULT LinkEdges(MeshAdjacency& adjacency, const FaceAuthors& faces, U64 faceCount, U32 authorCount,
-                    U32 meshCount) {
-  EdgeBuckets buckets;
-  AuthorArray<AdjacencyFaceRecord*> records;
-  IFXRESULT result = buckets.Allocate(authorCount, 3 * faceCount);
-  if (IFXSUCCESS(result)) result = records.Allocate(meshCount);
+template <class Entry, class Make, class Decode>
+IFXRESULT FileAndLink(const FaceAuthors& faces, U64 faceCount, U64 bucketCount, U32 shift,
+                      AdjacencyFaceRecord* const* records, Make make, Decode decode) {
+  EdgeBuckets<Entry> buckets;
+  IFXRESULT result = buckets.Allocate(bucketCount, 3 * faceCount);
   if (IFXFAILURE(result)) return result == IFX_E_OUT_OF_RANGE ? result : IFX_E_NO_MEMORY;
-  for (U32 m = 0; m < meshCount; ++m) records[m] = adjacency.GetFaceRecords(m);
-
   result = faces.ForEach([&](U32 mesh, U32 face, const U32(&a)[3]) {
     for (U32 corner : kCornerOrder) {
       const U32 from = a[kNextCorner[corner]];
       const U32 to = a[kPreviousCorner[corner]];
       const U32 orientation = to < from ? kAdjacencyOrientation : 0;
-      const U32 meshFlags = (mesh << kMeshShift) | orientation | corner;
-      buckets.Append(EdgeEntry{std::max(from, to), std::min(from, to), face, meshFlags});
+      const U32 high = std::max(from, to);
+      buckets.Append(high >> shift, make(high, std::min(from, to), face, (mesh << kMeshShift) | orientation | corner));
     }
   });
   if (IFXFAILURE(result)) return result;
-
   U64 largest = 0;
   for (U64 b = 0; b < buckets.BucketCount(); ++b) largest = std::max(largest, buckets.Size(b));
-  BucketLinker linker(records.Data());
+  BucketLinker linker(records);
   if (IFXFAILURE(linker.Allocate(largest))) return IFX_E_NO_MEMORY;
-  for (U64 b = 0; b < buckets.BucketCount(); ++b) linker.Link(buckets, b);
+  for (U64 b = 0; b < buckets.BucketCount(); ++b) linker.Link(buckets, b, decode);
   return IFX_SUCCESS;
+}
+
+IFXRESULT LinkEdges(MeshAdjacency& adjacency, const FaceAuthors& faces, U64 faceCount, U32 authorCount,
+                    U32 meshCount, NeighborBuilder::Entries entries) {
+  AuthorArray<AdjacencyFaceRecord*> records;
+  if (IFXFAILURE(records.Allocate(meshCount))) return IFX_E_NO_MEMORY;
+  U32 largestMesh = 0;
+  for (U32 m = 0; m < meshCount; ++m) {
+    records[m] = adjacency.GetFaceRecords(m);
+    largestMesh = std::max(largestMesh, adjacency.GetFaceCount(m));
+  }
+  // Buckets of the top bits of the larger index, small enough that a
+  // bucket's table and records stay in the caches while it is linked.
+  constexpr U32 kBucketBits = 12;
+  const U32 bits = BitsFor(authorCount);
+  const U32 shift = bits > kBucketBits ? bits - kBucketBits : 0;
+  const U64 bucketCount = U64{1} << (bits - shift);
+  const NarrowLayout narrow = NarrowFor(authorCount, shift, meshCount, largestMesh);
+  if (!narrow.fits || entries == NeighborBuilder::Entries::kWide) {
+    return FileAndLink<WideEntry>(
+        faces, faceCount, bucketCount, shift, records.Data(),
+        [](U32 high, U32 low, U32 face, U32 meshFlags) { return WideEntry{high, low, CornerWord{face, meshFlags}}; },
+        [](const WideEntry& entry) { return entry.Corner(); });
+  }
+  const U32 highMask = static_cast<U32>((U64{1} << shift) - 1);
+  const U32 faceShift = narrow.meshBits + kMeshShift;
+  const U32 cornerMask = static_cast<U32>((U64{1} << faceShift) - 1);
+  return FileAndLink<NarrowEntry>(
+      faces, faceCount, bucketCount, shift, records.Data(),
+      [&](U32 high, U32 low, U32 face, U32 meshFlags) {
+        const U32 key = narrow.lowBits == 32 ? low : ((high & highMask) << narrow.lowBits) | low;
+        return NarrowEntry{key, (faceShift < 32 ? face << faceShift : 0) | meshFlags};
+      },
+      [&](const NarrowEntry& entry) {
+        return CornerWord{faceShift < 32 ? entry.corner >> faceShift : 0, entry.corner & cornerMask};
+      });
 }
 
 }  // namespace
 
-IFXRESULT NeighborBuilder::Build(MeshAdjacency* adjacency, IFXMeshGroup* group, const PairListTableArray* vertexMap) {
+IFXRESULT NeighborBuilder::Build(MeshAdjacency* adjacency, IFXMeshGroup* group, const PairListTableArray* vertexMap,
+                                 Entries entries) {
   if (adjacency == nullptr || group == nullptr) return IFX_E_NULL_ARGUMENT;
   VertexIndexMap authors;
   IFXRESULT result = vertexMap ? authors.Build(group, vertexMap) : authors.BuildFromPositions(group);
@@ -280,5 +347,5 @@ IFXRESULT NeighborBuilder::Build(MeshAdjacency* adjacency, IFXMeshGroup* group, 
   U64 faceCount = 0;
   if (IFXSUCCESS(result)) result = faces.Prepare(*group, authors, *adjacency, meshCount, faceCount);
   if (IFXFAILURE(result)) return result;
-  return LinkEdges(*adjacency, faces, faceCount, authors.GetAuthorIndexCount(), meshCount);
+  return LinkEdges(*adjacency, faces, faceCount, authors.GetAuthorIndexCount(), meshCount, entries);
 }

@@ -49,6 +49,10 @@ TEST(AdjacencyReferenceTest, BuildersGiveTheReferenceBytesAndLists) {
     ASSERT_EQ(adjacency->Allocate(f.meshes), IFX_SUCCESS);
     ASSERT_EQ(NeighborBuilder::Build(adjacency, f.meshes, f.vertexMap.get()), IFX_SUCCESS);
     ASSERT_EQ(RecordBytes(*adjacency), RecordBytes(expected));
+    MeshAdjacency wide;
+    ASSERT_EQ(wide.Allocate(f.meshes), IFX_SUCCESS);
+    ASSERT_EQ(NeighborBuilder::Build(&wide, f.meshes, f.vertexMap.get(), NeighborBuilder::Entries::kWide), IFX_SUCCESS);
+    ASSERT_EQ(RecordBytes(wide), RecordBytes(expected));
 
     ResolutionController controller;
     ASSERT_EQ(controller.Initialize(f.meshes, f.records.get()), IFX_SUCCESS);
