@@ -201,41 +201,50 @@ class BucketLinker {
     U64 capacity = 16;
     while (capacity < 2 * largest) capacity *= 2;
     IFXRESULT result = m_slots.Allocate(capacity);
-    if (IFXSUCCESS(result)) result = m_edges.Allocate(largest);
+    if (IFXSUCCESS(result)) result = m_corners.Allocate(largest);
+    if (IFXSUCCESS(result)) result = m_next.Allocate(largest);
     if (IFXFAILURE(result)) return IFX_E_NO_MEMORY;
     for (Slot& slot : m_slots) slot.stamp = 0;
     m_hashShift = 64 - static_cast<U32>(std::countr_zero(capacity));
     return IFX_SUCCESS;
   }
 
-  // `decode` gives an entry's corner.
+  // `decode` gives an entry's corner. First every entry learns the entry
+  // after it on its edge (the last one the first), through a table the
+  // caches hold; then the records are written in the order of the entries,
+  // each asked for some way ahead.
   template <class Entry, class Decode>
   void Link(const EdgeBuckets<Entry>& buckets, U64 bucket, Decode decode) {
     ++m_stamp;
-    U64 edges = 0;
+    U32 count = 0;
     const U64 mask = m_slots.Count() - 1;
     buckets.ForEachEntry(bucket, [&](const Entry& entry) {
-      const Corner corner = decode(entry);
+      const U32 at = count++;
+      m_corners[at] = decode(entry);
       const U64 key = entry.Key();
-      // Its record is written when the edge's next entry comes, or at the end.
-      __builtin_prefetch(m_records[corner.meshFlags >> kMeshShift] + corner.face, 1);
       U64 index = (key * 0x9E3779B97F4A7C15ull) >> m_hashShift;
       for (;;) {
         Slot& slot = m_slots[index];
         if (slot.stamp != m_stamp) {
-          slot = Slot{key, m_stamp, corner, corner};
-          m_edges[edges++] = static_cast<U32>(index);
+          slot = Slot{key, m_stamp, at, at};
+          m_next[at] = at;
           return;
         }
         if (slot.key == key) {
-          Write(slot.last, corner);
-          slot.last = corner;
+          m_next[at] = slot.first;
+          m_next[slot.last] = at;
+          slot.last = at;
           return;
         }
         index = (index + 1) & mask;
       }
     });
-    for (U64 e = 0; e < edges; ++e) Write(m_slots[m_edges[e]].last, m_slots[m_edges[e]].first);
+    constexpr U32 kAhead = 16;
+    for (U32 at = 0; at < count && at < kAhead; ++at) Fetch(m_corners[at]);
+    for (U32 at = 0; at < count; ++at) {
+      if (at + kAhead < count) Fetch(m_corners[at + kAhead]);
+      Write(m_corners[at], m_corners[m_next[at]]);
+    }
   }
 
  private:
@@ -243,9 +252,13 @@ class BucketLinker {
   struct Slot {
     U64 key;
     U32 stamp;  // the bucket it belongs to; a slot of an earlier one is free
-    Corner first;
-    Corner last;
+    U32 first;  // the edge's first and last entries so far
+    U32 last;
   };
+
+  void Fetch(const Corner& corner) const {
+    __builtin_prefetch(m_records[corner.meshFlags >> kMeshShift] + corner.face, 1);
+  }
 
   void Write(const Corner& from, const Corner& to) {
     AdjacencyFaceRecord& record = m_records[from.meshFlags >> kMeshShift][from.face];
@@ -258,7 +271,8 @@ class BucketLinker {
 
   AdjacencyFaceRecord* const* m_records;
   ScratchArray<Slot> m_slots;
-  ScratchArray<U32> m_edges;  // the slots of the bucket's edges, in the order first met
+  ScratchArray<Corner> m_corners;  // the bucket's entries' corners
+  ScratchArray<U32> m_next;        // per entry, the next one on its edge
   U32 m_stamp = 0;
   U32 m_hashShift = 0;  // the top bits of a multiplicative hash pick the slot
 };
