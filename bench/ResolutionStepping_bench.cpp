@@ -1,8 +1,9 @@
 // Time of moving a large CLOD model between resolutions: the controller
-// alone, the controller with the adjacency's update builder, one step at a
-// time and in one jump; and the one-off cost of building the adjacency and
-// the update lists. The model is a grid of quads whose author vertices, in a
-// shuffled order, collapse one by one into their lowest neighbour.
+// alone, the controller with the adjacency's update builder and the update
+// builder alone, one step at a time and in one jump; and the one-off cost of
+// building the adjacency and the update lists. The model is a grid of quads
+// whose author vertices, in a shuffled order, collapse one by one into their
+// lowest neighbour.
 //
 // Usage: ResolutionStepping_bench [grid side], default 300 (about 2 x side^2
 // faces). Each phase prints its time and its memory: what the process held
@@ -321,6 +322,14 @@ int main(int argc, char** argv) {
       builder.SetResolution(r);
     }
     phase.Print("with adjacency, 2x steps", faces);
+  }
+  {
+    // The adjacency alone: its rings follow the update lists, whatever the
+    // meshes stand at.
+    Phase phase(processPeak);
+    for (U32 r = top; r-- > 0;) builder.SetResolution(r);
+    for (U32 r = 1; r <= top; ++r) builder.SetResolution(r);
+    phase.Print("adjacency alone, 2x steps", faces);
   }
   processPeak = std::max(processPeak, StatusBytes("VmHWM"));
   std::printf("peak resident: %.1f MB (%.1f B/face)\n", processPeak / 1e6, processPeak / faces);
