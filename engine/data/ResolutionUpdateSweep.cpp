@@ -180,10 +180,19 @@ class ResolutionUpdateBuilder::Sweep {
     const FaceBuffer buffer = mesh ? GetFaceBuffer(*mesh) : FaceBuffer{};
     const U32* authors = m_builder.m_authors.GetAuthorIndices(m);
     const U32 vertexCount = m_builder.m_authors.GetVertexCount(m);
+    // The author indices are met in a scattered order: those of a face some
+    // way ahead are asked for first.
+    constexpr U32 kAhead = 16;
     for (U32 f = 0; f < entry.faceCount; ++f) {
+      U32 vertices[3] = {kNone, kNone, kNone};
+      if (f + kAhead < entry.faceCount && buffer.Read(f + kAhead, vertices)) {
+        for (U32 v : vertices) {
+          if (v < vertexCount) __builtin_prefetch(authors + v);
+        }
+      }
       Face& face = m_faces[entry.firstFace + f];
       const AdjacencyFaceRecord& record = records[f];
-      U32 vertices[3] = {kNone, kNone, kNone};
+      vertices[0] = vertices[1] = vertices[2] = kNone;
       buffer.Read(f, vertices);
       for (U32 k = 0; k < 3; ++k) {
         face.next[k] = CornerOfLink(record, k);
