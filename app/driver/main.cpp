@@ -3,6 +3,8 @@
 #include <span>
 
 #include "ConverterProgram.h"
+#include "KmzPackageWriter.h"
+#include "KmzWriter.h"
 
 namespace {
 
@@ -20,5 +22,6 @@ constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullpt
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetKmzPackageWriterMaker(MakeKmzWriter);
   return RunConverterProgram(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), kTable);
 }
