@@ -2,7 +2,9 @@
 
 #include <span>
 
+#include "BRXConverter.h"
 #include "ConverterProgram.h"
+#include "KTQConverter.h"
 #include "KmlConversion.h"
 #include "KmzPackageWriter.h"
 #include "KmzWriter.h"
@@ -12,8 +14,8 @@ namespace {
 // The converters by input extension. A slot without a run names what is not
 // built in yet; plugging a converter in is giving its slot a run.
 constexpr ConverterSlot kConverters[] = {
-    {"BRX", "the BRX reader", nullptr},
-    {"KTQ", "the KTQ reader", nullptr},
+    {"BRX", "the BRX reader", RunBRXConversion},
+    {"KTQ", "the KTQ reader", RunKTQConversion},
     {"KMZ", "the KML reader", RunKmzConversion, true},
     {"KML", "the KML reader", RunKmlConversion},
 };
