@@ -296,6 +296,7 @@ class OverlapSearch {
       Vector3 d = q;
       d.Subtract(p);
       if (!(d.CalcMagnitude() < m_tolerance)) continue;
+      if (m_duplicates.GetItemCount() + 2 > Character::kMaxDuplicateEntries) return IFX_E_OUT_OF_RANGE;
       IFXRESULT result = m_duplicates.AppendAt(slot, m_refs[other]);
       if (IFXSUCCESS(result)) result = m_duplicates.AppendAt(other, m_refs[slot]);
       if (IFXFAILURE(result)) return result;
