@@ -127,8 +127,8 @@ class Character final : public CoreNode {
   // Links as duplicates every two vertices of the input meshes closer than
   // `tolerance` (and closer than it along z); nothing for a tolerance below
   // 0. IFX_E_NO_MEMORY; IFX_E_OUT_OF_RANGE when the lists would pass
-  // kMaxDuplicateEntries (the pairs linked so far stay).
-  IFXRESULT FindOverlap(F32 tolerance);
+  // `maxEntries` (the pairs linked so far stay).
+  IFXRESULT FindOverlap(F32 tolerance, U64 maxEntries = kMaxDuplicateEntries);
 
   // Declares an IK chain: `end` becomes an effector of itself and of each
   // ancestor up to, not including, `base` (up to and including the
