@@ -4,7 +4,10 @@
 // weights a vertex. The skin's deformation alone is timed on the same mesh
 // for comparison.
 //
-//   BonesUpdate_bench [frames]
+//   BonesUpdate_bench [frames] [update|deform]
+//
+// With a mode only that loop runs, so that two whole runs, one per mode,
+// compare the update with the deformation under the same set-up.
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +126,9 @@ struct ManagerDeleter {
 
 int main(int argc, char** argv) {
   const int frames = std::max(argc > 1 ? std::atoi(argv[1]) : 200, 1);
+  const std::string mode = argc > 2 ? argv[2] : "";
+  const bool timeUpdate = mode != "deform";
+  const bool timeDeform = mode != "update";
   std::unique_ptr<BonesManager, ManagerDeleter> manager(CreateBonesManager());
   Character* character = nullptr;
   if (manager == nullptr || IFXFAILURE(manager->GetCharacter(&character))) return 1;
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
 
   IFXMeshGroup* out = nullptr;
   std::vector<double> times;
-  for (int frame = 0; frame < frames; ++frame) {
+  for (int frame = 0; timeUpdate && frame < frames; ++frame) {
     manager->SetFloat(bones::kCurrentTime, 0.01f * static_cast<F32>(frame + 1));
     const auto start = std::chrono::steady_clock::now();
     manager->UpdateMotion(group.get(), &out);
@@ -159,10 +165,10 @@ int main(int argc, char** argv) {
   }
   MotionMixer* still = nullptr;
   manager->GetMotionMixer(true, &still);
-  if (still != &outgoing) return 1;
+  if (timeUpdate && still != &outgoing) return 1;
 
   std::vector<double> deforms;
-  for (int frame = 0; frame < frames; ++frame) {
+  for (int frame = 0; timeDeform && frame < frames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     skin.Deform(*character, false, true);
     deforms.push_back(Seconds(std::chrono::steady_clock::now() - start));
@@ -171,9 +177,13 @@ int main(int argc, char** argv) {
   std::sort(deforms.begin(), deforms.end());
   std::printf("vertices %u, weights %u per vertex, bones %d, frames %d\n", kVertices, kWeightsPerVertex, kBones,
               frames);
-  std::printf("UpdateMotion with a running fade: median %.2f ms (min %.2f)\n", times[times.size() / 2] * 1e3,
-              times.front() * 1e3);
-  std::printf("Deform alone on the same mesh: median %.2f ms (min %.2f)\n", deforms[deforms.size() / 2] * 1e3,
-              deforms.front() * 1e3);
+  if (timeUpdate) {
+    std::printf("UpdateMotion with a running fade: median %.2f ms (min %.2f)\n", times[times.size() / 2] * 1e3,
+                times.front() * 1e3);
+  }
+  if (timeDeform) {
+    std::printf("Deform alone on the same mesh: median %.2f ms (min %.2f)\n", deforms[deforms.size() / 2] * 1e3,
+                deforms.front() * 1e3);
+  }
   return 0;
 }
