@@ -20,6 +20,15 @@ class BlockFields {
     return *this;
   }
   BlockFields& StringField(const KitString& text) { return Write(&IFXBitStream::WriteString, &text); }
+  // Arithmetic-coded values in a context of the stream's coder.
+  BlockFields& CompressedU8Field(U32 context, U32 value) {
+    if (Ok()) Check(m_stream.WriteCompressedU8(context, static_cast<U8>(value)));
+    return *this;
+  }
+  BlockFields& CompressedU32Field(U32 context, U32 value) {
+    if (Ok()) Check(m_stream.WriteCompressedU32(context, value));
+    return *this;
+  }
 
   // Records a getter's result: a failure ends the block.
   BlockFields& Check(IFXRESULT result) {

@@ -37,10 +37,6 @@ IFXRESULT CIFXQueuedWriter::GetNextBlock(IFXDataBlock** block) {
   return result;
 }
 
-IFXRESULT CIFXQueuedWriter::NewStream(IFXPtr<IFXBitStream>& stream) {
-  return IFXCreateComponent(CID_CIFXBitStream, stream);
-}
-
 IFXRESULT CIFXQueuedWriter::QueueBlock(IFXBitStream& stream, U32 type) {
   IFXPtr<IFXDataBlock> block;
   IFXRESULT result = stream.GetDataBlock(block.ReceiveTyped());

@@ -11,6 +11,7 @@
 //   };
 
 #include "BlockFields.h"
+#include "ComponentRegistry.h"
 #include "IFXBitStream.h"
 #include "IFXCoreServices.h"
 #include "IFXDataBlockQueue.h"
@@ -58,13 +59,13 @@ class CIFXQueuedWriter : public IFXWriter {
   bool IsInitialized() const { return static_cast<bool>(m_queue); }
   IFXCoreServices* CoreServices() const { return m_coreServices.Get(); }
 
-  // Makes one block of `type`: a fresh bit stream, the fields `write` puts
-  // into it, then the stream's bytes as a data block of priority 0 in the
-  // queue. The first failure ends it and nothing is queued.
-  template <class WriteFields>
+  // Makes one block of `type`: a fresh bit stream (asked for `Stream`), the
+  // fields `write` puts into it, then the stream's bytes as a data block of
+  // priority 0 in the queue. The first failure ends it and nothing is queued.
+  template <class Stream = IFXBitStream, class WriteFields>
   IFXRESULT ProduceBlock(U32 type, WriteFields&& write) {
-    IFXPtr<IFXBitStream> stream;
-    const IFXRESULT result = NewStream(stream);
+    IFXPtr<Stream> stream;
+    const IFXRESULT result = IFXCreateComponent(CID_CIFXBitStream, stream);
     if (IFXFAILURE(result)) return result;
     BlockFields fields(*stream);
     write(fields);
@@ -77,7 +78,6 @@ class CIFXQueuedWriter : public IFXWriter {
 
  private:
   void LetGo();
-  static IFXRESULT NewStream(IFXPtr<IFXBitStream>& stream);
   IFXRESULT QueueBlock(IFXBitStream& stream, U32 type);
 
   SetUpRule m_setUpRule = kStandardSetUp;

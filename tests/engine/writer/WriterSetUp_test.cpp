@@ -3,6 +3,7 @@
 #include "CIFXQueuedWriter.h"
 #include "ComponentRegistry.h"
 #include "IFXMaterialResource.h"
+#include "IFXWriterQuality.h"
 #include "WriterTestKit.h"
 
 namespace {
@@ -23,11 +24,14 @@ TEST(Writers, InitializeVariants) {
     const IFXCID* collection;  // what Initialize makes
     bool keepsAfterNull;    // an initialised writer given null stays initialised
     bool keepsAfterSecond;  // ... and after a second call
+    IFXRESULT second = IFX_E_ALREADY_SET_UP;  // what the second call answers
   };
   const Case cases[] = {
       {"material", &CID_CIFXWriterMaterial, &CID_CIFXDataBlockQueue, true, true},
       {"light", &CID_CIFXWriterLight, &CID_CIFXDataBlockQueue, true, true},
       {"node", &CID_CIFXWriterNode, &CID_CIFXDataBlockQueue, false, false},
+      {"motion", &CID_CIFXWriterMotion, &CID_CIFXDataBlockQueue, false, false},
+      {"modifier parameter", &CID_CIFXWriterModifierParam, &CID_CIFXDataBlockQueue, false, true, IFX_SUCCESS},
       {"shader", &CID_CIFXWriterShader, &CID_CIFXDataBlockQueue, true, true},
       {"texture", &CID_CIFXWriterTexture, &CID_CIFXPalette, true, true},
   };
@@ -54,7 +58,7 @@ TEST(Writers, InitializeVariants) {
     if (!c.keepsAfterNull) {
       ASSERT_EQ(writer->Initialize(coreServices), IFX_SUCCESS);
     }
-    EXPECT_EQ(writer->Initialize(coreServices), IFX_E_ALREADY_SET_UP);
+    EXPECT_EQ(writer->Initialize(coreServices), c.second);
     EXPECT_EQ(Initialized(*writer), c.keepsAfterSecond);
     // A writer left uninitialised starts afresh.
     if (!c.keepsAfterSecond) {
@@ -63,15 +67,21 @@ TEST(Writers, InitializeVariants) {
   }
 }
 
+// The motion and model writers also answer for their quality.
 TEST(Writers, WritersAnswerOnlyTheWriterInterface) {
-  for (const IFXCID* cid : {&CID_CIFXWriterMaterial, &CID_CIFXWriterLight, &CID_CIFXWriterNode,
-                            &CID_CIFXWriterMisc, &CID_CIFXWriterShader, &CID_CIFXWriterTexture}) {
+  for (const IFXCID* cid : {&CID_CIFXWriterMaterial, &CID_CIFXWriterLight, &CID_CIFXWriterNode, &CID_CIFXWriterMisc,
+                            &CID_CIFXWriterShader, &CID_CIFXWriterTexture, &CID_CIFXWriterMotion,
+                            &CID_CIFXWriterModel, &CID_CIFXWriterModifierParam}) {
     IFXPtr<IFXWriter> writer;
     ASSERT_EQ(IFXCreateComponent(*cid, writer), IFX_SUCCESS);
     IFXPtr<IFXBaseInterface> base;
     EXPECT_EQ(writer->QueryInterface(IID_IFXBaseInterface, base.Receive()), IFX_SUCCESS);
     IFXPtr<IFXMarker> other;
     EXPECT_EQ(writer->QueryInterface(IID_IFXMarker, other.Receive()), IFX_E_NOT_SUPPORTED);
+    IFXPtr<IFXWriterQuality> quality;
+    const bool hasQuality = cid == &CID_CIFXWriterMotion || cid == &CID_CIFXWriterModel;
+    EXPECT_EQ(writer->QueryInterface(IID_IFXWriterQuality, quality.Receive()),
+              hasQuality ? IFX_SUCCESS : IFX_E_NOT_SUPPORTED);
   }
 }
 
