@@ -95,7 +95,8 @@ aiTexture* MakeTexture(fuzz::ByteReader& input) {
     texture->mWidth = static_cast<unsigned>(bytes.size());
     texture->mHeight = 0;
     std::strncpy(texture->achFormatHint, input.U8() % 2 ? "png" : "jpg", HINTMAXTEXTURELEN - 1);
-    texture->pcData = reinterpret_cast<aiTexel*>(new std::uint8_t[bytes.size() + 1]);
+    // The library frees the bytes as texels.
+    texture->pcData = new aiTexel[bytes.size() / sizeof(aiTexel) + 1];
     if (!bytes.empty()) std::memcpy(texture->pcData, bytes.data(), bytes.size());
   } else {
     texture->mWidth = 1 + input.U8() % 4;

@@ -4,14 +4,17 @@
 //   the stored bits gives zeros, never a failure or a read outside them;
 // - odd: a program of writes with their values, ended by a raw U32 0 as
 //   every producer ends a block, is read back by a fresh stream, which must
-//   give every value as written.
+//   give every value as written. Alignment moves the position under a busy
+//   coder whose window the reader has already taken from beyond it, so a
+//   program aligns only as producers do: after a raw U32 0 that leaves the
+//   coder idle.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "ComponentIds.h"
+#include "ComponentRegistry.h"
 #include "FuzzKit.h"
 #include "IFXBitStream.h"
 #include "IFXDataBlock.h"
@@ -138,7 +141,10 @@ void ReadAnyBytes(fuzz::ByteReader& input) {
 void RoundTrip(fuzz::ByteReader& input) {
   const std::vector<Step> steps = ReadProgram(input, true);
   IFXPtr<IFXBitStream> writer = NewStream();
-  for (const Step& step : steps) Write(*writer, step);
+  for (const Step& step : steps) {
+    if ((step.op == kAlign || step.op == kFlush) && IFXFAILURE(writer->WriteU32(0))) std::abort();
+    Write(*writer, step);
+  }
   if (IFXFAILURE(writer->WriteU32(0))) std::abort();
   IFXPtr<IFXDataBlock> block;
   if (IFXFAILURE(writer->GetDataBlock(block.ReceiveTyped()))) std::abort();
@@ -147,6 +153,9 @@ void RoundTrip(fuzz::ByteReader& input) {
   for (const Step& step : steps) {
     bool failed = false;
     if (step.op == kString) continue;
+    U32 closing = 0;
+    if ((step.op == kAlign || step.op == kFlush) && (IFXFAILURE(reader->ReadU32(&closing)) || closing != 0))
+      std::abort();
     const U32 value = Read(*reader, step, failed);
     if (failed || value != Expected(step)) std::abort();
   }

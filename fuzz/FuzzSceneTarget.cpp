@@ -8,13 +8,14 @@
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXPalette.h"
+#include "KitString.h"
 #include "SceneBuilder.h"
 
 namespace {
 
 // A broken promise of the reader: the fuzzer is to see it as a crash.
-void Broken(const char* what, U32 mesh, U32 face) {
-  std::fprintf(stderr, "reader handed over a mesh group that %s (mesh %u, face %u)\n", what, mesh, face);
+void Broken(const char* what, U32 first, U32 second) {
+  std::fprintf(stderr, "the reader handed over something that %s (%u, %u)\n", what, first, second);
   std::abort();
 }
 
@@ -24,15 +25,15 @@ void CheckMesh(IFXAuthorMesh& mesh, U32 meshIndex) {
   if (IFXFAILURE(mesh.GetDescriptor(&desc))) return;
   for (U32 f = 0; f < mesh.GetFaceCount(); ++f) {
     AuthorFaceRef face;
-    if (IFXFAILURE(mesh.GetFace(f, &face))) Broken("has a face it cannot give", meshIndex, f);
+    if (IFXFAILURE(mesh.GetFace(f, &face))) Broken("has a face it cannot give (mesh, face)", meshIndex, f);
     for (U32 c = 0; c < desc.cornersPerFace; ++c) {
       if (desc.positionCount != 0 && face.PositionIndex(c) >= desc.positionCount)
-        Broken("names a position outside its array", meshIndex, f);
+        Broken("names a position outside its array (mesh, face)", meshIndex, f);
       if (desc.normalCount != 0 && face.NormalIndex(c) >= desc.normalCount)
-        Broken("names a normal outside its array", meshIndex, f);
+        Broken("names a normal outside its array (mesh, face)", meshIndex, f);
       for (U32 layer = 0; layer < desc.texCoordLayerCount && layer < AuthorMeshDesc::kMaxLayers; ++layer) {
         if (desc.texCoordCounts[layer] != 0 && face.TexCoordIndex(c, layer) >= desc.texCoordCounts[layer])
-          Broken("names a texture coordinate outside its array", meshIndex, f);
+          Broken("names a texture coordinate outside its array (mesh, face)", meshIndex, f);
       }
     }
   }
@@ -54,6 +55,23 @@ IFXRESULT FuzzSceneTarget::WriteDebugDump(const std::string&) { return IFX_SUCCE
 // A group stands in for the model node, so that later nodes can be its
 // children.
 IFXRESULT FuzzSceneTarget::AddModel(const NodeDesc& desc, U32) { return Builder().AddGroup(desc); }
+
+// The material is the builder's; the shader is only its name.
+IFXRESULT FuzzSceneTarget::AddShader(const std::string& name, U32* index, IFXPtr<IFXShaderLitTexture>*,
+                                     IFXPtr<IFXMaterialResource>* material) {
+  const IFXRESULT result = Builder().AddMaterial(name, nullptr, material);
+  return IFXSUCCESS(result) ? AddName(*Builder().shaderPalette, name, index) : result;
+}
+
+// Both indices must name entries the reader was handed.
+IFXRESULT FuzzSceneTarget::BindShaderTexture(U32 shaderIndex, IFXShaderLitTexture*, U32, U32 textureIndex,
+                                             std::optional<F32>) {
+  KitString name;
+  if (IFXFAILURE(Builder().shaderPalette->GetName(shaderIndex, &name)) ||
+      IFXFAILURE(Builder().texturePalette->GetName(textureIndex, &name)))
+    Broken("binds a shader or texture it never added (shader, texture)", shaderIndex, textureIndex);
+  return IFX_SUCCESS;
+}
 
 IFXRESULT FuzzSceneTarget::CompileMeshGroup(const std::string& name, IFXAuthorMeshGroup* group, IFXAuthorBones*,
                                             U32* index, IFXPtr<IFXModelResource>*) {

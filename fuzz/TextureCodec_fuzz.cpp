@@ -8,27 +8,51 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "CIFXTextureImage.h"
-#include "ComponentIds.h"
+#include <cstring>
+
+#include "ComponentRegistry.h"
 #include "FuzzKit.h"
 #include "IFXCoreServices.h"
 #include "IFXDataBlock.h"
 #include "IFXPtr.h"
 #include "IFXTextureImage.h"
 #include "IFXTextureImageBlocks.h"
+#include "IFXTextureManager.h"
+#include "IFXTextureObject.h"
 #include "MemoryHooks.h"
 #include "TextureBlocks.h"
 #include "TextureImageDesc.h"
 
 namespace {
 
+// The services live as long as the process; the images hold their weak
+// reference, as the engine's images do.
 IFXCoreServices* Services() {
   static IFXPtr<IFXCoreServices> services = [] {
     IFXPtr<IFXCoreServices> made;
     if (IFXFAILURE(IFXCreateComponent(CID_CIFXCoreServices, made)) || IFXFAILURE(made->Initialize())) std::abort();
     return made;
   }();
-  return services.Get();
+  static IFXPtr<IFXCoreServices> weak = [] {
+    IFXPtr<IFXCoreServices> reference;
+    if (IFXFAILURE(services->GetWeakReference(reference.ReceiveTyped()))) std::abort();
+    return reference;
+  }();
+  return weak.Get();
+}
+
+IFXPtr<IFXTextureImage> NewImage() {
+  static IFXPtr<IFXTextureManager> manager = [] {
+    IFXPtr<IFXTextureManager> made;
+    if (IFXFAILURE(IFXCreateComponent(CID_CIFXTextureManager, made))) std::abort();
+    return made;
+  }();
+  IFXPtr<IFXTextureObject> object;
+  IFXPtr<IFXTextureImage> image;
+  if (IFXFAILURE(manager->CreateTextureObject(object.ReceiveTyped())) ||
+      IFXFAILURE(manager->CreateTextureImage(object.Get(), 5, image.ReceiveTyped())))
+    std::abort();
+  return image;
 }
 
 IFXPtr<IFXDataBlock> MakeBlock(U32 type, std::span<const std::uint8_t> bytes) {
@@ -54,10 +78,9 @@ U32 BlockType(fuzz::ByteReader& input, std::uint8_t selector) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   IFXCoreServices* services = Services();
-  IFXPtr<IFXTextureImage> image;
-  if (IFXFAILURE(CIFXTextureImage::Create(IID_IFXTextureImage, image.ReceiveVoid()))) std::abort();
+  IFXPtr<IFXTextureImage> image = NewImage();
   IFXPtr<IFXTextureImageBlocks> blocks;
-  if (IFXFAILURE(image->QueryInterface(IID_IFXTextureImageBlocks, blocks.Receive()))) std::abort();
+  if (IFXFAILURE(image.Query(blocks))) std::abort();
   if (IFXFAILURE(blocks->Initialize(services))) std::abort();
 
   fuzz::ByteReader input(data, size);

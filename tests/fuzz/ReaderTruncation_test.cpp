@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,24 +115,34 @@ std::optional<std::string> SceneFileSummary(const fs::path& file, const fs::path
   return summary.str();
 }
 
+// Lengths tried per fixture: more for this program's own readers than for
+// those whose reading is mostly a library's (and takes milliseconds a file).
+constexpr std::size_t kOwnReader = 96;
+constexpr std::size_t kLibraryReader = 24;
+
 struct Fixture {
   std::string path;  // below the source folder
   Reader read;
-  // The lengths tried; every one when 0, else every length within this many
-  // bytes of either end and as many spread between.
-  std::size_t spread = 0;
   // Formats without an end mark read a cut-off file as a smaller valid one:
   // for them a cut read only has to succeed or fail cleanly.
   bool closed = true;
+  // How many lengths the run tries: every length of a file this short, else
+  // the quarter nearest either end and the rest spread evenly between, so
+  // that the suite stays quick. W3D_EVERY_LENGTH=1 in the environment tries
+  // every length of every file (minutes: a run by hand after a reader
+  // changed).
+  std::size_t budget = kOwnReader;
 };
 
-std::vector<std::size_t> Lengths(std::size_t size, std::size_t spread) {
+std::vector<std::size_t> Lengths(std::size_t size, std::size_t budget) {
+  const char* every = std::getenv("W3D_EVERY_LENGTH");
+  if ((every && std::string(every) == "1") || size <= budget) budget = size;
+  const std::size_t ends = budget / 4;
   std::vector<std::size_t> lengths;
-  for (std::size_t n = 0; n < size; ++n) {
-    const bool nearEnd = n < spread || size - n <= spread;
-    if (spread == 0 || nearEnd || (n - spread) % std::max<std::size_t>(1, (size - 2 * spread) / spread) == 0)
-      lengths.push_back(n);
-  }
+  for (std::size_t n = 0; n < ends; ++n) lengths.push_back(n);
+  const std::size_t between = budget - 2 * ends;
+  for (std::size_t i = 0; i < between; ++i) lengths.push_back(ends + i * (size - 2 * ends) / between);
+  for (std::size_t n = size - ends; n < size; ++n) lengths.push_back(n);
   return lengths;
 }
 
@@ -140,20 +151,25 @@ void Sweep(const Fixture& fixture) {
   TempTestFolder work;
   const fs::path source = SourceFolder() / fixture.path;
   const Bytes whole = ReadAll(source);
+  ASSERT_TRUE(fs::is_regular_file(source)) << "no fixture at " << source;
   const fs::path copy = work.Path() / source.filename();
   const std::optional<std::string> expected = fixture.read(source, work.Path());
 
-  for (std::size_t length : Lengths(whole.size(), fixture.spread)) {
+  for (std::size_t length : Lengths(whole.size(), fixture.budget)) {
     WriteAll(copy, whole, length);
     const std::optional<std::string> read = fixture.read(copy, work.Path());
-    if (read && fixture.closed) EXPECT_EQ(read, expected) << "cut to " << length << " bytes";
+    if (read && fixture.closed) {
+      EXPECT_EQ(read, expected) << "cut to " << length << " bytes";
+    }
   }
   for (const std::string& garbage : {std::string("\0", 1), std::string("garbage }\xFF\xFE"), std::string(700, 'x')}) {
     Bytes longer = whole;
     longer.insert(longer.end(), garbage.begin(), garbage.end());
     WriteAll(copy, longer, longer.size());
     const std::optional<std::string> read = fixture.read(copy, work.Path());
-    if (read && fixture.closed) EXPECT_EQ(read, expected) << "with " << garbage.size() << " bytes of garbage";
+    if (read && fixture.closed) {
+      EXPECT_EQ(read, expected) << "with " << garbage.size() << " bytes of garbage";
+    }
   }
 }
 
@@ -164,14 +180,11 @@ std::optional<Fixture> FixtureFor(const fs::path& file) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const std::string path = fs::relative(file, SourceFolder()).string();
   if (extension == ".kmz") return Fixture{path, UnpackSummary};
-  if (extension == ".jpg" || extension == ".png") return Fixture{path, PictureSummary, 0, false};
-  // The general-import road reads through the file library, whose reading
-  // of a large file takes milliseconds: those files are cut at every length
-  // near either end and at evenly spread lengths between.
-  const std::size_t spread = fs::file_size(file) > 4096 ? 48 : 0;
-  if (extension == ".fbx" || extension == ".dae") return Fixture{path, SceneFileSummary, spread};
+  const std::size_t budget = kLibraryReader;
+  if (extension == ".jpg" || extension == ".png") return Fixture{path, PictureSummary, false, budget};
+  if (extension == ".fbx" || extension == ".dae") return Fixture{path, SceneFileSummary, true, budget};
   if (extension == ".obj" || extension == ".3ds" || extension == ".dxf")
-    return Fixture{path, SceneFileSummary, spread, false};
+    return Fixture{path, SceneFileSummary, false, budget};
   return std::nullopt;
 }
 
@@ -191,10 +204,11 @@ TEST(ReaderTruncation, EveryFixtureOfTheTestData) {
 }
 
 TEST(ReaderTruncation, TheExampleScenesAndPictures) {
-  Sweep({"examples/crate.brx", TextSceneSummary<BRXConverter>});
-  Sweep({"examples/pyramid.ktq", TextSceneSummary<KTQConverter>});
+  // A scene cut between two elements is a smaller valid scene.
+  Sweep({"examples/crate.brx", TextSceneSummary<BRXConverter>, false});
+  Sweep({"examples/pyramid.ktq", TextSceneSummary<KTQConverter>, false});
   Sweep({"examples/checker.tga", TgaSummary});
-  Sweep({"examples/planks.png", PictureSummary});
+  Sweep({"examples/planks.png", PictureSummary, false, kLibraryReader});
 }
 
 }  // namespace
