@@ -114,48 +114,49 @@ aiMesh* MakeMesh(fuzz::ByteReader& input, unsigned materials) {
   mesh->mMaterialIndex = input.U8() % materials;
   mesh->mNumVertices = input.U8() % 24;
   const unsigned vertices = mesh->mNumVertices;
-  mesh->mVertices = new aiVector3D[vertices + 1];
+  // The library's scene copy skips the arrays of a mesh without vertices
+  // and then frees them twice: such a mesh has none.
+  if (vertices == 0) return mesh;
+  mesh->mVertices = new aiVector3D[vertices];
   // Repeated positions are common in real files: some come from a short list.
   for (unsigned v = 0; v < vertices; ++v)
     mesh->mVertices[v] = input.U8() % 3 == 0 && v > 0 ? mesh->mVertices[input.U8() % v] : Vector(input);
   const std::uint8_t parts = input.U8();
   if (parts & 1) {
-    mesh->mNormals = new aiVector3D[vertices + 1];
+    mesh->mNormals = new aiVector3D[vertices];
     for (unsigned v = 0; v < vertices; ++v) mesh->mNormals[v] = Vector(input);
   }
   for (unsigned channel = 0; channel < (parts >> 1 & 3u); ++channel) {
-    mesh->mTextureCoords[channel] = new aiVector3D[vertices + 1];
+    mesh->mTextureCoords[channel] = new aiVector3D[vertices];
     mesh->mNumUVComponents[channel] = 2 + (parts >> 3 & 1u);
     for (unsigned v = 0; v < vertices; ++v) mesh->mTextureCoords[channel][v] = Vector(input);
   }
-  if (vertices > 0) {
-    mesh->mNumFaces = input.U8() % 24;
-    mesh->mFaces = new aiFace[mesh->mNumFaces + 1];
-    unsigned kinds = 0;
-    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-      aiFace& face = mesh->mFaces[f];
-      face.mNumIndices = 1 + input.U8() % 5;
-      face.mIndices = new unsigned[face.mNumIndices];
-      for (unsigned c = 0; c < face.mNumIndices; ++c) face.mIndices[c] = input.U8() % vertices;
-      kinds |= face.mNumIndices == 1 ? aiPrimitiveType_POINT
-               : face.mNumIndices == 2 ? aiPrimitiveType_LINE
-               : face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE
-                                       : aiPrimitiveType_POLYGON;
-    }
-    mesh->mPrimitiveTypes = kinds;
-    mesh->mNumBones = input.U8() % 3;
-    if (mesh->mNumBones > 0) {
-      mesh->mBones = new aiBone*[mesh->mNumBones];
-      for (unsigned b = 0; b < mesh->mNumBones; ++b) {
-        auto* bone = new aiBone;
-        bone->mName = aiString(Name(input));
-        bone->mOffsetMatrix = Transform(input);
-        bone->mNumWeights = input.U8() % 8;
-        bone->mWeights = new aiVertexWeight[bone->mNumWeights + 1];
-        for (unsigned w = 0; w < bone->mNumWeights; ++w)
-          bone->mWeights[w] = aiVertexWeight(input.U8() % vertices, fuzz::AwkwardFloat(input));
-        mesh->mBones[b] = bone;
-      }
+  mesh->mNumFaces = input.U8() % 24;
+  if (mesh->mNumFaces > 0) mesh->mFaces = new aiFace[mesh->mNumFaces];
+  unsigned kinds = 0;
+  for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+    aiFace& face = mesh->mFaces[f];
+    face.mNumIndices = 1 + input.U8() % 5;
+    face.mIndices = new unsigned[face.mNumIndices];
+    for (unsigned c = 0; c < face.mNumIndices; ++c) face.mIndices[c] = input.U8() % vertices;
+    kinds |= face.mNumIndices == 1 ? aiPrimitiveType_POINT
+             : face.mNumIndices == 2 ? aiPrimitiveType_LINE
+             : face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE
+                                     : aiPrimitiveType_POLYGON;
+  }
+  mesh->mPrimitiveTypes = kinds;
+  mesh->mNumBones = input.U8() % 3;
+  if (mesh->mNumBones > 0) {
+    mesh->mBones = new aiBone*[mesh->mNumBones];
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) {
+      auto* bone = new aiBone;
+      bone->mName = aiString(Name(input));
+      bone->mOffsetMatrix = Transform(input);
+      bone->mNumWeights = input.U8() % 8;
+      if (bone->mNumWeights > 0) bone->mWeights = new aiVertexWeight[bone->mNumWeights];
+      for (unsigned w = 0; w < bone->mNumWeights; ++w)
+        bone->mWeights[w] = aiVertexWeight(input.U8() % vertices, fuzz::AwkwardFloat(input));
+      mesh->mBones[b] = bone;
     }
   }
   return mesh;

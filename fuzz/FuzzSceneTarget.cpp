@@ -8,6 +8,7 @@
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXPalette.h"
+#include "IFXPtr.h"
 #include "KitString.h"
 #include "SceneBuilder.h"
 
@@ -77,7 +78,7 @@ IFXRESULT FuzzSceneTarget::CompileMeshGroup(const std::string& name, IFXAuthorMe
                                             U32* index, IFXPtr<IFXModelResource>*) {
   if (!group) return IFX_E_NULL_ARGUMENT;
   for (U32 m = 0; m < group->GetMeshCount(); ++m) {
-    if (IFXAuthorMesh* mesh = group->GetMesh(m)) CheckMesh(*mesh, m);
+    if (const auto mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(m))) CheckMesh(*mesh, m);
   }
   return AddName(*Builder().modelPalette, name, index);
 }

@@ -6,7 +6,8 @@
 # The working corpus is build/fuzz/work/<target> (seeded from the committed
 # one); crashes, timeouts and out-of-memory inputs go to
 # build/fuzz/artifacts/<target>/. One process: run at most two at once on a
-# shared machine.
+# shared machine. FUZZ_TIMEOUT (seconds, default 1) gives a slow input longer
+# on a busy machine; the corpus replay checks the 1 s limit afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="$1"
@@ -16,7 +17,7 @@ committed="fuzz/corpus/$target"
 work="build/fuzz/work/$target"
 artifacts="build/fuzz/artifacts/$target"
 mkdir -p "$work" "$artifacts" "$committed"
-options=(-rss_limit_mb=2048 -timeout=1 -close_fd_mask=3 -print_final_stats=1 "-artifact_prefix=$artifacts/")
+options=(-rss_limit_mb=2048 "-timeout=${FUZZ_TIMEOUT:-1}" -close_fd_mask=3 -print_final_stats=1 "-artifact_prefix=$artifacts/")
 [ -f "fuzz/dict/$target.dict" ] && options+=("-dict=fuzz/dict/$target.dict")
 if [ "$mode" = merge ]; then
   fresh="$(mktemp -d)"
