@@ -17,6 +17,7 @@ committed="fuzz/corpus/$target"
 work="build/fuzz/work/$target"
 artifacts="build/fuzz/artifacts/$target"
 mkdir -p "$work" "$artifacts" "$committed"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-rss_limit_mb=2048 "-timeout=${FUZZ_TIMEOUT:-1}" -close_fd_mask=3 -print_final_stats=1 "-artifact_prefix=$artifacts/")
 [ -f "fuzz/dict/$target.dict" ] && options+=("-dict=fuzz/dict/$target.dict")
 if [ "$mode" = merge ]; then
