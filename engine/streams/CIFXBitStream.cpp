@@ -38,9 +38,7 @@ U32 Reverse16(U32 value) { return (U32{kReversedBytes[value & 0xFF]} << 8) | kRe
 
 }  // namespace
 
-CIFXBitStream::~CIFXBitStream() {
-  if (m_words != nullptr) MemoryHooks::Free(m_words);
-}
+CIFXBitStream::~CIFXBitStream() = default;
 
 const DynamicHistogram* CIFXBitStream::GetHistogram(U32 context) const {
   return context <= kLastAdaptiveContext ? m_contexts[context].get() : nullptr;
@@ -73,11 +71,8 @@ IFXRESULT CIFXBitStream::Grow() {
   auto* words = static_cast<U32*>(MemoryHooks::Allocate(count * sizeof(U32)));
   if (words == nullptr) return Fail(IFX_E_NO_MEMORY);
   std::memset(words, 0, count * sizeof(U32));
-  if (m_words != nullptr) {
-    std::memcpy(words, m_words, std::min<U64>(m_wordCount, count) * sizeof(U32));
-    MemoryHooks::Free(m_words);
-  }
-  m_words = words;
+  if (m_words != nullptr) std::memcpy(words, m_words.get(), std::min<U64>(m_wordCount, count) * sizeof(U32));
+  m_words.reset(words);
   m_wordCount = static_cast<U32>(count);
   return IFX_SUCCESS;
 }
@@ -151,7 +146,7 @@ inline IFXRESULT CIFXBitStream::Renormalise() {
   const U32 count = settled + owed;
   const U32 shift = static_cast<U32>(position % 32);
   const U64 mask = ((U64{1} << count) - 1) << shift;
-  U32* words = m_words + position / 32;
+  U32* words = m_words.get() + position / 32;
   const U64 pair = ((words[0] | (U64{words[1]} << 32)) & ~mask) | ((value << shift) & mask);
   words[0] = static_cast<U32>(pair);
   words[1] = static_cast<U32>(pair >> 32);
@@ -347,7 +342,7 @@ IFXRESULT CIFXBitStream::GetDataBlock(IFXDataBlock** block) {
   result = made->GetData(&data);
   if (IFXFAILURE(result)) return result;
   if constexpr (std::endian::native == std::endian::little) {
-    if (size != 0) std::memcpy(data, m_words, static_cast<std::size_t>(size));
+    if (size != 0) std::memcpy(data, m_words.get(), static_cast<std::size_t>(size));
   } else {
     for (U64 i = 0; i < size; ++i) data[i] = static_cast<U8>(m_words[i / 4] >> (8 * (i % 4)));
   }
@@ -373,8 +368,7 @@ IFXRESULT CIFXBitStream::SetDataBlock(IFXDataBlock* block) {
   } else {
     for (U32 i = 0; i < size; ++i) words[i / 4] |= U32{data[i]} << (8 * (i % 4));
   }
-  if (m_words != nullptr) MemoryHooks::Free(m_words);
-  m_words = words;
+  m_words.reset(words);
   m_wordCount = static_cast<U32>(count);
   m_position = 0;
   return IFX_SUCCESS;

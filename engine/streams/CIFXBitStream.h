@@ -15,6 +15,7 @@
 #include "IFXComponent.h"
 #include "IFXLanguageTools.h"
 #include "IFXPtr.h"
+#include "MemoryHooks.h"
 
 class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompressed> {
  public:
@@ -107,7 +108,7 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   U32 CodeValue() const;
   void RenormaliseReading();
 
-  U32* m_words = nullptr;
+  HooksPtr<U32[]> m_words;
   U32 m_wordCount = 0;
   U64 m_position = 0;  // in bits
   U32 m_high = 0xFFFF;
