@@ -15,14 +15,16 @@
 #include "IFXStyle.h"
 #include "KitString.h"
 #include "MeshAdjacency.h"
-#include "ModelDataStub.h"
 #include "NeighborBuilder.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
+#include "SceneFakes.h"
 #include "UpdateRecordTable.h"
 
 namespace {
+
+using fakes::ModelDataStub;
 
 template <class T>
 IFXPtr<T> Make(const IFXCID& cid) {

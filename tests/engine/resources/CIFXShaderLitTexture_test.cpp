@@ -15,11 +15,11 @@
 #include "IFXTextureObject.h"
 #include "Matrix4x4.h"
 #include "MeshFactory.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 
 namespace {
 
-using scene_test::TestMarker;
+using fakes::FakeMarker;
 
 template <class T>
 IFXPtr<T> Make(const IFXCID& cid) {
@@ -358,8 +358,8 @@ class ShaderInSceneTest : public ShaderLitTextureTest {
   }
 
   IFXPtr<IFXSceneGraph> m_sceneGraph = Make<IFXSceneGraph>(CID_CIFXSceneGraph);
-  IFXPtr<TestMarker<IFXMarker>> m_material = scene_test::Make<TestMarker<IFXMarker>>();
-  IFXPtr<TestMarker<IFXMarker>> m_texture = scene_test::Make<TestMarker<IFXMarker>>();
+  IFXPtr<FakeMarker<IFXMarker>> m_material = fakes::Make<FakeMarker<IFXMarker>>();
+  IFXPtr<FakeMarker<IFXMarker>> m_texture = fakes::Make<FakeMarker<IFXMarker>>();
 };
 
 TEST_F(ShaderInSceneTest, MarkReachesTheMaterialAndTheTextures) {

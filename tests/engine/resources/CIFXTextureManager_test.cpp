@@ -8,9 +8,12 @@
 #include "IFXTextureImage.h"
 #include "IFXTextureObject.h"
 #include "LiveTextureList.h"
-#include "TextureStubs.h"
+#include "SceneFakes.h"
 
 namespace {
+
+using fakes::TextureObjectStub;
+using fakes::TextureUsageStub;
 
 IFXPtr<IFXTextureManager> MakeManager() {
   IFXPtr<IFXTextureManager> manager;

@@ -7,11 +7,11 @@
 
 #include "IFXModel.h"
 #include "KitString.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 
 namespace {
 
-using namespace scene_test;
+using namespace fakes;
 
 class ViewTest : public ::testing::Test {
  protected:
@@ -37,7 +37,7 @@ class ViewTest : public ::testing::Test {
     return {w, h};
   }
 
-  IFXPtr<TestSceneGraph> m_scene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> m_scene = Make<FakeSceneGraph>();
 };
 
 TEST_F(ViewTest, ANewViewsSettings) {
@@ -292,11 +292,11 @@ TEST_F(ViewTest, AMaterialThatCannotBeMadeIsReported) {
 // A layer material that cannot be set up is reported and not named in the
 // palette; the next view tries again.
 TEST_F(ViewTest, AHalfMadeLayerMaterialIsReportedAndLeftOut) {
-  ScopedFactory materials(CID_CIFXMaterialResource, MakeFactory<TestMaterial>);
-  TestMaterial::emissionResult = IFX_E_GENERAL;
+  ScopedFactory materials(CID_CIFXMaterialResource, MakeFactory<FakeMaterial>);
+  FakeMaterial::emissionResult = IFX_E_GENERAL;
   IFXPtr<IFXView> failed = View();
   EXPECT_EQ(failed->SetSceneGraph(m_scene.Get()), IFX_E_GENERAL);
-  TestMaterial::emissionResult = IFX_SUCCESS;
+  FakeMaterial::emissionResult = IFX_SUCCESS;
   U32 index = 0;
   EXPECT_EQ(m_scene->Palette(kMaterialPalette)->FindByText("Default Layer Material", &index), IFX_E_NOT_FOUND);
   AttachedView();
@@ -326,7 +326,7 @@ TEST_F(ViewTest, RootAndNextViewAreClearedWhenTheyGoAway) {
 TEST_F(ViewTest, DestroyingTheSceneGraphClearsRootAndNextView) {
   for (bool real : {false, true}) {
     IFXPtr<IFXSceneGraph> scene =
-        real ? Create<IFXSceneGraph>(CID_CIFXSceneGraph) : IFXPtr<IFXSceneGraph>(Make<TestSceneGraph>().Get());
+        real ? Create<IFXSceneGraph>(CID_CIFXSceneGraph) : IFXPtr<IFXSceneGraph>(Make<FakeSceneGraph>().Get());
     const U32 registered = NodeReferenceRegistry::Count();
     IFXPtr<IFXView> view = View(), next = View();
     IFXPtr<IFXNode> root = Create<IFXNode>(CID_CIFXGroup);
