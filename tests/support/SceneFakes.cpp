@@ -398,6 +398,58 @@ IFXRESULT FakeModelGroup::Collide(const SimulationStep* step) {
   return step->systemTaskManager->DispatchContact(step->stepTime, nullptr);
 }
 
+IFXRESULT FakeCollisionObject::QueryInterface(const IFXIID&, void** out) {
+  if (!out) return IFX_E_NULL_ARGUMENT;
+  *out = nullptr;
+  return IFX_E_NOT_SUPPORTED;
+}
+
+IFXRESULT FakeCollisionObject::UpdateState() {
+  ++updates;
+  return updateResult;
+}
+
+IFXRESULT FakeCollisionObject::InterpolateTransform(F32 fraction, const Matrix4x4* from, const Matrix4x4* to,
+                                                    Matrix4x4* out) {
+  if (!from || !to || !out) return IFX_E_NULL_ARGUMENT;
+  fractions.push_back(fraction);
+  for (U32 e = 0; e < 16; ++e) out->m[e] = from->m[e] + fraction * (to->m[e] - from->m[e]);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeCollisionObject::SetCurrentTransform(const Matrix4x4* transform) {
+  if (!transform) return IFX_E_NULL_ARGUMENT;
+  current = *transform;
+  setCurrent.push_back(*transform);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeCollisionObject::SetPreviousTransform(const Matrix4x4* transform) {
+  if (!transform) return IFX_E_NULL_ARGUMENT;
+  previous = *transform;
+  return IFX_SUCCESS;
+}
+
+IFXRESULT FakeCollisionObject::SetActiveFlag(U32 value) {
+  active = value;
+  return IFX_SUCCESS;
+}
+
+void FakeCollisionObject::Place(const Vector3& at, const Vector3& move) {
+  previous.MakeIdentity();
+  previous.SetColumn(3, at);
+  current = previous;
+  current.SetColumn(3, {at.x + move.x, at.y + move.y, at.z + move.z});
+}
+
+IFXPtr<IFXModel> MakeCollisionModel(FakeCollisionObject* collision, IFXSceneGraph* sceneGraph) {
+  IFXPtr<IFXModel> model;
+  IFXCreateComponent(CID_CIFXModel, model);
+  if (sceneGraph) model->SetSceneGraph(sceneGraph);
+  model->SetCollisionFlag(reinterpret_cast<CollisionWord>(static_cast<IFXCollisionObject*>(collision)));
+  return model;
+}
+
 // ---------------------------------------------------------------------------
 // Factories
 

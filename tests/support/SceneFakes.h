@@ -38,8 +38,12 @@
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
+#include "IFXCollisionObject.h"
+#include "IFXModel.h"
 #include "IFXModelGroup.h"
 #include "IFXModelPair.h"
+#include "IFXModelPairList.h"
+#include "CollisionTree.h"
 #include "IFXNode.h"
 #include "IFXOutValue.h"
 #include "IFXPalette.h"
@@ -743,11 +747,23 @@ class ViewStub : public IFXView {
   IFXRESULT SetFogFar(F32) override { return IFX_E_NOT_SUPPORTED; }
 };
 
+class ModelGroupStub : public IFXModelGroup {
+ public:
+  U32 CountEnabledModels() override { return 0; }
+  IFXRESULT CheckArguments(U32, const void*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT BeginStep() override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT Sweep(IFXModelPairList*, F32, F32) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT EndStep() override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT SetModels(IFXModel**, U32) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT Collide(const SimulationStep*) override { return IFX_E_NOT_SUPPORTED; }
+};
+
 // Records the models it is given (IFX_E_GENERAL for none, as the real group)
 // and each collision step, in which it hands the configured pairs to the
 // system manager's DispatchContact and answers `result` (when a failure).
-class FakeModelGroup final : public IFXComponent<FakeModelGroup, IFXModelGroup> {
+class FakeModelGroup final : public IFXComponent<FakeModelGroup, ModelGroupStub> {
  public:
+  using Answered = IFXInterfaceList<IFXModelGroup>;
   IFXRESULT SetModels(IFXModel** array, U32 count) override;
   IFXRESULT Collide(const SimulationStep* step) override;
   IFXModel** models = nullptr;
@@ -756,6 +772,84 @@ class FakeModelGroup final : public IFXComponent<FakeModelGroup, IFXModelGroup> 
   std::vector<IFXModelPair*> pairs;
   IFXRESULT result = IFX_SUCCESS;
 };
+
+class ModelPairStub : public IFXModelPair {
+ public:
+  IFXRESULT ComputeMeshContact(U32, Vector3*, const Matrix4x4*, const Matrix4x4*) override {
+    return IFX_E_NOT_SUPPORTED;
+  }
+  IFXRESULT GetContactPoint(Vector3*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT GetContactNormal(Vector3*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT GetModel(U32, IFXModel**) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT GetModels(IFXModel**, IFXModel**) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT ApplyTransform(U32) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT ApplyTransforms() override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT ContactBox(const Matrix4x4*, const Matrix4x4*, const CollisionBox*) override {
+    return IFX_E_NOT_SUPPORTED;
+  }
+  IFXRESULT ContactSphereBox(const Matrix4x4*, const Matrix4x4*, const F32*, F32, U32) override {
+    return IFX_E_NOT_SUPPORTED;
+  }
+  IFXRESULT ContactMesh(const Matrix4x4*, const Matrix4x4*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT ContactSphere(const Matrix4x4*, const Matrix4x4*, const F32*, const F32*) override {
+    return IFX_E_NOT_SUPPORTED;
+  }
+  IFXRESULT SetModels(IFXModel*, IFXModel*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT SetTimes(F32, F32) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT SetResponse(U32, U32) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT GetResponse(U32, U32*) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT GetContactTime(U32*) override { return IFX_E_NOT_SUPPORTED; }
+  U32 GetUserWord() override { return 0; }
+  IFXRESULT SetUserWord(U32) override { return IFX_E_NOT_SUPPORTED; }
+  IFXRESULT SetSwapped(U32) override { return IFX_E_NOT_SUPPORTED; }
+};
+
+// A collision object as the collision code meets it: every answer is a
+// field the test sets, the transforms are kept, and the fractions asked of
+// InterpolateTransform (which blends the two matrices entry by entry) and
+// the calls to UpdateState are counted. Not reference counted (the model's
+// collision word holds no reference): it lives as long as its test.
+class FakeCollisionObject final : public IFXCollisionObject {
+ public:
+  U32 AddRef() override { return 1; }
+  U32 Release() override { return 1; }
+  IFXRESULT QueryInterface(const IFXIID&, void** out) override;
+  IFXModifier* GetAttachedObject() override { return attached; }
+  IFXRESULT UpdateState() override;
+  IFXRESULT GetSphereCentre(Vector3* out) override { return IFXCopyOut(sphereCentre, out); }
+  IFXRESULT GetCurrentTransform(Matrix4x4* out) override { return IFXCopyOut(current, out); }
+  IFXRESULT GetPreviousTransform(Matrix4x4* out) override { return IFXCopyOut(previous, out); }
+  IFXRESULT InterpolateTransform(F32 fraction, const Matrix4x4* from, const Matrix4x4* to, Matrix4x4* out) override;
+  IFXRESULT SetCurrentTransform(const Matrix4x4* transform) override;
+  IFXRESULT SetPreviousTransform(const Matrix4x4* transform) override;
+  U32 GetResponseKind() override { return responseKind; }
+  U32 GetEnableFlag() override { return enable; }
+  U32 GetHoldFlag() override { return hold; }
+  U32 GetActiveFlag() override { return active; }
+  U32 GetResponseFlag() override { return response; }
+  IFXRESULT SetActiveFlag(U32 value) override;
+
+  // Both transforms a translation by (x, y, z) to (x, y, z) + move.
+  void Place(const Vector3& at, const Vector3& move = {});
+
+  IFXModifier* attached = nullptr;
+  Vector3 sphereCentre;
+  Matrix4x4 current;
+  Matrix4x4 previous;
+  U32 responseKind = 0;
+  U32 enable = 1;
+  U32 hold = 0;
+  U32 active = 1;
+  U32 response = 0;
+  IFXRESULT updateResult = IFX_SUCCESS;
+  U32 updates = 0;
+  std::vector<F32> fractions;
+  std::vector<Matrix4x4> setCurrent;  // every SetCurrentTransform
+};
+
+// A real model (attached to the scene graph when one is given) whose
+// collision word is the object (null: none).
+IFXPtr<IFXModel> MakeCollisionModel(FakeCollisionObject* collision, IFXSceneGraph* sceneGraph = nullptr);
 
 // ---------------------------------------------------------------------------
 // Factories

@@ -445,6 +445,7 @@ TEST_F(GatherTest, CollisionModelsAreGatheredChildrenFirst) {
 }
 
 TEST_F(ModelTest, ANodeWithoutModelGroupAnswersNotSetUp) {
+  ScopedFactory none(CID_CIFXModelGroup, ReturnUnsupported);
   IFXPtr<IFXModel> model = Model("alone"), child = Model("child");
   child->SetParent(model.Get());
   child->SetCollisionFlag(1);

@@ -17,7 +17,7 @@ namespace {
 using namespace fakes;
 
 // The first face of TwoFacedSceneGraph below.
-class TestModelGroupFace : public IFXModelGroup {
+class TestModelGroupFace : public fakes::ModelGroupStub {
  public:
   IFXRESULT SetModels(IFXModel**, U32) override { return IFX_E_GENERAL; }
   IFXRESULT Collide(const SimulationStep*) override { return IFX_E_GENERAL; }

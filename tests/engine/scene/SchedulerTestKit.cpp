@@ -168,18 +168,6 @@ IFXRESULT FakeView::PickModelAtPoint(F32 x, F32 y, IFXModel** out) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT FakeCollisionObject::QueryInterface(const IFXIID&, void** out) {
-  if (out) *out = nullptr;
-  return IFX_E_NOT_SUPPORTED;
-}
-
-IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision) {
-  IFXPtr<IFXModel> model;
-  IFXCreateComponent(CID_CIFXModel, model);
-  model->SetCollisionFlag(reinterpret_cast<CollisionWord>(static_cast<IFXCollisionObject*>(collision)));
-  return model;
-}
-
 IFXRESULT FakeModelPair::GetModels(IFXModel** first, IFXModel** second) {
   const U32 a = swapped ? 1 : 0;
   if (first) *first = models[a];

@@ -32,6 +32,7 @@
 
 namespace scheduler_test {
 
+using fakes::FakeCollisionObject;
 using fakes::FakeCoreServices;
 using fakes::FakeModelGroup;
 using fakes::FakeSceneGraph;
@@ -159,20 +160,13 @@ class FakeView final : public IFXComponent<FakeView, CIFXNode<ViewStub>> {
   IFXModel* picked = nullptr;
 };
 
-class FakeCollisionObject final : public IFXCollisionObject {
- public:
-  U32 AddRef() override { return 1; }
-  U32 Release() override { return 1; }
-  IFXRESULT QueryInterface(const IFXIID&, void** out) override;
-  U32 GetHoldFlag() override { return hold; }
-  U32 hold = 0;
-};
 // A real model whose collision word is the object (null: none).
-IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision);
+inline IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision) { return fakes::MakeCollisionModel(collision); }
 
 // Records what the contact dispatch does with it.
-class FakeModelPair final : public IFXComponent<FakeModelPair, IFXModelPair> {
+class FakeModelPair final : public IFXComponent<FakeModelPair, fakes::ModelPairStub> {
  public:
+  using Answered = IFXInterfaceList<IFXModelPair>;
   IFXRESULT GetModels(IFXModel** first, IFXModel** second) override;
   IFXRESULT ApplyTransform(U32 index) override;
   IFXRESULT ApplyTransforms() override;
