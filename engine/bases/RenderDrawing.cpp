@@ -36,7 +36,7 @@ IFXRESULT WithoutDepthAndTexture(IFXRenderLayer& layer, Draw draw) {
 
 namespace render_drawing {
 
-IFXRESULT DrawBoundingSphere(IFXRenderLayer& layer, const BoundingSphere& sphere, const Matrix4x4& transform) {
+IFXRESULT DrawSphereLines(IFXRenderLayer& layer, const BoundingSphere& sphere) {
   if (!(sphere.radius > 0.0f)) return IFX_SUCCESS;
   std::vector<Vector3> points;
   points.reserve(4 * kSphereSegments * kSphereSegments);
@@ -51,10 +51,15 @@ IFXRESULT DrawBoundingSphere(IFXRenderLayer& layer, const BoundingSphere& sphere
       points.push_back(SpherePoint(sphere, ring, step + 1));
     }
   }
+  return layer.DrawLines(points.data(), static_cast<U32>(points.size()));
+}
+
+IFXRESULT DrawBoundingSphere(IFXRenderLayer& layer, const BoundingSphere& sphere, const Matrix4x4& transform) {
+  if (!(sphere.radius > 0.0f)) return IFX_SUCCESS;
   const Vector4 grey{0.5f, 0.5f, 0.5f, 1.0f};
   IFXRESULT result = layer.SetWorldTransform(&transform);
   if (IFXSUCCESS(result)) result = layer.SetLineColor(&grey);
-  if (IFXSUCCESS(result)) result = layer.DrawLines(points.data(), static_cast<U32>(points.size()));
+  if (IFXSUCCESS(result)) result = DrawSphereLines(layer, sphere);
   return result;
 }
 

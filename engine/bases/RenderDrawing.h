@@ -8,6 +8,9 @@
 
 namespace render_drawing {
 
+// A wire sphere of 10 x 10 segments in the layer's current transform and
+// line colour; nothing when the radius is not positive.
+IFXRESULT DrawSphereLines(IFXRenderLayer& layer, const BoundingSphere& sphere);
 // A grey wire sphere of 10 x 10 segments in `transform`; nothing when the
 // radius is not positive. The first failure.
 IFXRESULT DrawBoundingSphere(IFXRenderLayer& layer, const BoundingSphere& sphere, const Matrix4x4& transform);

@@ -109,6 +109,8 @@ IFXRESULT CollisionTree::Build(CollisionTree** out, U32 mode, IFXMeshGroup* grou
   if (!tree) return IFX_E_NO_MEMORY;
   tree->m_mode = mode;
   tree->m_group = group;
+  tree->SetTransform(0, &Matrix4x4::Identity());
+  tree->SetTransform(1, &Matrix4x4::Identity());
   IFXRESULT result = tree->Gather(*group);
   if (IFXSUCCESS(result) && (tree->m_faceCount == 0 || tree->m_vertexCount == 0)) {
     delete tree;

@@ -98,7 +98,8 @@ struct RenderPoints {
   F32 size = 1.0f;
   const Vector4* colors = nullptr;    // null: every point `color`
   Vector4 color;
-  const Vector3* positions = nullptr;
+  const U8* positions = nullptr;      // three f32 at every `positionStride` bytes
+  U32 positionStride = 12;
   std::uintptr_t words[5] = {0, 0, 0, 0, 0};  // the particle list's own
 };
 

@@ -8,15 +8,18 @@
 #include "Vector4.h"
 
 class IFXMeshGroup;
+class Matrix4x4;
 
 inline constexpr IFXIID IID_IFXShaderData{"a56112b2-18cd-11d4-94d6-00a0c9a0fbae"};
 
-// What word 3 points at while a modifier draws one mesh: the mesh group and
-// the mesh's place in it (a shader that needs a copy of the mesh with more
-// texture-coordinate layers puts the copy in that place).
+// What word 3 points at while a modifier draws one mesh: the mesh group, the
+// mesh's place in it (a shader that needs a copy of the mesh with more
+// texture-coordinate layers puts the copy in that place) and the model's
+// world matrix. Word 6 points at the mesh's MeshLayerRecord pointer.
 struct ShaderMeshEntry {
   IFXMeshGroup* group = nullptr;
   U32 index = 0;
+  const Matrix4x4* worldTransform = nullptr;
 };
 
 // What word 4 points at while a particle system is drawn: the particles and

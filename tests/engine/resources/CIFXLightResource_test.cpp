@@ -113,9 +113,8 @@ TEST(LightResource, SettersStoreWithoutChecksAndColourKeepsAlphaOne) {
   EXPECT_EQ(light->GetColor(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(light->GetAttenuation(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(light->SetAttenuation(nullptr), IFX_E_NULL_ARGUMENT);
-  // Drawing waits for the render layer.
-  EXPECT_EQ(light->DrawColor(nullptr), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(light->DrawRange(nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(light->DrawColor(nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(light->DrawRange(nullptr), IFX_E_NULL_ARGUMENT);
 
   IFXPtr<IFXMarker> marker;
   EXPECT_EQ(light.Query(marker), IFX_SUCCESS);

@@ -394,13 +394,13 @@ TEST(CIFXModelResourceTest, UpdatePassesTheGeneratorParameterOver) {
   EXPECT_EQ(link->lastParam, static_cast<IFXModifierParam*>(plain.Get()));
 }
 
-TEST(CIFXModelResourceTest, RenderChecksItsArgumentsOnly) {
+TEST(CIFXModelResourceTest, RenderChecksItsArguments) {
   IFXPtr<IFXModelResource> resource = Make<IFXModelResource>(CID_CIFXModelResource);
   IFXModel* model = reinterpret_cast<IFXModel*>(&model);
   IFXView* view = reinterpret_cast<IFXView*>(&view);
   EXPECT_EQ(resource->Render(nullptr, nullptr, nullptr, 0, nullptr, view), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, view), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, view), IFX_E_NULL_ARGUMENT);  // no layer
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(ShaderLitTextureTest, ANewShaderHasItsDefaultsOnEveryLayer) {
   void* other = &other;
   EXPECT_EQ(m_shader->QueryInterface(IID_IFXShaderParticle, &other), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(m_shader->Render(nullptr, nullptr, nullptr, 0), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_shader->Render(nullptr, nullptr, nullptr, 0), IFX_E_NOT_SET_UP);  // no shader data
 }
 
 // By channel, a setting goes to the lowest layer bit of the channel's high

@@ -23,7 +23,7 @@ TEST(ShaderParticle, IsItsShaderBaseAndNeverTransparent) {
   ASSERT_EQ(particle->SetIndex(4), IFX_SUCCESS);
   ASSERT_EQ(particle->GetIndex(&index), IFX_SUCCESS);
   EXPECT_EQ(index, 4);
-  EXPECT_EQ(particle->Render(nullptr, nullptr, nullptr, 0), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(particle->Render(nullptr, nullptr, nullptr, 0), IFX_SUCCESS);  // disabled, and no next shader
   EXPECT_EQ(particle->GetPriority(), 256u);
 
   for (const IFXIID* iid : {&IID_IFXBaseInterface, &IID_IFXShader, &IID_IFXMarker}) {

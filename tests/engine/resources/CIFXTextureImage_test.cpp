@@ -402,8 +402,6 @@ TEST_F(TextureImageTest, PrepareImage) {
   ASSERT_EQ(m_image->SetCompressed(1), IFX_SUCCESS);
   EXPECT_EQ(m_source->IsDirty(nullptr), 1u);
   U32 w = 0, h = 0, f = 0;
-  IFXRenderLayer* device = reinterpret_cast<IFXRenderLayer*>(0x10);
-  EXPECT_EQ(m_source->PrepareImage(&w, &h, &f, nullptr, device), IFX_E_NOT_SUPPORTED);
   IFXPtr<IFXTextureMap> map;
   ASSERT_EQ(m_source->PrepareImage(&w, &h, &f, map.ReceiveTyped(), nullptr), IFX_SUCCESS);
   EXPECT_EQ(w, 4u);

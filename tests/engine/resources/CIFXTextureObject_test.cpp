@@ -9,6 +9,8 @@
 #include "IFXMarker.h"
 #include "IFXTextureManager.h"
 #include "LiveTextureList.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
 #include "TestAllocators.h"
 #include "TextureTestKit.h"
 
@@ -262,12 +264,16 @@ TEST_F(TextureObjectTest, UsageCountersAndTheRenderSide) {
   EXPECT_EQ(usage.GetUsage(nullptr, &b, &c), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(usage.SetUsageShare(0.5f), IFX_SUCCESS);
 
-  IFXRenderLayer* device = reinterpret_cast<IFXRenderLayer*>(0x10);
-  EXPECT_EQ(m_object->BindToDevice(device, 0), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_object->UnbindFromDevice(device), IFX_E_NOT_SUPPORTED);
+  // Without an image nothing can be uploaded.
+  IFXPtr<fakes::RecordingRenderLayer> device = fakes::Make<fakes::RecordingRenderLayer>();
+  EXPECT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_E_TEXTURE_NULL_IMAGE);
+  EXPECT_EQ(m_object->BindToDevice(nullptr, 0), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(m_object->UnbindFromDevice(device.Get()), IFX_SUCCESS);
+  EXPECT_EQ(m_object->UnbindFromDevice(nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_TRUE(device->calls.empty());
   IFXPtr<IFXImageSource> source;
   m_object.Query(source);
-  EXPECT_EQ(source->IsDirty(device), 0u);
+  EXPECT_EQ(source->IsDirty(device.Get()), 1u);  // not uploaded there
 }
 
 // An object listed (twice) leaves the list when it goes away.

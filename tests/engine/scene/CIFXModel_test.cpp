@@ -325,7 +325,7 @@ TEST_F(ModelTest, ALightAndItsResource) {
 
   light->SetLightResourceIndex(40);  // names nothing: no failure
   EXPECT_EQ(light->Mark(), IFX_SUCCESS);
-  EXPECT_EQ(light->DisableLight(nullptr, 0), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(light->DisableLight(nullptr, 0), IFX_E_NULL_ARGUMENT);
   light->ApplyLight(nullptr, 0);
 
   IFXPtr<IFXModel> notModel;
@@ -441,7 +441,8 @@ TEST_F(GatherTest, CollisionModelsAreGatheredChildrenFirst) {
 
   const Vector3 origin, direction{1, 0, 0};
   IFXPtr<IFXSimpleList> picks;
-  EXPECT_EQ(root->Pick(&origin, &direction, picks.ReceiveTyped()), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(root->Pick(&origin, &direction, picks.ReceiveTyped()), IFX_SUCCESS);  // none is bound
+  EXPECT_FALSE(picks);
 }
 
 TEST_F(ModelTest, ANodeWithoutModelGroupAnswersNotSetUp) {
@@ -452,7 +453,7 @@ TEST_F(ModelTest, ANodeWithoutModelGroupAnswersNotSetUp) {
   IFXModelGroup* out = nullptr;
   EXPECT_EQ(model->GetModelGroup(&out), IFX_E_NOT_SET_UP);
   EXPECT_EQ(Create<IFXModel>(CID_CIFXModel)->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SET_UP);
-  EXPECT_EQ(model->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(model->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
 }
 
 }  // namespace

@@ -552,16 +552,19 @@ TEST_F(NodeTest, GroupsWithoutModelsHaveEmptySpheresAndPickNothing) {
   EXPECT_EQ(total, 5u);
 }
 
-TEST_F(NodeTest, DrawingWalksAnswerTheirNextSiblingAndNotSupported) {
+TEST_F(NodeTest, DrawingWalksAnswerTheirNextSibling) {
   IFXPtr<IFXNode> top = AttachedGroup(), a = AttachedGroup(), b = AttachedGroup();
   a->SetParent(top.Get());
   b->SetParent(top.Get());
   IFXNode* next = nullptr;
-  EXPECT_EQ(a->RenderTraverse(nullptr, 0, 0, nullptr, &next), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(a->RenderTraverse(nullptr, 0, 0, nullptr, &next), IFX_SUCCESS);  // no debug marks asked for
   EXPECT_EQ(next, b.Get());
-  EXPECT_EQ(b->RenderTraverseCulled(nullptr, 0, 0, nullptr, &next), IFX_E_NOT_SUPPORTED);
+  next = a.Get();
+  EXPECT_EQ(b->RenderTraverseCulled(nullptr, 0, 0, nullptr, &next), IFX_E_NULL_ARGUMENT);  // no view
   EXPECT_EQ(next, nullptr);
-  EXPECT_EQ(top->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(top->Draw(nullptr, 0, nullptr, nullptr), IFX_SUCCESS);
+  m_scene->debugFlags = 2;
+  EXPECT_EQ(top->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
 }
 
 }  // namespace

@@ -277,7 +277,14 @@ TEST_F(ViewTest, JoiningASceneMakesLayerGroupsAndOneSharedLayerMaterial) {
   EXPECT_EQ(first->SetLayerBlend(0, 0, 1.0f), IFX_E_VIEW_LAYER_INDEX);
   EXPECT_EQ(first->RemoveLayer(2, 1), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(first->AppendLayer(3, 1, 0, 0, 0), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(first->AppendLayer(1, 1, 0, 0, 0), IFX_E_NOT_SUPPORTED);
+  // This scene has no default model to show a layer with: the layer that
+  // could not be made leaves nothing behind.
+  EXPECT_TRUE(IFXFAILURE(first->AppendLayer(1, 1, 0, 0, 0)));
+  EXPECT_EQ(first->GetLayerCount(1, &count), IFX_SUCCESS);
+  EXPECT_EQ(count, 0u);
+  U32 found = 0;
+  EXPECT_EQ(m_scene->Palette(kNodePalette)->FindByText("Backdrop", &found), IFX_E_NOT_FOUND);
+  EXPECT_EQ(m_scene->Palette(kShaderPalette)->FindByText("BackdropShader", &found), IFX_E_NOT_FOUND);
 }
 
 TEST_F(ViewTest, AMaterialThatCannotBeMadeIsReported) {
@@ -453,14 +460,15 @@ TEST_F(ViewTest, TheViewMatrixHasNoScale) {
   EXPECT_EQ(*view->GetFrustumPlane(3), (Vector4{0, 0, 0, 1}));
 }
 
-TEST_F(ViewTest, PlayTimeOperationsAnswerNotSupported) {
+TEST_F(ViewTest, PlayTimeOperationsNeedARoot) {
   IFXPtr<IFXView> view = AttachedView();
   IFXPtr<IFXSimpleList> list;
   IFXModel* model = nullptr;
-  EXPECT_EQ(view->Render(nullptr, 0, 0), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(view->PickAtPoint(0, 0, list.ReceiveTyped()), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(view->PickModelAtPoint(0, 0, &model), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(view->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(view->Render(nullptr, 0, 0), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(view->PickAtPoint(0, 0, list.ReceiveTyped()), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(view->PickModelAtPoint(0, 0, &model), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(model, nullptr);
+  EXPECT_EQ(view->Draw(nullptr, 0, nullptr, nullptr), IFX_SUCCESS);  // no debug marks asked for
   view->AddToRenderList(nullptr);
 }
 
