@@ -364,6 +364,7 @@ class FakeModelData final : public IFXComponent<FakeModelData, ModelDataStub> {
   IFXRESULT GetStylePalette(IFXPalette** out) override;
   IFXRESULT GetBoundingSphere(BoundingSphere* out) override { return IFXCopyOut(sphere, out); }
   IFXRESULT SetChangeFlags(U32 flags) override;
+  IFXRESULT GetCollisionTree(CollisionTree** out) override { return IFXCopyOut(collisionTree, out); }
 
   // Meshes with these face counts.
   void SetMeshes(const std::vector<U32>& faceCounts);
@@ -376,6 +377,7 @@ class FakeModelData final : public IFXComponent<FakeModelData, ModelDataStub> {
   BoundingSphere sphere{{0.0f, 0.0f, 0.0f}, 1.0f};
   U32 changeFlags = 0xFFFFFFFFu;
   U32 changeFlagCalls = 0;
+  CollisionTree* collisionTree = nullptr;  // not owned
 };
 
 // A modifier whose data source is a FakeModelData; records its updates.
