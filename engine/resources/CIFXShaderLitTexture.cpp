@@ -452,10 +452,10 @@ U32 TextureFormat(IFXTextureObject& texture) {
 bool CIFXShaderLitTexture::ReadMaterial(RenderMaterial& out, F32* opacity) {
   IFXPtr<IFXMaterialResource> material;
   if (IFXFAILURE(GetEntry(*m_sceneGraph, kMaterialPalette, m_materialID, IID_IFXMaterialResource,
-                          material.Receive())) &&
-      IFXFAILURE(GetEntry(*m_sceneGraph, kMaterialPalette, 0, IID_IFXMaterialResource, material.Receive()))) {
-    return false;
+                          material.Receive()))) {
+    GetEntry(*m_sceneGraph, kMaterialPalette, 0, IID_IFXMaterialResource, material.Receive());
   }
+  if (!material) return false;
   F32 reflectivity = 0.0f;
   *opacity = 1.0f;
   material->GetEmission(&out.emission);
@@ -535,9 +535,8 @@ IFXRESULT CIFXShaderLitTexture::RenderLayer(IFXRenderLayer& layer, U32 index, Sh
                                             U32 lightCount, F32 shininess, bool* bound) {
   const U32 bit = 1u << (kShaderLayerShift + index);
   IFXPtr<IFXTextureObject> texture;
-  if (IFXFAILURE(GetEntry(*m_sceneGraph, kTexturePalette, m_textureIDs[index], IID_IFXTextureObject,
-                          texture.Receive())) ||
-      IFXFAILURE(texture->BindToDevice(&layer, index))) {
+  GetEntry(*m_sceneGraph, kTexturePalette, m_textureIDs[index], IID_IFXTextureObject, texture.Receive());
+  if (!texture || IFXFAILURE(texture->BindToDevice(&layer, index))) {
     m_alphaTextureLayers &= ~bit;
     return IFX_SUCCESS;
   }

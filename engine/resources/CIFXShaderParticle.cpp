@@ -63,9 +63,10 @@ IFXRESULT CIFXShaderParticle::Render(IFXRenderLayer* layer, IFXView* view, IFXLi
   if (m_sceneGraph) {
     IFXPtr<IFXPalette> textures;
     IFXPtr<IFXTextureObject> texture;
-    bool bound = IFXSUCCESS(m_sceneGraph->GetPalette(kTexturePalette, textures.ReceiveTyped())) &&
-                 IFXSUCCESS(textures->GetResourceInterface(list->textureId, IID_IFXTextureObject, texture.Receive())) &&
-                 IFXSUCCESS(texture->BindToDevice(layer, 0));
+    if (IFXSUCCESS(m_sceneGraph->GetPalette(kTexturePalette, textures.ReceiveTyped()))) {
+      textures->GetResourceInterface(list->textureId, IID_IFXTextureObject, texture.Receive());
+    }
+    const bool bound = texture && IFXSUCCESS(texture->BindToDevice(layer, 0));
     result = bound ? layer->Enable(kRenderTexture, 0) : layer->Disable(kRenderTexture, 0);
     RenderTextureUnit unit;
     unit.blendFunction = kBlendMultiply;

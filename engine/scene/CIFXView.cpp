@@ -449,11 +449,10 @@ IFXRESULT CIFXView::LayerShader(const LayerRecord& record, IFXShaderLitTexture**
   U32 shaderIndex = 0;
   IFXRESULT result = DefaultModelStyle(*m_sceneGraph, *record.model, style.ReceiveTyped());
   if (IFXSUCCESS(result)) result = style->GetShaderIndex(0, &shaderIndex);
-  if (IFXSUCCESS(result)) {
-    result = node_base::GetPaletteResource(m_sceneGraph, kShaderPalette, shaderIndex, IID_IFXShaderLitTexture,
-                                           reinterpret_cast<void**>(shader));
-  }
-  return result;
+  if (IFXFAILURE(result)) return result;
+  return IFXReceiveAs(shader, [&](void** slot) {
+    return node_base::GetPaletteResource(m_sceneGraph, kShaderPalette, shaderIndex, IID_IFXShaderLitTexture, slot);
+  });
 }
 
 // The plane shows the texture at its size before any resize, in render
@@ -482,8 +481,8 @@ IFXRESULT CIFXView::RelayoutLayer(const LayerRecord& record) {
   ScaleColumn(matrix, 1, height * record.scale * sy);
   IFXPtr<IFXGenerator> generator;
   U32 facing = 0;
-  if (IFXSUCCESS(node_base::GetPaletteResource(m_sceneGraph, kModelPalette, 0, IID_IFXGenerator, generator.Receive())) &&
-      IFXSUCCESS(generator->GetFacing(&facing))) {
+  node_base::GetPaletteResource(m_sceneGraph, kModelPalette, 0, IID_IFXGenerator, generator.Receive());
+  if (generator && IFXSUCCESS(generator->GetFacing(&facing))) {
     if (facing == kFacingBack) matrix.RotateLocalY(kPi);
     if (facing == kFacingDown) matrix.RotateLocalX(-kPi / 2.0f);
   }
