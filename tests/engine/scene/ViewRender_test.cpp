@@ -367,4 +367,128 @@ TEST_F(RenderScene, DebugMarksOfNodesLightsAndViews) {
   m_sceneGraph->SetDebugFlags(0);
 }
 
+// ---------------------------------------------------------------------------
+// Layers
+
+TEST_F(RenderScene, LayerEdgeCases) {
+  IFXPtr<IFXView> view = AddView();
+  U32 count = 9;
+  for (U32 stack : {0u, 1u}) {
+    ASSERT_EQ(view->GetLayerCount(stack, &count), IFX_SUCCESS);
+    EXPECT_EQ(count, 0u);
+  }
+  EXPECT_EQ(view->GetLayerCount(2, &count), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(view->InsertLayer(1, 0, 0, 0, 0, 0), IFX_E_VIEW_LAYER_INDEX);
+
+  ASSERT_EQ(view->AppendLayer(1, 0, 10, 20, 0), IFX_SUCCESS);
+  ASSERT_EQ(view->AppendLayer(1, 0, 30, 40, 0), IFX_SUCCESS);
+  ASSERT_EQ(view->GetLayerCount(1, &count), IFX_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  U32 index = 0;
+  EXPECT_EQ(Palette(kNodePalette)->FindByText("Backdrop", &index), IFX_SUCCESS);
+  EXPECT_EQ(Palette(kShaderPalette)->FindByText("BackdropShader", &index), IFX_SUCCESS);
+  EXPECT_EQ(Palette(kNodePalette)->FindByText("Backdrop-copy1", &index), IFX_SUCCESS);
+  EXPECT_EQ(Palette(kShaderPalette)->FindByText("BackdropShader-copy1", &index), IFX_SUCCESS);
+
+  F32 value = 0, x = 0, y = 0;
+  ASSERT_EQ(view->GetLayerBlend(1, 1, &value), IFX_SUCCESS);
+  EXPECT_EQ(value, 100.0f);
+  ASSERT_EQ(view->GetLayerScale(1, 1, &value), IFX_SUCCESS);
+  EXPECT_EQ(value, 1.0f);
+  ASSERT_EQ(view->GetLayerRegPoint(1, 2, &x, &y), IFX_SUCCESS);
+  EXPECT_EQ(x + y, 0.0f);
+  ASSERT_EQ(view->GetLayerLocation(1, 2, &x, &y), IFX_SUCCESS);
+  EXPECT_EQ(x, 30.0f);
+  EXPECT_EQ(view->SetLayerBlend(1, 3, 50), IFX_E_VIEW_LAYER_INDEX);
+  EXPECT_EQ(view->GetLayerLocation(1, 1, nullptr, &y), IFX_E_NULL_ARGUMENT);
+  U32 option = 0;
+  EXPECT_EQ(view->SetLayerOption(1, 2, 7), IFX_SUCCESS);
+  EXPECT_EQ(view->GetLayerOption(1, 3, &option), IFX_E_VIEW_LAYER_INDEX);
+
+  // The texture of the layer's shader's first channel.
+  U32 texture = 9;
+  ASSERT_EQ(view->SetLayerTexture(1, 2, 4), IFX_SUCCESS);
+  ASSERT_EQ(view->GetLayerTexture(1, 2, &texture), IFX_SUCCESS);
+  EXPECT_EQ(texture, 4u);
+  ASSERT_EQ(view->GetLayerTexture(1, 1, &texture), IFX_SUCCESS);
+  EXPECT_EQ(texture, 0u);
+
+  // Inserted at 1, before the others; removed again with its entries.
+  ASSERT_EQ(view->InsertLayer(1, 1, 0, 50, 60, 0), IFX_SUCCESS);
+  ASSERT_EQ(view->GetLayerLocation(1, 1, &x, &y), IFX_SUCCESS);
+  EXPECT_EQ(x, 50.0f);
+  ASSERT_EQ(view->RemoveLayer(1, 1), IFX_SUCCESS);
+  ASSERT_EQ(view->GetLayerCount(1, &count), IFX_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(Palette(kNodePalette)->FindByText("Backdrop-copy2", &index), IFX_E_NOT_FOUND);
+  EXPECT_EQ(Palette(kShaderPalette)->FindByText("BackdropShader-copy2", &index), IFX_E_NOT_FOUND);
+  ASSERT_EQ(view->GetLayerLocation(1, 1, &x, &y), IFX_SUCCESS);
+  EXPECT_EQ(x, 10.0f);
+
+  EXPECT_EQ(view->Render(Make<RecordingRenderLayer>().Get(), 0, 0), IFX_SUCCESS);
+  IFXPtr<IFXView> rootless = Create<IFXView>(CID_CIFXView);
+  rootless->SetSceneGraph(m_sceneGraph.Get());
+  EXPECT_EQ(rootless->Render(Make<RecordingRenderLayer>().Get(), 0, 0), IFX_E_NULL_ARGUMENT);
+}
+
+// The plane shows the 2 x 2 default texture in render pixels: placed by the
+// registration point, turned clockwise on screen, and turned round for a
+// plane facing 1.
+TEST_F(RenderScene, ALayersMatrixPlacesItsTexture) {
+  IFXPtr<IFXGenerator> plane = Entry<IFXGenerator>(kModelPalette, 0);
+  ASSERT_EQ(plane->SetFacing(1), IFX_SUCCESS);
+  IFXPtr<IFXView> view = AddView();  // 200 x 100
+  ASSERT_EQ(view->AppendLayer(0, 0, 30, 20, 90), IFX_SUCCESS);
+  ASSERT_EQ(view->SetLayerRegPoint(0, 1, 1, 0.5f), IFX_SUCCESS);
+  ASSERT_EQ(view->SetLayerScale(0, 1, 2), IFX_SUCCESS);
+  IFXPtr<IFXModel> layerModel = Entry<IFXModel>(kNodePalette, 1);
+  ASSERT_TRUE(layerModel);
+  Matrix4x4 m;
+  ASSERT_EQ(layerModel->GetMatrix(&m), IFX_SUCCESS);
+  // T (tx, ty, 0) Rz(-90) S(4, 4, 1) Ry(180): tx = 30 - 100 + 2 - 1,
+  // ty = 50 - 20 - 2 + 0.5.
+  const F32 expected[16] = {0, 4, 0, 0, 4, 0, 0, 0, 0, 0, -1, 0, -69, 28.5f, 0, 1};
+  for (U32 e = 0; e < 16; ++e) EXPECT_NEAR(m.m[e], expected[e], 1e-5f) << e;
+
+  // A new render size lays the layer out again: half the render size, the
+  // view's pixels count twice.
+  ASSERT_EQ(view->SetRenderSize(100, 50), IFX_SUCCESS);
+  ASSERT_EQ(layerModel->GetMatrix(&m), IFX_SUCCESS);
+  EXPECT_NEAR(m.m[12], (30 - 50 + 2 - 1) * 2.0f, 1e-5f);
+  EXPECT_NEAR(m.m[1], 8.0f, 1e-5f);
+  plane->SetFacing(0);
+}
+
+// A layer that cannot be finished takes out everything it added.
+TEST_F(RenderScene, AFailedInsertionLeavesNothingBehind) {
+  IFXPtr<IFXView> view = AddView();
+  ASSERT_EQ(view->AppendLayer(0, 0, 0, 0, 0), IFX_SUCCESS);
+  U32 nodes = 0, shaders = 0;
+  Palette(kNodePalette)->GetEntryCount(&nodes);
+  Palette(kShaderPalette)->GetEntryCount(&shaders);
+  {
+    ScopedFactory refuse(CID_CIFXShaderLitTexture, ReturnUnsupported);
+    EXPECT_EQ(view->InsertLayer(0, 1, 0, 0, 0, 0), IFX_E_NOT_SUPPORTED);
+  }
+  U32 count = 0, after = 0;
+  ASSERT_EQ(view->GetLayerCount(0, &count), IFX_SUCCESS);
+  EXPECT_EQ(count, 1u);
+  Palette(kNodePalette)->GetEntryCount(&after);
+  EXPECT_EQ(after, nodes);
+  Palette(kShaderPalette)->GetEntryCount(&after);
+  EXPECT_EQ(after, shaders);
+  // The remaining layer is still the group's only child, with no sibling.
+  F32 x = 9, y = 9;
+  ASSERT_EQ(view->GetLayerLocation(0, 1, &x, &y), IFX_SUCCESS);
+  IFXPtr<IFXModel> layerModel = Entry<IFXModel>(kNodePalette, 1);
+  IFXNode *previous = nullptr, *next = nullptr;
+  layerModel->GetPreviousSibling(&previous);
+  layerModel->GetNextSibling(&next);
+  EXPECT_EQ(previous, nullptr);
+  EXPECT_EQ(next, nullptr);
+  ASSERT_EQ(view->AppendLayer(0, 0, 0, 0, 0), IFX_SUCCESS);
+  ASSERT_EQ(view->GetLayerCount(0, &count), IFX_SUCCESS);
+  EXPECT_EQ(count, 2u);
+}
+
 }  // namespace
