@@ -163,7 +163,11 @@ F32 CIFXModelResource::ViewFactor(IFXModel& model, IFXView& view, U32 count) con
     view.GetOrthoHeight(&orthoHeight);
     value = size * 500.0 / orthoHeight;
   }
-  if (!(value > 0.0)) value = 0.0;  // NaN and negatives
+  return FactorOfValue(value, count);
+}
+
+F32 CIFXModelResource::FactorOfValue(F64 value, U32 count) {
+  if (count == 0 || !(value > 0.0)) return 0.0f;  // NaN and negatives
   if (value > count) value = count;
   return static_cast<F32>(value / count);
 }

@@ -42,6 +42,10 @@ class CIFXModelResource final : public IFXComponent<CIFXModelResource, CIFXModif
   IFXRESULT GetStylePalette(IFXPalette** out) override;
   IFXRESULT GetStyle(U32 index, IFXStyle** out) override;
 
+  // The automatic value as a factor: in [0, count] (NaN as 0), divided by
+  // the count. An empty sphere or a view at the model gives 0/0.
+  static F32 FactorOfValue(F64 value, U32 count);
+
  private:
   IFXModifier* AsModifier() { return this; }
   IFXPtr<IFXModelData> ModelData();
@@ -52,8 +56,7 @@ class CIFXModelResource final : public IFXComponent<CIFXModelResource, CIFXModif
 
   // The factor the automatic mode asks for: (radius x view height x bias x
   // 2000) / (distance x field of view) in perspective, (radius x view
-  // height x bias x 500) / ortho height otherwise, in [0, count] (NaN as 0),
-  // divided by the count.
+  // height x bias x 500) / ortho height otherwise, as a factor.
   F32 ViewFactor(IFXModel& model, IFXView& view, U32 count) const;
 
   ResolutionController* m_controller = nullptr;

@@ -403,4 +403,23 @@ TEST(CIFXModelResourceTest, RenderChecksItsArguments) {
   EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, view), IFX_E_NULL_ARGUMENT);  // no layer
 }
 
+// The automatic value is capped at the resolution count and a value that
+// is no number (an empty sphere, a view at the model: 0/0) counts as 0.
+TEST(CIFXModelResourceTest, TheAutomaticFactorStaysInItsRange) {
+  const F64 nan = std::numeric_limits<F64>::quiet_NaN();
+  const F64 infinity = std::numeric_limits<F64>::infinity();
+  const struct {
+    F64 value;
+    U32 count;
+    F32 factor;
+  } cases[] = {
+      {5.0, 10, 0.5f}, {10.0, 10, 1.0f}, {25.0, 10, 1.0f}, {infinity, 10, 1.0f}, {0.0, 10, 0.0f},
+      {-3.0, 10, 0.0f}, {-infinity, 10, 0.0f}, {nan, 10, 0.0f}, {4.0, 0, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(CIFXModelResource::FactorOfValue(c.value, c.count), c.factor);
+  }
+}
+
 }  // namespace
