@@ -68,16 +68,16 @@ std::unique_ptr<IFXMeshGroup> BuildMesh() {
 
 void FillWeights(Skin& skin) {
   static const F32 kShares[kWeightsPerVertex] = {0.4f, 0.3f, 0.2f, 0.1f};
-  std::vector<SkinWeight>& records = skin.Weights();
+  SkinWeights& records = skin.Weights();
   records.clear();
-  records.reserve(U64{kVertices} * kWeightsPerVertex);
+  if (IFXFAILURE(records.Reserve(U64{kVertices} * kWeightsPerVertex))) std::abort();
   for (U32 v = 0; v < kVertices; ++v) {
     for (U32 k = 0; k < kWeightsPerVertex; ++k) {
       SkinWeight record;
       record.vertex = static_cast<I32>(v);
       record.bone = static_cast<I32>((v / 37 + k * 17) % kBones);
       record.weight = kShares[k];
-      records.push_back(record);
+      records.Append(record);
     }
   }
 }

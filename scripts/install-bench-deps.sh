@@ -1,6 +1,11 @@
 #!/bin/sh
-# Installs what the benchmarks compare against (not needed to build or test).
+# Installs what the benchmarks compare against (not needed to build or test):
+# CGAL's edge collapse and Assimp's command-line tool.
 set -e
-if dpkg -s libcgal-dev >/dev/null 2>&1; then exit 0; fi
+missing=""
+for package in libcgal-dev assimp-utils; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+done
+if [ -z "$missing" ]; then exit 0; fi
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libcgal-dev
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev libgmock-dev
   libfreeimage-dev libjpeg62-turbo-dev zlib1g-dev libminizip-dev libtinyxml-dev libassimp-dev
+  unzip
   "$@"
 )
 

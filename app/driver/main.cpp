@@ -2,15 +2,19 @@
 
 #include <span>
 
+#include "BRXConverter.h"
 #include "ConverterProgram.h"
+#include "KTQConverter.h"
+#include "KmzPackageWriter.h"
+#include "KmzWriter.h"
 
 namespace {
 
 // The converters by input extension. A slot without a run names what is not
 // built in yet; plugging a converter in is giving its slot a run.
 constexpr ConverterSlot kConverters[] = {
-    {"BRX", "the BRX reader", nullptr},
-    {"KTQ", "the KTQ reader", nullptr},
+    {"BRX", "the BRX reader", RunBRXConversion},
+    {"KTQ", "the KTQ reader", RunKTQConversion},
     {"KMZ", "the KML reader", nullptr, true},
     {"KML", "the KML reader", nullptr},
 };
@@ -20,5 +24,6 @@ constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullpt
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetKmzPackageWriterMaker(MakeKmzWriter);
   return RunConverterProgram(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), kTable);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "MRMSharedState.h"
+#include "VirtualPairGrid.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool MRMGenerator::SetUp(const MRMAuthorParams* params) {
   if (!CreateVertices()) return Fail();
   ProtectVertices(params);
   if (!CreateFaces()) return Fail();
+  if (m_distanceThreshold >= 0.0f && !CreateVirtualPairs()) return Fail();
   if (m_stop != 0) return false;
   if (m_callback != nullptr) m_callback(-1);
   for (U32 vertex = 0; vertex < m_vertexCount; ++vertex) {
@@ -142,6 +144,15 @@ U32 MRMGenerator::CreateFace(U32 edge0, U32 edge1, U32 edge2, U32 faceIndex) {
   }
   CornersFromEdges(face, record.corners);
   return face;
+}
+
+// Pairs between close positions that no edge joins; false when out of memory
+// (a stop inside the search is looked at by the caller).
+bool MRMGenerator::CreateVirtualPairs() {
+  VirtualPairGrid grid(*this, m_distanceThreshold, m_virtualPairMode, m_callback, m_callbackPeriod);
+  if (!grid.Build()) return false;
+  grid.Run();
+  return !grid.Failed();
 }
 
 bool MRMGenerator::PrepareMaterialAreas() {

@@ -44,6 +44,7 @@ class MRMGenerator {
   // Stops the generation at its next look at the stop flag (the progress
   // callback is where this can be called from).
   void Abort() { m_stop = 1; }
+  bool StopRequested() const { return m_stop != 0; }
 
   // The pair joining a and b: the existing one, else a new one (first a,
   // second b) in both vertices' pair sets. MRMPair::kNone when out of memory.
@@ -102,6 +103,7 @@ class MRMGenerator {
   // Graph upkeep.
   U32 NextStamp();
   U32 CollectFacesMarked(U32 vertex, MRMFaceList& faces);
+  bool CreateVirtualPairs();
   void RemoveMarked(MRMFaceList& list, U32 stamp, const MRMPairFaceSet& faces);
   bool Link(U32 pair, U32 vertex);
   void UnlinkFromVertex(U32 pair, U32 vertex);

@@ -11,32 +11,47 @@
 #include "JointPointIndex.h"
 #include "TreeWalk.h"
 
-void Skin::BuildJointPoints(const Character& character, JointPointIndex& out) const {
+// The points in record (or packed) order, then their numbers grouped by
+// bone with a counting pass, so each bone's numbers stay in point order.
+IFXRESULT Skin::BuildJointPoints(const Character& character, JointPointIndex& out) const {
   const I32 bones = character.GetBoneCount();
   out.points.clear();
-  out.byBone.assign(static_cast<U32>(bones), {});
+  out.bones.clear();
+  IFXRESULT result = IFX_SUCCESS;
   auto add = [&](I32 bone, const Vector3& position) {
-    if (bone < 0 || bone >= bones) return;
-    out.byBone[static_cast<U32>(bone)].push_back(static_cast<U32>(out.points.size()));
-    out.points.push_back(position);
+    if (bone < 0 || bone >= bones || IFXFAILURE(result)) return;
+    result = out.points.Append(position);
+    if (IFXSUCCESS(result)) result = out.bones.Append(bone);
   };
   if (!m_weights.empty()) {
     for (const SkinWeight& record : m_weights) add(record.bone, record.position);
-    return;
-  }
-  for (const VertexWeightBlock& block : m_packed) {
-    VertexWeightBlock::Cursor cursor;
-    VertexWeightBlock::Group group;
-    while (block.ReadGroup(cursor, group)) {
-      for (U32 k = 0; k < group.count; ++k) add(block.ReadEntry(group, k).bone, group.position);
+  } else {
+    for (const VertexWeightBlock& block : m_packed) {
+      VertexWeightBlock::Cursor cursor;
+      VertexWeightBlock::Group group;
+      while (block.ReadGroup(cursor, group)) {
+        for (U32 k = 0; k < group.count; ++k) add(block.ReadEntry(group, k).bone, group.position);
+      }
     }
   }
+  if (IFXSUCCESS(result) && out.points.size() >= 0xFFFFFFFFu) result = IFX_E_OUT_OF_RANGE;
+  if (IFXSUCCESS(result)) result = out.starts.Assign(static_cast<U64>(bones) + 1, 0u);
+  if (IFXSUCCESS(result)) result = out.numbers.Resize(out.points.size());
+  if (IFXFAILURE(result)) return result;
+  for (I32 bone : out.bones) ++out.starts[static_cast<U64>(bone) + 1];
+  for (U64 b = 1; b < out.starts.size(); ++b) out.starts[b] += out.starts[b - 1];
+  HooksVector<U32> next;
+  result = next.Assign(out.starts.data(), out.starts.size());
+  if (IFXFAILURE(result)) return result;
+  for (U64 n = 0; n < out.bones.size(); ++n) out.numbers[next[static_cast<U64>(out.bones[n])]++] = static_cast<U32>(n);
+  return IFX_SUCCESS;
 }
 
-void Skin::CalcJoints(Character& character, bool cacheFirst, bool includeEndJoints) {
+IFXRESULT Skin::CalcJoints(Character& character, bool cacheFirst, bool includeEndJoints) {
   if (cacheFirst) CacheVertices(character);
   JointPointIndex points;
-  BuildJointPoints(character, points);
+  IFXRESULT result = BuildJointPoints(character, points);
+  if (IFXFAILURE(result)) return result;
   const I64 count = character.GetBoneCount();
   for (BoneNode* bone : BonesInPreOrder(character)) {
     const I64 index = bone->GetIndex();
@@ -45,9 +60,11 @@ void Skin::CalcJoints(Character& character, bool cacheFirst, bool includeEndJoin
       std::snprintf(text, sizeof text, "Calc Joints %lld%%", static_cast<long long>(index * 100 / count));
       ReportBonesProgress(text);
     }
-    bone->CalcJoint(JointSide::start, includeEndJoints, points);
-    if (includeEndJoints) bone->CalcJoint(JointSide::end, includeEndJoints, points);
+    result = bone->CalcJoint(JointSide::start, includeEndJoints, points);
+    if (IFXSUCCESS(result) && includeEndJoints) result = bone->CalcJoint(JointSide::end, includeEndJoints, points);
+    if (IFXFAILURE(result)) return result;
   }
+  return IFX_SUCCESS;
 }
 
 namespace {
@@ -93,7 +110,7 @@ void LimitAcross(const JointFit& fit, U32 j, Vector3& centre, Vector3& radii) {
 // One of the two sub-passes of iteration k: sub-pass 0 pushes the centre
 // towards the points inside the ellipse, sub-pass 1 shrinks the radii onto
 // them.
-void FitPass(const JointFit& fit, const std::vector<Vector3>& local, U32 k, U32 pass, Vector3& centre, Vector3& radii) {
+void FitPass(const JointFit& fit, const HooksVector<Vector3>& local, U32 k, U32 pass, Vector3& centre, Vector3& radii) {
   F32 offsets[2] = {0.0f, 0.0f};
   for (const Vector3& p : local) {
     const F32 dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
@@ -120,9 +137,9 @@ void FitPass(const JointFit& fit, const std::vector<Vector3>& local, U32 k, U32 
 
 }  // namespace
 
-void BoneNode::CalcJoint(JointSide side, bool includeEndJoints, const JointPointIndex& points) {
+IFXRESULT BoneNode::CalcJoint(JointSide side, bool includeEndJoints, const JointPointIndex& points) {
   BoneData& data = Data();
-  if (!data.jointsEnabled || data.isLinkBone) return;
+  if (!data.jointsEnabled || data.isLinkBone) return IFX_SUCCESS;
   const F32 length = data.length;
   BoneNode* parent = GetParentBone();
   JointFit fit{length, 0.0f, 0.0f, side, Children().IsEmpty(), data.startJointRadii, false, {}};
@@ -143,31 +160,34 @@ void BoneNode::CalcJoint(JointSide side, bool includeEndJoints, const JointPoint
   }
   std::sort(bones.begin(), bones.end());
   bones.erase(std::unique(bones.begin(), bones.end()), bones.end());
-  std::vector<U32> numbers;
+  U64 total = 0;
+  for (I32 bone : bones) total += points.Of(bone).count;
+  HooksVector<U32> numbers;
+  HooksVector<Vector3> local;
+  IFXRESULT result = numbers.Reserve(total);
+  if (IFXSUCCESS(result)) result = local.Reserve(total);
+  if (IFXFAILURE(result)) return result;
   for (I32 bone : bones) {
-    const std::vector<U32>& of = points.Of(bone);
-    numbers.insert(numbers.end(), of.begin(), of.end());
+    for (U32 n : points.Of(bone)) numbers.Append(n);
   }
   std::sort(numbers.begin(), numbers.end());
   const bool ownPoints = !points.Of(GetIndex()).empty();
 
-  std::vector<Vector3> local;
-  local.reserve(numbers.size());
   for (U32 n : numbers) {
     Vector3 p = GlobalTransform().InverseTransformPoint(points.points[n]);
     if (side == JointSide::end) p.x -= length;
-    local.push_back(p);
+    local.Append(p);
   }
   if (!ownPoints) {
     radii = Vector3{};
-    return;
+    return IFX_SUCCESS;
   }
   fit.scaleP = 1000000.0f;
   for (const Vector3& p : local) {
     fit.scaleP = std::min(fit.scaleP, std::fabs(p.x) + std::sqrt(p.y * p.y + p.z * p.z));
   }
   fit.maxStep = 0.25f * fit.scaleP;
-  if (local.size() < 3) return;
+  if (local.size() < 3) return IFX_SUCCESS;
   radii.y = radii.z = fit.scaleP;
   for (U32 k = 16; k >= 1; --k) {
     radii.y *= 1.4f;
@@ -176,4 +196,5 @@ void BoneNode::CalcJoint(JointSide side, bool includeEndJoints, const JointPoint
     FitPass(fit, local, k, 1, centre, radii);
   }
   if (side == JointSide::end) centre.x = length;
+  return IFX_SUCCESS;
 }

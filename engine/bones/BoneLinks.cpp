@@ -103,7 +103,7 @@ struct VertexRun {
   F32 laterBelowParent = 0.0f;  // S
 };
 
-VertexRun ReadRun(const Character& character, const std::vector<SkinWeight>& weights, U64 first, U64 end, U64 w,
+VertexRun ReadRun(const Character& character, const SkinWeights& weights, U64 first, U64 end, U64 w,
                   const BoneNode& bone, const BoneNode& parent) {
   VertexRun run;
   for (U64 r = first; r < end; ++r) {
@@ -136,9 +136,11 @@ F32 AxisFacing(Skin& skin, BoneNode& bone, const SkinWeight& record, F32 along) 
   const Vector3 axis = bone.GlobalTransform().GetMatrix().GetColumn(0);
   F32 q = std::min(1.0f, axis.DotProduct(record.normal));
   MeshAdapter* input = skin.GetInputAdapter();
-  const std::vector<VertexRef>* duplicates = skin.GetDuplicates(record.mesh, record.vertex);
-  if (duplicates != nullptr && input != nullptr) {
-    for (const VertexRef& ref : *duplicates) {
+  const DuplicateLists& duplicates = skin.Duplicates();
+  if (input != nullptr) {
+    for (U32 node = duplicates.First(record.mesh, record.vertex); node != DuplicateLists::kEnd;
+         node = duplicates.Next(node)) {
+      const VertexRef& ref = duplicates.Item(node);
       if (ref.mesh < 0 || ref.vertex < 0 || IFXFAILURE(input->SelectMesh(static_cast<U32>(ref.mesh)))) continue;
       if (static_cast<U32>(ref.vertex) >= input->GetMaxVertexCount()) continue;
       q = std::min(q, axis.DotProduct(input->ReadNormal(static_cast<U32>(ref.vertex))));
@@ -153,7 +155,7 @@ F32 AxisFacing(Skin& skin, BoneNode& bone, const SkinWeight& record, F32 along) 
 // bone itself; the record goes to the slot it lies in and the copy to the one
 // before, weighted by its place between them. Records of a vertex are the
 // run of adjacent sorted records with its mesh and vertex index.
-void Skin::DeriveLinkWeights(Character& character) {
+IFXRESULT Skin::DeriveLinkWeights(Character& character) {
   const U64 existing = m_weights.size();
   U64 first = 0;
   for (U64 w = 0; w < existing; ++w) {
@@ -197,11 +199,13 @@ void Skin::DeriveLinkWeights(Character& character) {
     SkinWeight copy = m_weights[w];
     copy.bone = copyBone;
     copy.weight = (t - split) * (1.0f - f);
-    m_weights.push_back(copy);
+    const IFXRESULT appended = m_weights.Append(copy);
+    if (IFXFAILURE(appended)) return appended;
     m_weights[w].bone = recordBone;
     m_weights[w].weight = (t - split) * f;
     if (run.parentRecord >= 0) m_weights[static_cast<U64>(run.parentRecord)].weight = split + a * pw;
   }
+  return IFX_SUCCESS;
 }
 
 IFXRESULT Character::CreateBoneLinks(I32 linksPerBone) {
@@ -217,8 +221,10 @@ IFXRESULT Character::CreateBoneLinks(I32 linksPerBone) {
     if (IFXFAILURE(result)) break;
   }
   Skin& skin = GetSkin();
-  skin.DeriveLinkWeights(*this);
-  skin.FilterWeights(*this);
+  const IFXRESULT split = skin.DeriveLinkWeights(*this);
+  if (IFXSUCCESS(result)) result = split;
+  const IFXRESULT filtered = skin.FilterWeights(*this);
+  if (IFXSUCCESS(result)) result = filtered;
   PlaceLinkBones();
   UpdateTransforms(kStoreGlobal);
   for (BoneNode* bone : BonesInPostOrder(*this)) {

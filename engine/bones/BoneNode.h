@@ -43,8 +43,9 @@ class BoneNode final : public CoreNode {
   // stored global transforms. Nothing for a bone without a parent bone.
   void UpdateConnector();
   // Fits the joint ellipse at one end of the bone to the points weighted to
-  // the bone and its neighbours.
-  void CalcJoint(JointSide side, bool includeEndJoints, const JointPointIndex& points);
+  // the bone and its neighbours. IFX_E_NO_MEMORY leaves the side at
+  // its starting values (centre 0, radii (0, 0.1, 0.1)).
+  IFXRESULT CalcJoint(JointSide side, bool includeEndJoints, const JointPointIndex& points);
   // Makes `count` link bones beside this one under its parent and lists them
   // in the data's link table (nothing for a negative count or without a
   // parent bone). IFX_E_NO_MEMORY when a link cannot be made (the links made
@@ -52,6 +53,19 @@ class BoneNode final : public CoreNode {
   IFXRESULT CreateLinks(I32 count);
   // Places the link bones along the connector for the current pose.
   void PlaceLinks();
+
+  // The joint angles of the current pose: the Euler angles (x, y, z) of
+  // P x rotation x conj(O), P the parent's and O this bone's reference global
+  // rotation (the character's for a top-level bone).
+  Vector3 CalcJointAngles();
+  // Clamps joint angles to the bone's limits: an axis without rotation gets
+  // 0, a limited axis outside its limits the nearer limit (keeping the side
+  // it was held at until the other is nearer by 10), near gimbal lock the x
+  // and z angles their last accepted values. The results become the last
+  // accepted angles.
+  void ClampJointAngles(Vector3& angles);
+  // The current rotation that gives the joint angles `angles`.
+  void SetJointAngles(const Vector3& angles);
 
  private:
   BoneNode(SharedRef<NodeDefinition> definition, SharedRef<BoneData> data, Character* character)

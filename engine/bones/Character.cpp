@@ -278,8 +278,6 @@ IFXRESULT Character::SetMesh(IFXMeshGroup* group, PairListTableArray* vertexMap)
   return adopted;
 }
 
-IFXRESULT Character::AdoptVertexMap() { return IFX_SUCCESS; }
-
 void Character::RefreshConnectors() {
   for (BoneNode* bone : BonesInPreOrder(*this)) bone->UpdateConnector();
 }

@@ -96,16 +96,51 @@ class Character final : public CoreNode {
   // IFX_E_NULL_ARGUMENT without a group; otherwise the result of adopting a
   // new vertex map.
   IFXRESULT SetMesh(IFXMeshGroup* group, PairListTableArray* vertexMap);
-  // Merges the render copies of each author vertex from the vertex map held
-  // in the mesh share. Here a placeholder that succeeds; automatic weighting
-  // brings the merge.
+  // Sizes the author-vertex table and the skin's duplicate lists to the
+  // input meshes and, from the vertex map held in the mesh share, records
+  // every render copy's author vertex and lists each later copy as a
+  // duplicate of the first. IFX_E_OUT_OF_RANGE for a copy outside the meshes
+  // (what was written before it stays), IFX_E_NO_MEMORY.
   IFXRESULT AdoptVertexMap();
+  // The vertex map's first render copy of the author vertex that (mesh,
+  // vertex) is a copy of. IFX_E_NOT_SET_UP without a vertex map,
+  // IFX_E_BAD_INDEX for a vertex outside the author-vertex table or an
+  // author vertex the map does not list, IFX_E_NULL_ARGUMENT.
+  IFXRESULT GetFirstCopy(I32 mesh, I32 vertex, I32* outMesh, I32* outVertex) const;
+
+  // Automatic weighting of the skin from the bone geometry: merges the
+  // render copies and the vertices within tolerance scale x tolerance range
+  // of each other, filters the records, then as asked regenerates them from
+  // bone proximity, removes rogue weights and smooths them, and caches the
+  // reference vertices; each stage reports its text. IFX_E_NOT_SET_UP when
+  // the mesh group has no meshes (nothing reported), the failure of "Adopt
+  // VertexMap", IFX_E_NO_MEMORY (the run ends where it failed).
+  IFXRESULT AutoWeight(bool regenerate, bool removeRogue, bool smooth, F32 smoothingAmount, F32 toleranceScale,
+                       F32 toleranceRange);
+  // Clears weighting on the bone chosen as the top of the spine: the first
+  // bone (in index order) whose 12-byte name ends in "Spine3", else the last
+  // one ending in "Spine2".
+  void SelectTopSpine();
+  // Links as duplicates every two vertices of the input meshes closer than
+  // `tolerance` (and closer than it along z); nothing for a tolerance below
+  // 0. IFX_E_NO_MEMORY.
+  IFXRESULT FindOverlap(F32 tolerance);
+
+  // Declares an IK chain: `end` becomes an effector of itself and of each
+  // ancestor up to, not including, `base` (up to and including the
+  // character when `base` is not an ancestor). IFX_E_NULL_ARGUMENT,
+  // IFX_E_NO_MEMORY (the lists extended so far stay).
+  IFXRESULT AddIKChain(BoneNode* end, BoneNode* base);
+  // One IK update: each bone with effectors, children first, turns towards
+  // its effectors' targets within its step and joint limits, for the
+  // iteration count of the IK parameters; then the link bones are placed.
+  void SolveIK();
 
   // Every bone's connector from the stored global transforms.
   void RefreshConnectors();
   // Link bones for every bone named with " R " or " L " (not "Clavicle", not
   // itself a link), their weights, places and reference poses.
-  // IFX_E_NO_MEMORY when a link cannot be made.
+  // IFX_E_NO_MEMORY when a link or a record cannot be made.
   IFXRESULT CreateBoneLinks(I32 linksPerBone);
   // Every bone's links placed for the current pose.
   void PlaceLinkBones();
@@ -115,6 +150,9 @@ class Character final : public CoreNode {
   IFXRESULT CopyBonesFrom(Character& source);
   void WalkChildren(U32 flags, const TransformCallback& callback);
   void StraightenPose();
+  IFXRESULT RunWeightingStages(bool regenerate, bool removeRogue, bool smooth, F32 smoothingAmount,
+                               F32 toleranceScale, F32 toleranceRange);
+  void SolveIKStep(BoneNode& bone);
 
   SharedRef<Skin> m_skin;
   std::vector<TransformRecord> m_transformStack;

@@ -7,9 +7,19 @@
 
 #include "MeshAdapter.h"
 #include "SharedRef.h"
+#include "VertexLists.h"
 
 class IFXMeshGroup;
 class PairListTableArray;
+
+// Where the vertex map lists a render vertex: the map entry and the author
+// vertex's index for the first copy of an author vertex, the index's bitwise
+// complement (a negative number) for every later copy; (0, 0) for a vertex
+// the map does not list.
+struct AuthorVertex {
+  I32 entry = 0;
+  I32 index = 0;
+};
 
 struct MeshShare : SharedCount {
   MeshShare() = default;
@@ -26,6 +36,10 @@ struct MeshShare : SharedCount {
   MeshAdapter input;
   MeshAdapter output;
   PairListTableArray* vertexMap = nullptr;
+  // One author pair per vertex of the input meshes, numbered by authorSlots;
+  // written by adopting the vertex map.
+  VertexSlots authorSlots;
+  HooksVector<AuthorVertex> authorVertices;
   bool ownsObjects = false;
   IFXMeshGroup* currentGroup = nullptr;
 };

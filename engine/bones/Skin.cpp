@@ -51,12 +51,6 @@ Skin::Skin() {
   }
 }
 
-const std::vector<VertexRef>* Skin::GetDuplicates(I32 mesh, I32 vertex) const {
-  if (mesh < 0 || vertex < 0 || static_cast<U64>(mesh) >= m_duplicates.size()) return nullptr;
-  const auto& vertices = m_duplicates[static_cast<U32>(mesh)];
-  return static_cast<U64>(vertex) < vertices.size() ? &vertices[static_cast<U32>(vertex)] : nullptr;
-}
-
 // The table covers the meshes of the input adapter; records of meshes past
 // them all start at the entry after the last mesh, so no mesh's range takes
 // them in, and no record can make the table grow past the meshes there are.
@@ -92,47 +86,47 @@ void Skin::CacheVertices(Character& character) {
   }
 }
 
-void Skin::BuildWeightLists(MeshAdapter& adapter, WeightLists& lists) const {
-  lists.clear();
-  lists.resize(adapter.GetMeshCount());
-  for (U32 m = 0; m < lists.size(); ++m) {
-    if (IFXSUCCESS(adapter.SelectMesh(m))) lists[m].resize(adapter.GetMaxVertexCount());
-  }
-  for (U64 i = 0; i < m_weights.size(); ++i) {
+IFXRESULT Skin::BuildWeightLists(MeshAdapter& adapter, WeightLists& lists) const {
+  IFXRESULT result = lists.Size(adapter);
+  if (IFXSUCCESS(result) && m_weights.size() >= WeightLists::kEnd) result = IFX_E_OUT_OF_RANGE;
+  if (IFXSUCCESS(result)) result = lists.Reserve(m_weights.size());
+  for (U64 i = 0; i < m_weights.size() && IFXSUCCESS(result); ++i) {
     const SkinWeight& record = m_weights[i];
-    if (record.mesh < 0 || static_cast<U64>(record.mesh) >= lists.size()) continue;
-    auto& vertices = lists[static_cast<U32>(record.mesh)];
-    if (record.vertex < 0 || static_cast<U64>(record.vertex) >= vertices.size()) continue;
-    vertices[static_cast<U32>(record.vertex)].push_back(static_cast<U32>(i));
+    if (lists.Contains(record.mesh, record.vertex)) {
+      result = lists.Append(record.mesh, record.vertex, static_cast<U32>(i));
+    }
   }
+  if (IFXFAILURE(result)) lists.Free();
+  return result;
 }
 
 // Each vertex's records of one bone add up in the first of them, in list
 // order; the later ones keep weight 0 and go at the compaction. Records of
 // bones outside the table are dropped anyway and are not merged.
-void Skin::FilterWeights(const Character& character) {
+IFXRESULT Skin::FilterWeights(const Character& character) {
   const I32 bones = character.GetBoneCount();
   if (m_input != nullptr) {
     WeightLists lists;
-    BuildWeightLists(*m_input, lists);
-    std::vector<I64> firstOfBone(static_cast<U32>(bones), -1);
-    for (const auto& vertices : lists) {
-      for (const auto& list : vertices) {
-        for (U32 index : list) {
-          SkinWeight& record = m_weights[index];
-          if (record.bone < 0 || record.bone >= bones) continue;
-          I64& first = firstOfBone[static_cast<U32>(record.bone)];
-          if (first < 0) {
-            first = index;
-          } else {
-            m_weights[static_cast<U64>(first)].weight += record.weight;
-            record.weight = 0.0f;
-          }
+    HooksVector<I64> firstOfBone;
+    IFXRESULT result = BuildWeightLists(*m_input, lists);
+    if (IFXSUCCESS(result)) result = firstOfBone.Assign(static_cast<U64>(bones), -1);
+    if (IFXFAILURE(result)) return result;
+    const U64 slots = lists.Slots().GetSlotCount();
+    for (U64 slot = 0; slot < slots; ++slot) {
+      for (U32 node = lists.FirstAt(slot); node != WeightLists::kEnd; node = lists.Next(node)) {
+        SkinWeight& record = m_weights[lists.Item(node)];
+        if (record.bone < 0 || record.bone >= bones) continue;
+        I64& first = firstOfBone[static_cast<U32>(record.bone)];
+        if (first < 0) {
+          first = lists.Item(node);
+        } else {
+          m_weights[static_cast<U64>(first)].weight += record.weight;
+          record.weight = 0.0f;
         }
-        for (U32 index : list) {
-          const I32 bone = m_weights[index].bone;
-          if (bone >= 0 && bone < bones) firstOfBone[static_cast<U32>(bone)] = -1;
-        }
+      }
+      for (U32 node = lists.FirstAt(slot); node != WeightLists::kEnd; node = lists.Next(node)) {
+        const I32 bone = m_weights[lists.Item(node)].bone;
+        if (bone >= 0 && bone < bones) firstOfBone[static_cast<U32>(bone)] = -1;
       }
     }
   }
@@ -150,7 +144,8 @@ void Skin::FilterWeights(const Character& character) {
       m_weights[j] = m_weights[--count];
     }
   }
-  m_weights.resize(count);
+  m_weights.Truncate(count);
+  return IFX_SUCCESS;
 }
 
 IFXRESULT Skin::PackWeights() {
@@ -193,24 +188,27 @@ IFXRESULT Skin::PackMesh(U32 mesh, U32 first, U32 end) {
   return IFX_SUCCESS;
 }
 
-void Skin::UnpackWeights() {
+IFXRESULT Skin::UnpackWeights() {
   m_weights.clear();
   for (U32 j = 0; j < m_packed.size(); ++j) {
     const VertexWeightBlock& block = m_packed[j];
     if (m_input == nullptr || IFXFAILURE(m_input->SelectMesh(j))) continue;
     const U32 vertices = m_input->GetMaxVertexCount();
-    m_weights.reserve(m_weights.size() + block.GetEntryCount());
+    IFXRESULT result = m_weights.Reserve(m_weights.size() + block.GetEntryCount());
+    if (IFXFAILURE(result)) return result;
     VertexWeightBlock::Cursor cursor;
     VertexWeightBlock::Group group;
     while (block.ReadGroup(cursor, group)) {
       if (group.vertex >= vertices) continue;
       for (U32 k = 0; k < group.count; ++k) {
         const VertexWeightBlock::Entry entry = block.ReadEntry(group, k);
-        m_weights.push_back({static_cast<I32>(j), entry.bone, static_cast<I32>(group.vertex), entry.weight,
-                             group.position, group.normal});
+        result = m_weights.Append({static_cast<I32>(j), entry.bone, static_cast<I32>(group.vertex), entry.weight,
+                                   group.position, group.normal});
+        if (IFXFAILURE(result)) return result;
       }
     }
   }
+  return IFX_SUCCESS;
 }
 
 IFXRESULT Skin::CaptureVertex(U32 mesh, U32 vertex, Vector3& position, Vector3& normal) {

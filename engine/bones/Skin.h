@@ -10,19 +10,20 @@
 
 #include <vector>
 
+#include "HooksVector.h"
 #include "IFXResult.h"
 #include "SharedRef.h"
 #include "SkinWeight.h"
+#include "VertexLists.h"
 #include "VertexWeightBlock.h"
 
 class Character;
 class MeshAdapter;
 struct JointPointIndex;
 
-// Record indices per mesh, per vertex.
-using WeightLists = std::vector<std::vector<std::vector<U32>>>;
-// Vertices at the same place as each vertex, per mesh, per vertex.
-using DuplicateLists = std::vector<std::vector<std::vector<VertexRef>>>;
+// The editable weight records. Their storage comes from MemoryHooks, so the
+// operations that add records report IFX_E_NO_MEMORY.
+using SkinWeights = HooksVector<SkinWeight>;
 
 class Skin : public SharedCount {
  public:
@@ -34,15 +35,17 @@ class Skin : public SharedCount {
   Skin(const Skin&) = delete;
   Skin& operator=(const Skin&) = delete;
 
-  std::vector<SkinWeight>& Weights() { return m_weights; }
+  SkinWeights& Weights() { return m_weights; }
   std::vector<VertexWeightBlock>& PackedWeights() { return m_packed; }
   // Index of each mesh's first record after Sort, and a last entry holding
   // the record count.
   const std::vector<I32>& MeshStarts() const { return m_meshStarts; }
   const std::vector<SkinMatrix>& Palette() const { return m_palette; }
+  // For every vertex of the input meshes, the other vertices at its place:
+  // the other render copies of its author vertex and the vertices found
+  // within the overlap tolerance.
   DuplicateLists& Duplicates() { return m_duplicates; }
-  // The duplicate list of one vertex; null outside the lists.
-  const std::vector<VertexRef>* GetDuplicates(I32 mesh, I32 vertex) const;
+  const DuplicateLists& Duplicates() const { return m_duplicates; }
 
   MeshAdapter* GetInputAdapter() const { return m_input; }
   MeshAdapter* GetOutputAdapter() const { return m_output; }
@@ -62,18 +65,19 @@ class Skin : public SharedCount {
   void CacheVertices(Character& character);
   // Merges records of one vertex and bone, then drops records with a mesh,
   // vertex or bone outside the character's meshes and bones or a weight below
-  // kSmallestWeight (order not kept).
-  void FilterWeights(const Character& character);
+  // kSmallestWeight (order not kept). IFX_E_NO_MEMORY (records unchanged).
+  IFXRESULT FilterWeights(const Character& character);
   // Per mesh and vertex of the adapter, the indices of the records of that
-  // vertex, in increasing order.
-  void BuildWeightLists(MeshAdapter& adapter, WeightLists& lists) const;
+  // vertex, in increasing order. IFX_E_NO_MEMORY, IFX_E_OUT_OF_RANGE.
+  IFXRESULT BuildWeightLists(MeshAdapter& adapter, WeightLists& lists) const;
 
   // One block per input mesh from the sorted records. IFX_E_NO_MEMORY (or
   // IFX_E_OUT_OF_RANGE) when a block cannot be sized: that block stays empty.
   IFXRESULT PackWeights();
   // Records from the packed blocks; groups whose mesh or vertex lies outside
-  // the input meshes are skipped.
-  void UnpackWeights();
+  // the input meshes are skipped. IFX_E_NO_MEMORY (the records read so far
+  // stay).
+  IFXRESULT UnpackWeights();
   // The reference position and normal of one vertex of the input meshes.
   // IFX_E_OUT_OF_RANGE for a mesh or vertex outside them.
   IFXRESULT CaptureVertex(U32 mesh, U32 vertex, Vector3& position, Vector3& normal);
@@ -86,13 +90,42 @@ class Skin : public SharedCount {
 
   // Fits every bone's joints (Character order: parents first), caching the
   // vertices first when asked; reports "Calc Joints n%" every fifth bone.
-  void CalcJoints(Character& character, bool cacheFirst, bool includeEndJoints);
+  // IFX_E_NO_MEMORY (the joints fitted so far stay).
+  IFXRESULT CalcJoints(Character& character, bool cacheFirst, bool includeEndJoints);
   // The points the joints are fitted to: the records' positions, or without
-  // records the packed groups' positions, by bone.
-  void BuildJointPoints(const Character& character, JointPointIndex& out) const;
+  // records the packed groups' positions, by bone. IFX_E_NO_MEMORY.
+  IFXRESULT BuildJointPoints(const Character& character, JointPointIndex& out) const;
   // Splits the weights of bones with links among the parent, the links and
   // the bone, by where each vertex lies along the connector.
-  void DeriveLinkWeights(Character& character);
+  // IFX_E_NO_MEMORY (the records split so far stay).
+  IFXRESULT DeriveLinkWeights(Character& character);
+
+  // Automatic weighting. Each operation reads the input meshes; every one
+  // that allocates answers IFX_E_NO_MEMORY when it cannot.
+  //
+  // Measures every vertex against the bones (each bone, or with
+  // `keepExisting` only the bones of the vertex's records) as tapered
+  // capsules along the bone and along its connector, records each bone's
+  // closest vertex, and without `keepExisting` gives every vertex one record
+  // of weight 1 for its nearest bone (replacing all records); with it every
+  // record gets its distance in word 4. `scaled` measures against the joint
+  // radii (skipping bones with weighting disabled), else with radius 1.
+  IFXRESULT AssignWeights(Character& character, bool scaled, bool keepExisting);
+  // The neighbour graph of the adapter's meshes: each vertex's face
+  // neighbours, the vertices facing its edges, and its duplicates.
+  IFXRESULT BuildNeighbours(MeshAdapter& adapter, NeighbourLists& lists) const;
+  // One flood over the records connected through the neighbour graph (see
+  // the source). `seed` is a record index.
+  IFXRESULT FloodWeights(const NeighbourLists& neighbours, const WeightLists& lists, bool pick, U32 seed, I32 bone);
+  // Gives every connected region of weights one bone: regions cut off from
+  // their bone's closest vertex take the bone of the region around them, or
+  // of their nearest record. Records left without a bone are dropped.
+  IFXRESULT RemoveRogueWeights(Character& character);
+  // `passes` passes that move weight between neighbouring vertices whose
+  // weights for a bone differ by more than their distance allows, the last
+  // pass equalising coincident vertices; then each vertex's weights are
+  // normalised. Reports "Smooth Weights n%" per pass.
+  IFXRESULT SmoothWeights(Character& character, U32 passes, F32 amount, F32 toleranceScale, F32 toleranceRange);
 
  private:
   void BuildPalette(Character& character);
@@ -101,7 +134,7 @@ class Skin : public SharedCount {
   IFXRESULT PackMesh(U32 mesh, U32 first, U32 end);
 
   std::vector<VertexWeightBlock> m_packed;
-  std::vector<SkinWeight> m_weights;
+  SkinWeights m_weights;
   std::vector<I32> m_meshStarts;
   std::vector<SkinMatrix> m_palette;
   DuplicateLists m_duplicates;

@@ -3,16 +3,6 @@
 AdjacencyRings::AdjacencyRings(MeshAdjacency& adjacency)
     : m_adjacency(adjacency), m_cornerCount(adjacency.GetCornerCount()) {}
 
-AdjacencyFaceRecord* AdjacencyRings::Record(U32 mesh, U32 face) { return m_adjacency.GetFaceRecord(mesh, face); }
-
-IFXRESULT AdjacencyRings::Link(const AdjacencyCorner& corner, AdjacencyCorner& next) {
-  const AdjacencyFaceRecord* record = Record(corner);
-  if (record == nullptr || corner.corner > 2) return IFX_E_OUT_OF_RANGE;
-  next = AdjacencyCorner{record->neighborMesh[corner.corner], record->neighborFace[corner.corner],
-                         static_cast<U32>(record->cornerFlags[corner.corner] & kAdjacencyCornerMask)};
-  return IFX_SUCCESS;
-}
-
 IFXRESULT AdjacencyRings::SetLink(const AdjacencyCorner& corner, const AdjacencyCorner& to) {
   AdjacencyFaceRecord* record = Record(corner);
   if (record == nullptr || corner.corner > 2 || to.corner > 2) return IFX_E_OUT_OF_RANGE;
@@ -24,22 +14,25 @@ IFXRESULT AdjacencyRings::SetLink(const AdjacencyCorner& corner, const Adjacency
 }
 
 IFXRESULT AdjacencyRings::Predecessor(const AdjacencyCorner& corner, AdjacencyCorner& previous) {
-  bool found = false;
-  IFXRESULT inner = IFX_SUCCESS;
-  const IFXRESULT result = Walk(corner, [&](const AdjacencyCorner& at) {
-    AdjacencyCorner next;
-    inner = Link(at, next);
-    if (IFXFAILURE(inner)) return false;
+  AdjacencyFaceRecord* record = nullptr;
+  return FindPredecessor(corner, previous, record);
+}
+
+IFXRESULT AdjacencyRings::FindPredecessor(const AdjacencyCorner& corner, AdjacencyCorner& previous,
+                                          AdjacencyFaceRecord*& record) {
+  AdjacencyCorner at = corner;
+  for (U64 steps = 0; steps <= m_cornerCount; ++steps) {
+    AdjacencyFaceRecord* reached = Record(at);
+    if (reached == nullptr || at.corner > 2) return IFX_E_OUT_OF_RANGE;
+    const AdjacencyCorner next = LinkOf(*reached, at.corner);
     if (next == corner) {
       previous = at;
-      found = true;
-      return false;
+      record = reached;
+      return IFX_SUCCESS;
     }
-    return true;
-  });
-  if (IFXFAILURE(result)) return result;
-  if (IFXFAILURE(inner)) return inner;
-  return found ? IFX_SUCCESS : IFX_E_GENERAL;
+    at = next;
+  }
+  return IFX_E_GENERAL;
 }
 
 IFXRESULT AdjacencyRings::Splice(const AdjacencyCorner& a, const AdjacencyCorner& b) {
@@ -58,11 +51,20 @@ IFXRESULT AdjacencyRings::ReadFaceRings(U32 mesh, U32 face, U32 entryCorner, Fac
   rings.twin = (record->faceFlags & kAdjacencyTwin) != 0;
   rings.first = {mesh, face, kNextCorner[entryCorner]};
   rings.second = {mesh, face, kPreviousCorner[entryCorner]};
-  IFXRESULT result = Link(rings.first, rings.next1);
-  if (IFXSUCCESS(result)) result = Link(rings.second, rings.next2);
-  if (IFXFAILURE(result)) return result;
+  rings.next1 = LinkOf(*record, rings.first.corner);
+  rings.next2 = LinkOf(*record, rings.second.corner);
   rings.alone1 = rings.next1.SameFace(rings.first);
   rings.alone2 = rings.next2.SameFace(rings.first);
+  return IFX_SUCCESS;
+}
+
+// Points a corner found on a ring at `to`, as SetLink does.
+IFXRESULT AdjacencyRings::Point(AdjacencyFaceRecord* record, U32 corner, const AdjacencyCorner& to) {
+  if (to.corner > 2) return IFX_E_OUT_OF_RANGE;
+  record->neighborMesh[corner] = to.mesh;
+  record->neighborFace[corner] = to.face;
+  U8& flags = record->cornerFlags[corner];
+  flags = static_cast<U8>((flags & ~kAdjacencyCornerMask) | to.corner);
   return IFX_SUCCESS;
 }
 
@@ -71,20 +73,22 @@ IFXRESULT AdjacencyRings::UnlinkFace(U32 mesh, U32 face, U32 entryCorner) {
   IFXRESULT result = ReadFaceRings(mesh, face, entryCorner, r);
   if (IFXFAILURE(result)) return result;
   AdjacencyCorner p1, p2;
-  if (r.twin || !r.alone1) result = Predecessor(r.first, p1);
-  if (IFXSUCCESS(result) && (r.twin || !r.alone2)) result = Predecessor(r.second, p2);
+  AdjacencyFaceRecord* at1 = nullptr;
+  AdjacencyFaceRecord* at2 = nullptr;
+  if (r.twin || !r.alone1) result = FindPredecessor(r.first, p1, at1);
+  if (IFXSUCCESS(result) && (r.twin || !r.alone2)) result = FindPredecessor(r.second, p2, at2);
   if (IFXFAILURE(result)) return result;
   if (r.twin) {
-    result = SetLink(p1, r.next1);
-    if (IFXSUCCESS(result)) result = SetLink(p2, r.next2);
+    result = Point(at1, p1.corner, r.next1);
+    if (IFXSUCCESS(result)) result = Point(at2, p2.corner, r.next2);
   } else if (r.alone2) {
-    if (!r.alone1) result = SetLink(p1, r.next1);
+    if (!r.alone1) result = Point(at1, p1.corner, r.next1);
   } else if (r.alone1) {
-    result = SetLink(p2, r.next2);
+    result = Point(at2, p2.corner, r.next2);
   } else {
     // The two rings become one without this face.
-    result = SetLink(p1, r.next2);
-    if (IFXSUCCESS(result)) result = SetLink(p2, r.next1);
+    result = Point(at1, p1.corner, r.next2);
+    if (IFXSUCCESS(result)) result = Point(at2, p2.corner, r.next1);
   }
   return result;
 }
@@ -94,19 +98,21 @@ IFXRESULT AdjacencyRings::LinkFace(U32 mesh, U32 face, U32 entryCorner) {
   IFXRESULT result = ReadFaceRings(mesh, face, entryCorner, r);
   if (IFXFAILURE(result)) return result;
   AdjacencyCorner p1, p2;
-  if (r.twin || !r.alone1) result = Predecessor(r.next1, p1);
-  if (IFXSUCCESS(result) && (r.twin || !r.alone2)) result = Predecessor(r.next2, p2);
+  AdjacencyFaceRecord* at1 = nullptr;
+  AdjacencyFaceRecord* at2 = nullptr;
+  if (r.twin || !r.alone1) result = FindPredecessor(r.next1, p1, at1);
+  if (IFXSUCCESS(result) && (r.twin || !r.alone2)) result = FindPredecessor(r.next2, p2, at2);
   if (IFXFAILURE(result)) return result;
   if (r.twin) {
-    result = SetLink(p1, r.first);
-    if (IFXSUCCESS(result)) result = SetLink(p2, r.second);
+    result = Point(at1, p1.corner, r.first);
+    if (IFXSUCCESS(result)) result = Point(at2, p2.corner, r.second);
   } else if (r.alone1) {
-    if (!r.alone2) result = SetLink(p2, r.second);
+    if (!r.alone2) result = Point(at2, p2.corner, r.second);
   } else if (r.alone2) {
-    result = SetLink(p1, r.first);
+    result = Point(at1, p1.corner, r.first);
   } else {
-    result = SetLink(p1, r.second);
-    if (IFXSUCCESS(result)) result = SetLink(p2, r.first);
+    result = Point(at1, p1.corner, r.second);
+    if (IFXSUCCESS(result)) result = Point(at2, p2.corner, r.first);
   }
   return result;
 }

@@ -21,10 +21,20 @@ class AdjacencyRings {
   explicit AdjacencyRings(MeshAdjacency& adjacency);
 
   // The record of a face; null outside the adjacency.
-  AdjacencyFaceRecord* Record(U32 mesh, U32 face);
+  AdjacencyFaceRecord* Record(U32 mesh, U32 face) { return m_adjacency.GetFaceRecord(mesh, face); }
   AdjacencyFaceRecord* Record(const AdjacencyCorner& corner) { return Record(corner.mesh, corner.face); }
   // The corner `corner` links to. IFX_E_OUT_OF_RANGE outside the adjacency.
-  IFXRESULT Link(const AdjacencyCorner& corner, AdjacencyCorner& next);
+  IFXRESULT Link(const AdjacencyCorner& corner, AdjacencyCorner& next) {
+    const AdjacencyFaceRecord* record = Record(corner);
+    if (record == nullptr || corner.corner > 2) return IFX_E_OUT_OF_RANGE;
+    next = LinkOf(*record, corner.corner);
+    return IFX_SUCCESS;
+  }
+  // The link stored at corner `corner` (0 to 2) of a record.
+  static AdjacencyCorner LinkOf(const AdjacencyFaceRecord& record, U32 corner) {
+    return AdjacencyCorner{record.neighborMesh[corner], record.neighborFace[corner],
+                           static_cast<U32>(record.cornerFlags[corner] & kAdjacencyCornerMask)};
+  }
   // Points `corner` at `to`, keeping its orientation bit and other flags.
   IFXRESULT SetLink(const AdjacencyCorner& corner, const AdjacencyCorner& to);
   // The corner whose link points at `corner`, found around its ring.
@@ -69,6 +79,8 @@ class AdjacencyRings {
     bool alone1 = false, alone2 = false;  // the link stays on this face
   };
   IFXRESULT ReadFaceRings(U32 mesh, U32 face, U32 entryCorner, FaceRings& rings);
+  IFXRESULT FindPredecessor(const AdjacencyCorner& corner, AdjacencyCorner& previous, AdjacencyFaceRecord*& record);
+  static IFXRESULT Point(AdjacencyFaceRecord* record, U32 corner, const AdjacencyCorner& to);
 
   MeshAdjacency& m_adjacency;
   U64 m_cornerCount;

@@ -19,6 +19,17 @@ bool ReadFace(IFXMesh& mesh, U32 face, U32 (&corners)[3]) {
   return true;
 }
 
+FaceBuffer GetFaceBuffer(IFXMesh& mesh) {
+  MeshIterator faces;
+  mesh.GetFaceIterator(faces);
+  FaceBuffer buffer;
+  if (faces.GetPointer() == nullptr) return buffer;
+  buffer.data = static_cast<const U8*>(faces.GetPointer());
+  buffer.stride = faces.GetStride();
+  buffer.allocated = mesh.GetMaxNumFaces();
+  return buffer;
+}
+
 bool ReadPosition(IFXMesh& mesh, U32 vertex, Vector3& position) {
   if (vertex >= mesh.GetMaxNumVertices()) return false;
   MeshAttributes attributes = 0;

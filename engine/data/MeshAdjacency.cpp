@@ -15,26 +15,6 @@ IFXRESULT MeshAdjacency::Allocate(IFXMeshGroup* group) {
   return IFXFAILURE(result) ? IFX_E_NO_MEMORY : IFX_SUCCESS;
 }
 
-AdjacencyFaceRecord* MeshAdjacency::GetFaceRecords(U32 mesh) {
-  AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
-  return records ? records->Data() : nullptr;
-}
-
-const AdjacencyFaceRecord* MeshAdjacency::GetFaceRecords(U32 mesh) const {
-  const AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
-  return records ? records->Data() : nullptr;
-}
-
-U32 MeshAdjacency::GetFaceCount(U32 mesh) const {
-  const AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
-  return records ? static_cast<U32>(records->Count()) : 0;
-}
-
-AdjacencyFaceRecord* MeshAdjacency::GetFaceRecord(U32 mesh, U32 face) {
-  AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
-  return records ? records->At(face) : nullptr;
-}
-
 U64 MeshAdjacency::GetCornerCount() const {
   U64 corners = 0;
   for (const AuthorArray<AdjacencyFaceRecord>& records : m_meshes) corners += 3 * records.Count();

@@ -50,11 +50,23 @@ class MeshAdjacency {
   IFXMeshGroup* GetMeshGroup() const { return m_group; }
   // The records of mesh `mesh` (null outside, or for a mesh without faces)
   // and how many there are (0 outside).
-  AdjacencyFaceRecord* GetFaceRecords(U32 mesh);
-  const AdjacencyFaceRecord* GetFaceRecords(U32 mesh) const;
-  U32 GetFaceCount(U32 mesh) const;
+  AdjacencyFaceRecord* GetFaceRecords(U32 mesh) {
+    AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
+    return records ? records->Data() : nullptr;
+  }
+  const AdjacencyFaceRecord* GetFaceRecords(U32 mesh) const {
+    const AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
+    return records ? records->Data() : nullptr;
+  }
+  U32 GetFaceCount(U32 mesh) const {
+    const AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
+    return records ? static_cast<U32>(records->Count()) : 0;
+  }
   // The record of one face; null outside.
-  AdjacencyFaceRecord* GetFaceRecord(U32 mesh, U32 face);
+  AdjacencyFaceRecord* GetFaceRecord(U32 mesh, U32 face) {
+    AuthorArray<AdjacencyFaceRecord>* records = m_meshes.At(mesh);
+    return records ? records->At(face) : nullptr;
+  }
   // The number of corners of all meshes together.
   U64 GetCornerCount() const;
 

@@ -12,10 +12,16 @@ class PairListTableArray;
 
 class NeighborBuilder {
  public:
+  // How the corners are filed by edge on the way: in entries of two words
+  // where the counts fit them, else of four; or always of four. The links
+  // are the same either way (tests build both).
+  enum class Entries { kNarrowWhereTheyFit, kWide };
+
   // `adjacency` was allocated for `group`. Author vertices come from the
   // compiler's vertex map, or from positions when it is null.
   // IFX_E_NULL_ARGUMENT; IFX_E_OUT_OF_RANGE for a face corner without an
-  // author vertex or a face past the adjacency's records; the vertex index
-  // map's failures; IFX_E_NO_MEMORY.
-  static IFXRESULT Build(MeshAdjacency* adjacency, IFXMeshGroup* group, const PairListTableArray* vertexMap);
+  // author vertex, a face past the adjacency's records or more than 2^29
+  // meshes; the vertex index map's failures; IFX_E_NO_MEMORY.
+  static IFXRESULT Build(MeshAdjacency* adjacency, IFXMeshGroup* group, const PairListTableArray* vertexMap,
+                         Entries entries = Entries::kNarrowWhereTheyFit);
 };

@@ -1,11 +1,12 @@
 #pragma once
 // Keeps a mesh adjacency in step with the resolution of its CLOD model. Build
-// sweeps the model from its highest resolution down to 0 and back once,
-// recording for every resolution step the pairs of corners whose ring links
-// are exchanged and marking every vanishing face with the corner through
-// which it leaves and re-enters its rings; SetResolution then replays those
-// records. A plain object made by CreateResolutionUpdateBuilder; the mesh
-// group, adjacency and records must outlive it.
+// sweeps the model from its highest resolution down to 0 (on a copy of the
+// rings; see ResolutionUpdateSweep.cpp), recording for every resolution step
+// the pairs of corners whose ring links are exchanged and marking every
+// vanishing face with the corner through which it leaves and re-enters its
+// rings; SetResolution then replays those records. A plain object made by
+// CreateResolutionUpdateBuilder; the mesh group, adjacency and records must
+// outlive it.
 
 #include "AdjacencyRings.h"
 #include "VertexIndexMap.h"
@@ -44,10 +45,16 @@ class ResolutionUpdateBuilder {
   // The controller stands at the records' highest resolution and the
   // adjacency was just built over the group. Afterwards both stand at the
   // highest resolution again. IFX_E_NULL_ARGUMENT; IFX_E_GENERAL for records
-  // or an adjacency of another mesh count, or records whose thresholds do not
-  // rise strictly below the highest resolution, or rings found broken; the
-  // vertex index map's failures; IFX_E_NO_MEMORY. After a failure the
-  // controller is moved back to the highest resolution.
+  // or an adjacency of another mesh count, records whose thresholds do not
+  // rise strictly below the highest resolution, records the controller could
+  // not step through (counts leaving the buffers, face updates past the
+  // faces or their updates), or rings found broken; IFX_E_OUT_OF_RANGE for a
+  // face update naming a vertex without an author index, an adjacency with
+  // fewer records than a mesh has faces, or 2^30 faces or more in all; the
+  // vertex index map's failures; IFX_E_NO_MEMORY. The meshes are never moved
+  // while the lists are made, and a failed Build leaves the adjacency as it
+  // found it; after a failure the controller stands at the highest
+  // resolution.
   IFXRESULT Build(IFXMeshGroup* group, ResolutionController* controller, MeshAdjacency* adjacency,
                   UpdateRecordTable* records, const PairListTableArray* vertexMap);
   // For an adjacency standing at resolution 0 whose update lists come from
@@ -78,6 +85,7 @@ class ResolutionUpdateBuilder {
 
  private:
   class Sweep;
+  struct UpdateBlock;
 
   IFXRESULT Prepare(MeshAdjacency& adjacency, UpdateRecordTable& records, U32 resolutionCount);
   void FreeRecords();
@@ -95,6 +103,8 @@ class ResolutionUpdateBuilder {
   UpdateRecordTable* m_records = nullptr;
   VertexIndexMap m_authors;
   AuthorArray<AdjacencyUpdate*> m_lists;  // resolution count + 1 heads
+  UpdateBlock* m_blocks = nullptr;  // every record made, in blocks
+  U32 m_blockUsed = 0;               // records handed out of the first block
   AdjacencyUpdate* m_owned = nullptr;
   U64 m_ownedCount = 0;
   U32 m_current = 0;

@@ -31,6 +31,12 @@ class VertexIndexMap {
   U32 GetAuthorIndexCount() const { return m_authorCount; }
   // IFX_E_OUT_OF_RANGE for a mesh or vertex outside the map.
   IFXRESULT GetAuthorIndex(U32 mesh, U32 vertex, U32& authorIndex) const;
+  // The author indices of a mesh's vertices (GetVertexCount of them); null
+  // outside the map or for a mesh without vertices.
+  const U32* GetAuthorIndices(U32 mesh) const {
+    const AuthorArray<U32>* indices = m_meshes.At(mesh);
+    return indices ? indices->Data() : nullptr;
+  }
 
  private:
   IFXRESULT AllocateMeshes(IFXMeshGroup& group, U64& vertexCount);

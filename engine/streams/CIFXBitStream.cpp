@@ -1,6 +1,7 @@
 #include "CIFXBitStream.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -15,21 +16,29 @@ IFXRESULT CIFXBitStream_Factory(const IFXIID& iid, void** out) { return IFXMakeC
 
 namespace {
 
-constexpr U32 kTop = 0x8000;      // bit 15: the interval's leading bit
-constexpr U32 kQuarter = 0x4000;  // bit 14
-
-U8 Reverse8(U8 value) {
-  static constexpr U8 kNibble[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-  return static_cast<U8>((kNibble[value & 0xF] << 4) | kNibble[value >> 4]);
-}
+constexpr U32 kFull = 0xFFFF;  // the coder's 16-bit interval
 
 U32 LowBits(U32 value, U32 count) { return count >= 32 ? value : value & ((1u << count) - 1); }
 
+constexpr std::array<U8, 256> MakeReversedBytes() {
+  std::array<U8, 256> table{};
+  for (U32 v = 0; v < 256; ++v) {
+    U32 r = 0;
+    for (U32 i = 0; i < 8; ++i) r |= ((v >> i) & 1) << (7 - i);
+    table[v] = static_cast<U8>(r);
+  }
+  return table;
+}
+constexpr std::array<U8, 256> kReversedBytes = MakeReversedBytes();
+
+U8 Reverse8(U8 value) { return kReversedBytes[value]; }
+
+// The sixteen bits of `value` in the other order.
+U32 Reverse16(U32 value) { return (U32{kReversedBytes[value & 0xFF]} << 8) | kReversedBytes[(value >> 8) & 0xFF]; }
+
 }  // namespace
 
-CIFXBitStream::~CIFXBitStream() {
-  if (m_words != nullptr) MemoryHooks::Free(m_words);
-}
+CIFXBitStream::~CIFXBitStream() = default;
 
 const DynamicHistogram* CIFXBitStream::GetHistogram(U32 context) const {
   return context <= kLastAdaptiveContext ? m_contexts[context].get() : nullptr;
@@ -48,6 +57,11 @@ IFXRESULT CIFXBitStream::Reserve() {
   if (IFXFAILURE(m_failure)) return m_failure;
   const U64 index = m_position / 32;
   if (m_words != nullptr && index + 2 <= m_wordCount) return IFX_SUCCESS;
+  return Grow();
+}
+
+IFXRESULT CIFXBitStream::Grow() {
+  const U64 index = m_position / 32;
   // At least kGrowthWords past the position, and geometric so that a large
   // block is not copied over and over.
   // A block's size is 32-bit, which bounds the storage.
@@ -57,11 +71,8 @@ IFXRESULT CIFXBitStream::Reserve() {
   auto* words = static_cast<U32*>(MemoryHooks::Allocate(count * sizeof(U32)));
   if (words == nullptr) return Fail(IFX_E_NO_MEMORY);
   std::memset(words, 0, count * sizeof(U32));
-  if (m_words != nullptr) {
-    std::memcpy(words, m_words, std::min<U64>(m_wordCount, count) * sizeof(U32));
-    MemoryHooks::Free(m_words);
-  }
-  m_words = words;
+  if (m_words != nullptr) std::memcpy(words, m_words.get(), std::min<U64>(m_wordCount, count) * sizeof(U32));
+  m_words.reset(words);
   m_wordCount = static_cast<U32>(count);
   return IFX_SUCCESS;
 }
@@ -105,35 +116,102 @@ IFXRESULT CIFXBitStream::FlushToWord() {
 // ---------------------------------------------------------------------------
 // The coder
 
-void CIFXBitStream::Narrow(U32 cumulative, U32 frequency, U32 total) {
+inline void CIFXBitStream::Narrow(U32 cumulative, U32 frequency, U32 total) {
   const U32 range = m_high - m_low + 1;
   m_high = (cumulative + frequency) * range / total + m_low - 1;
   m_low = m_low + cumulative * range / total;
 }
 
-IFXRESULT CIFXBitStream::Renormalise() {
-  while (((m_low ^ m_high) & kTop) == 0) {
-    const U32 bit = (m_high & kTop) != 0 ? 1 : 0;
-    IFXRESULT result = PutBits(bit, 1);
-    for (; IFXSUCCESS(result) && m_underflow > 0; m_underflow -= std::min(m_underflow, 32u)) {
-      result = PutBits(bit != 0 ? 0u : ~0u, std::min(m_underflow, 32u));
-    }
-    if (IFXFAILURE(result)) return result;
-    m_high = ((m_high & 0x7FFF) << 1) | 1;
-    m_low = (m_low & 0x7FFF) << 1;
-  }
-  while ((m_high & kQuarter) == 0 && (m_low & kQuarter) != 0) {
-    m_high = ((m_high & 0x7FFF) << 1) | 0x8001;
-    m_low = (m_low & 0x3FFF) << 1;
-    ++m_underflow;
-  }
+// The bits settled by the last narrowing go out together: the leading bits
+// that low and high share, the first of them followed by the owed underflow
+// bits (its complement); then the middle-half scalings are counted at once.
+// The state is worked on in locals: the word stores could otherwise alias it
+// and force it back and forth through memory.
+inline IFXRESULT CIFXBitStream::Renormalise() {
+  const U32 high = m_high;
+  const U32 low = m_low;
+  // Shared leading bits, 16 when low equals high (the set bit 15 stops the
+  // count there).
+  const U32 settled = static_cast<U32>(std::countl_zero(((low ^ high) << 16) | 0x8000u));
+  const U32 owed = settled != 0 ? m_underflow : 0;
+  const U64 position = m_position;
+  if (owed + settled > 32 || position / 32 + 2 > m_wordCount) return RenormaliseSlowly(settled);
+  // Stream order is least significant first: bit i of the reversed high is
+  // the interval's bit 15 - i.
+  const U32 bits = Reverse16(high);
+  const U64 fill = (bits & 1) != 0 ? 0 : (U64{1} << owed) - 1;
+  const U64 value = (bits & 1) | (fill << 1) | (U64{bits >> 1} << (1 + owed));
+  // Both words are always rewritten (the second unchanged when the bits end
+  // in the first): a data-dependent branch costs more than the store.
+  const U32 count = settled + owed;
+  const U32 shift = static_cast<U32>(position % 32);
+  const U64 mask = ((U64{1} << count) - 1) << shift;
+  U32* words = m_words.get() + position / 32;
+  const U64 pair = ((words[0] | (U64{words[1]} << 32)) & ~mask) | ((value << shift) & mask);
+  words[0] = static_cast<U32>(pair);
+  words[1] = static_cast<U32>(pair >> 32);
+  m_position = position + count;
+  Rescale(high, low, settled, m_underflow - owed);
   return IFX_SUCCESS;
+}
+
+// Shifts the settled bits out of the interval, then the middle-half
+// scalings: bit 14 of high 0 and of low 1, as many times over as the bits
+// below repeat it (at most 15: the set low bits of the complement stop it).
+inline void CIFXBitStream::Rescale(U32 high, U32 low, U32 settled, U32 underflow) {
+  high = ((high << settled) | ((1u << settled) - 1)) & kFull;
+  low = (low << settled) & kFull;
+  const U32 straddling = ~high & low & 0x7FFF;
+  const U32 scalings = static_cast<U32>(std::countl_zero(~(straddling << 17)));
+  m_high = (high & 0x8000) | ((high << scalings) & 0x7FFF) | ((1u << scalings) - 1);
+  m_low = (low << scalings) & (scalings != 0 ? 0x7FFFu : kFull);
+  m_underflow = underflow + scalings;
+}
+
+// Renormalise when the storage must grow or the owed bits make a long run.
+IFXRESULT CIFXBitStream::RenormaliseSlowly(U32 settled) {
+  const U32 bits = Reverse16(m_high);
+  const U32 owed = settled != 0 ? m_underflow : 0;
+  IFXRESULT result = IFX_SUCCESS;
+  if (settled != 0) result = PutBits(bits & 1, 1);
+  const U32 fill = (bits & 1) != 0 ? 0u : ~0u;
+  for (U32 left = owed; IFXSUCCESS(result) && left > 0; left -= std::min(left, 32u)) {
+    result = PutBits(fill, std::min(left, 32u));
+  }
+  if (IFXSUCCESS(result) && settled > 1) result = PutBits(bits >> 1, settled - 1);
+  if (IFXFAILURE(result)) return result;
+  Rescale(m_high, m_low, settled, m_underflow - owed);
+  return IFX_SUCCESS;
+}
+
+CIFXBitStream::Divider CIFXBitStream::Divider::For(U32 range) {
+  // ceil(2^(30 + L) / range) with 2^L >= range.
+  Divider divider;
+  divider.divisor = range;
+  divider.shift = 30 + static_cast<U32>(std::bit_width(range - 1));
+  divider.magic = ((U64{1} << divider.shift) + range - 1) / range;
+  return divider;
+}
+
+inline const CIFXBitStream::Divider& CIFXBitStream::StaticDivider(U32 range) {
+  static const Divider kBytes = Divider::For(256);
+  if (range == 256) return kBytes;
+  Divider& divider = m_dividers[(range ^ (range >> 3)) % m_dividers.size()];
+  if (divider.divisor != range) divider = Divider::For(range);
+  return divider;
+}
+
+// As Narrow with frequency 1 and the context's range as the total.
+inline void CIFXBitStream::NarrowStatic(U32 symbol, const Divider& range) {
+  const U32 width = m_high - m_low + 1;
+  m_high = range.Divide((symbol + 1) * width) + m_low - 1;
+  m_low = m_low + range.Divide(symbol * width);
 }
 
 IFXRESULT CIFXBitStream::CodeStatic(U32 context, U32 symbol) {
   const U32 range = context - kLastAdaptiveContext;
   if (symbol >= range) symbol = 0;
-  Narrow(symbol, 1, range);
+  NarrowStatic(symbol, StaticDivider(range));
   const IFXRESULT result = Renormalise();
   if (IFXFAILURE(result)) return result;
   return symbol == 0 ? IFX_W_ESCAPE_WRITTEN : IFX_SUCCESS;
@@ -180,7 +258,14 @@ IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
 
 IFXRESULT CIFXBitStream::WriteRawByte(U8 value) {
   if (IsIdle()) return PutBits(value, 8);
-  return CodeStatic(kByteContext, Reverse8(value));
+  // The byte context: 256 symbols, a division by a power of two.
+  const U32 symbol = Reverse8(value);
+  const U32 width = m_high - m_low + 1;
+  m_high = (((symbol + 1) * width) >> 8) + m_low - 1;
+  m_low = m_low + ((symbol * width) >> 8);
+  const IFXRESULT result = Renormalise();
+  if (IFXFAILURE(result)) return result;
+  return symbol == 0 ? IFX_W_ESCAPE_WRITTEN : IFX_SUCCESS;
 }
 
 IFXRESULT CIFXBitStream::WriteRawBytes(U32 value, U32 count) {
@@ -256,7 +341,11 @@ IFXRESULT CIFXBitStream::GetDataBlock(IFXDataBlock** block) {
   U8* data = nullptr;
   result = made->GetData(&data);
   if (IFXFAILURE(result)) return result;
-  for (U64 i = 0; i < size; ++i) data[i] = static_cast<U8>(m_words[i / 4] >> (8 * (i % 4)));
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size != 0) std::memcpy(data, m_words.get(), static_cast<std::size_t>(size));
+  } else {
+    for (U64 i = 0; i < size; ++i) data[i] = static_cast<U8>(m_words[i / 4] >> (8 * (i % 4)));
+  }
   *block = made.Detach();
   return IFX_SUCCESS;
 }
@@ -274,9 +363,12 @@ IFXRESULT CIFXBitStream::SetDataBlock(IFXDataBlock* block) {
   auto* words = static_cast<U32*>(MemoryHooks::Allocate(count * sizeof(U32)));
   if (words == nullptr) return Fail(IFX_E_NO_MEMORY);
   std::memset(words, 0, count * sizeof(U32));
-  for (U32 i = 0; i < size; ++i) words[i / 4] |= U32{data[i]} << (8 * (i % 4));
-  if (m_words != nullptr) MemoryHooks::Free(m_words);
-  m_words = words;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size != 0) std::memcpy(words, data, size);
+  } else {
+    for (U32 i = 0; i < size; ++i) words[i / 4] |= U32{data[i]} << (8 * (i % 4));
+  }
+  m_words.reset(words);
   m_wordCount = static_cast<U32>(count);
   m_position = 0;
   return IFX_SUCCESS;
@@ -290,28 +382,23 @@ IFXRESULT CIFXBitStream::SetDataBlock(IFXDataBlock* block) {
 U32 CIFXBitStream::CodeValue() const {
   const U32 first = PeekBits(m_position, 1);
   const U32 rest = PeekBits(m_position + 1 + m_underflow, 15);  // stream order, first bit lowest
-  U32 code = first << 15;
-  for (U32 i = 0; i < 15; ++i) code |= ((rest >> i) & 1) << (14 - i);
-  return code;
+  return (first << 15) | (Reverse16(rest) >> 1);
 }
 
+// As Renormalise, consuming the settled bits (and with them the owed
+// underflow bits) instead of writing them.
 void CIFXBitStream::RenormaliseReading() {
-  U64 consumed = 0;
-  while (((m_low ^ m_high) & kTop) == 0) {
-    m_high = ((m_high & 0x7FFF) << 1) | 1;
-    m_low = (m_low & 0x7FFF) << 1;
-    ++consumed;
-  }
-  if (consumed > 0) {
-    consumed += m_underflow;
-    m_underflow = 0;
-  }
-  while ((m_high & kQuarter) == 0 && (m_low & kQuarter) != 0) {
-    m_high = ((m_high & 0x7FFF) << 1) | 0x8001;
-    m_low = (m_low & 0x3FFF) << 1;
-    ++m_underflow;
-  }
-  m_position += consumed;
+  const U32 settled = static_cast<U32>(std::countl_zero(((m_low ^ m_high) << 16) | 0x8000u));
+  const U32 owed = settled != 0 ? m_underflow : 0;
+  m_underflow -= owed;
+  m_high = ((m_high << settled) | ((1u << settled) - 1)) & kFull;
+  m_low = (m_low << settled) & kFull;
+  const U32 straddling = ~m_high & m_low & 0x7FFF;
+  const U32 scalings = static_cast<U32>(std::countl_zero(~(straddling << 17)));
+  m_high = (m_high & 0x8000) | ((m_high << scalings) & 0x7FFF) | ((1u << scalings) - 1);
+  m_low = (m_low << scalings) & (scalings != 0 ? 0x7FFFu : kFull);
+  m_underflow += scalings;
+  m_position += settled + U64{owed};
 }
 
 U32 CIFXBitStream::DecodeStatic(U32 context) {
@@ -320,7 +407,7 @@ U32 CIFXBitStream::DecodeStatic(U32 context) {
   const U64 offset = U64{static_cast<U32>(CodeValue() - m_low + 1)};
   // Beyond the last symbol only in a corrupt stream.
   const U32 symbol = static_cast<U32>(std::min<U64>((offset * range - 1) / width, range - 1));
-  Narrow(symbol, 1, range);
+  NarrowStatic(symbol, StaticDivider(range));
   RenormaliseReading();
   return symbol;
 }

@@ -15,6 +15,7 @@
 #include "IFXComponent.h"
 #include "IFXLanguageTools.h"
 #include "IFXPtr.h"
+#include "MemoryHooks.h"
 
 class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompressed> {
  public:
@@ -67,6 +68,7 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   // Storage.
   IFXRESULT Fail(IFXRESULT result);
   IFXRESULT Reserve();
+  IFXRESULT Grow();
   IFXRESULT PutBits(U32 value, U32 count);
   U32 WordAt(U64 index) const { return index < m_wordCount ? m_words[index] : 0; }
   U32 PeekBits(U64 position, U32 count) const;
@@ -79,7 +81,23 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   IFXRESULT CodeAdaptive(U32 context, U32 symbol);
   IFXRESULT FindHistogram(U32 context, DynamicHistogram** histogram);
   void Narrow(U32 cumulative, U32 frequency, U32 total);
+  // A static context's range as a multiply and a shift, exact below 2^30,
+  // which every numerator the coder forms is (an interval at most 2^16 wide
+  // times a range below 2^14).
+  struct Divider {
+    U32 divisor = 0;
+    U32 shift = 0;
+    U64 magic = 0;
+    static Divider For(U32 range);
+    U32 Divide(U32 value) const {
+      return value < (U32{1} << 30) ? static_cast<U32>((value * magic) >> shift) : value / divisor;
+    }
+  };
+  const Divider& StaticDivider(U32 range);
+  void NarrowStatic(U32 symbol, const Divider& range);
   IFXRESULT Renormalise();
+  IFXRESULT RenormaliseSlowly(U32 settled);
+  void Rescale(U32 high, U32 low, U32 settled, U32 underflow);
 
   // Reading.
   U8 ReadRawByte();
@@ -90,7 +108,7 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   U32 CodeValue() const;
   void RenormaliseReading();
 
-  U32* m_words = nullptr;
+  HooksPtr<U32[]> m_words;
   U32 m_wordCount = 0;
   U64 m_position = 0;  // in bits
   U32 m_high = 0xFFFF;
@@ -98,6 +116,7 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   U32 m_underflow = 0;
   std::array<std::unique_ptr<DynamicHistogram>, kLastAdaptiveContext + 1> m_contexts;
   U32 m_rescaleLimit = kDefaultRescaleLimit;
+  std::array<Divider, 8> m_dividers{};  // the static ranges met last
   IFXPtr<IFXLanguageTools> m_languageTools;
   // The first allocation failure; every later operation answers it.
   IFXRESULT m_failure = IFX_SUCCESS;

@@ -97,6 +97,18 @@ IFXRESULT DynamicHistogram::AddSymbol(U32 symbol) {
     if (IFXFAILURE(result)) return result;
   }
   m_counts[symbol] = static_cast<U16>(m_counts[symbol] + 1);
-  for (U32 group = 0; group <= symbol / 4; ++group) m_sums[group] = static_cast<U16>(m_sums[group] + 1);
+  // Four sums at a time while none can wrap (no sum exceeds the total), so
+  // that no carry crosses from one into the next.
+  constexpr U64 kOnes = 0x0001000100010001ull;
+  const U32 groups = symbol / 4 + 1;
+  const bool noWrap = GetTotal() < 0xFFFF;
+  U32 group = 0;
+  for (; noWrap && group + 4 <= groups; group += 4) {
+    U64 four = 0;
+    std::memcpy(&four, m_sums + group, sizeof four);
+    four += kOnes;
+    std::memcpy(m_sums + group, &four, sizeof four);
+  }
+  for (; group < groups; ++group) m_sums[group] = static_cast<U16>(m_sums[group] + 1);
   return IFX_SUCCESS;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,20 +64,23 @@ Collapse CollapseAll(U32 n, const std::vector<AuthorTriangle>& triangles) {
 }
 
 struct MeshBuild {
+  U32 charts = 1;
   std::vector<U32> faces;         // author faces in render order
-  std::vector<U32> renderOf;      // author -> render vertex
+  std::vector<U32> renderOf;      // (author, chart) -> render vertex, at author * charts + chart
   std::vector<U32> authorOf;      // render vertex -> author
   std::vector<ResolutionChange> changes;
   std::vector<U32> thresholds;
   std::vector<FaceUpdate> updates;
 
-  U32 Emit(U32 author, U32& added) {
-    if (renderOf[author] == kNone) {
-      renderOf[author] = static_cast<U32>(authorOf.size());
+  U32& RenderOf(U32 author, U32 chart) { return renderOf[author * charts + chart]; }
+  U32 Emit(U32 author, U32 chart, U32& added) {
+    U32& render = RenderOf(author, chart);
+    if (render == kNone) {
+      render = static_cast<U32>(authorOf.size());
       authorOf.push_back(author);
       ++added;
     }
-    return renderOf[author];
+    return render;
   }
 };
 
@@ -95,9 +100,10 @@ void FillMesh(ProgressiveFixture& fixture, U32 m, const MeshBuild& build, const 
   mesh->GetFaceIterator(faces);
   for (U32 f : build.faces) {
     U32* corners = faces.NextAs<U32>();
-    corners[0] = build.renderOf[triangles[f].a];
-    corners[1] = build.renderOf[triangles[f].b];
-    corners[2] = build.renderOf[triangles[f].c];
+    const U32 chart = triangles[f].chart;
+    corners[0] = build.renderOf[triangles[f].a * build.charts + chart];
+    corners[1] = build.renderOf[triangles[f].b * build.charts + chart];
+    corners[2] = build.renderOf[triangles[f].c * build.charts + chart];
   }
   fixture.records->AllocateMesh(m, static_cast<U32>(build.changes.size()), static_cast<U32>(build.updates.size()));
   MeshUpdates& updates = *fixture.records->GetMeshUpdates(m);
@@ -118,9 +124,14 @@ std::unique_ptr<ProgressiveFixture> MakeProgressive(const std::vector<F32>& posi
   for (U32 f = 0; f < faces; ++f) order[f] = f;
   std::stable_sort(order.begin(), order.end(),
                    [&](U32 x, U32 y) { return collapse.removeStep[x] < collapse.removeStep[y]; });
+  U32 charts = 1;
+  for (const AuthorTriangle& t : triangles) charts = std::max(charts, t.chart + 1);
   std::vector<MeshBuild> builds(meshes);
   std::vector<U32> faceIndex(faces);
-  for (MeshBuild& build : builds) build.renderOf.assign(n, kNone);
+  for (MeshBuild& build : builds) {
+    build.charts = charts;
+    build.renderOf.assign(static_cast<size_t>(n) * charts, kNone);
+  }
   for (U32 f : order) {
     MeshBuild& build = builds[triangles[f].material];
     faceIndex[f] = static_cast<U32>(build.faces.size());
@@ -136,14 +147,15 @@ std::unique_ptr<ProgressiveFixture> MakeProgressive(const std::vector<F32>& posi
       const U32 m = triangles[f].material;
       touched[m] = true;
       ++step[m].faceCount;
-      for (U32 a : collapse.atRemoval[f]) builds[m].Emit(a, step[m].vertexCount);
+      for (U32 a : collapse.atRemoval[f]) builds[m].Emit(a, triangles[f].chart, step[m].vertexCount);
     }
     for (const Move& move : collapse.moves[r]) {
       const U32 m = triangles[move.face].material;
+      const U32 chart = triangles[move.face].chart;
       touched[m] = true;
       ++step[m].updateCount;
-      const U32 up = builds[m].Emit(move.up, step[m].vertexCount);
-      builds[m].updates.push_back(FaceUpdate{faceIndex[move.face], move.corner, up, builds[m].renderOf[move.down]});
+      const U32 up = builds[m].Emit(move.up, chart, step[m].vertexCount);
+      builds[m].updates.push_back(FaceUpdate{faceIndex[move.face], move.corner, up, builds[m].RenderOf(move.down, chart)});
     }
     for (U32 m = 0; m < meshes; ++m) {
       if (!touched[m]) continue;
@@ -167,10 +179,14 @@ std::unique_ptr<ProgressiveFixture> MakeProgressive(const std::vector<F32>& posi
   table.Allocate(n);
   for (U32 a = 0; a < n; ++a) {
     U32 uses = 0;
-    for (const MeshBuild& build : builds) uses += build.renderOf[a] != kNone;
+    for (MeshBuild& build : builds) {
+      for (U32 chart = 0; chart < charts; ++chart) uses += build.RenderOf(a, chart) != kNone;
+    }
     table.AllocateRow(a, uses);
     for (U32 m = 0; m < meshes; ++m) {
-      if (builds[m].renderOf[a] != kNone) table.Append(a, m, builds[m].renderOf[a]);
+      for (U32 chart = 0; chart < charts; ++chart) {
+        if (builds[m].RenderOf(a, chart) != kNone) table.Append(a, m, builds[m].RenderOf(a, chart));
+      }
     }
   }
   return fixture;
@@ -199,7 +215,9 @@ std::unique_ptr<ProgressiveFixture> Relabel(const std::vector<F32>& positions,
     for (int i = 0; i < 3; ++i) moved[3 * label[v] + i] = positions[3 * v + i];
   }
   std::vector<AuthorTriangle> relabelled;
-  for (const AuthorTriangle& t : triangles) relabelled.push_back({label[t.a], label[t.b], label[t.c], t.material});
+  for (const AuthorTriangle& t : triangles) {
+    relabelled.push_back({label[t.a], label[t.b], label[t.c], t.material, t.chart});
+  }
   return MakeProgressive(moved, relabelled, meshes);
 }
 
@@ -247,6 +265,64 @@ std::unique_ptr<ProgressiveFixture> MakeClosedFixture(U32 meshes, U32 seed) {
     triangles.push_back({ab, b, bc, material});
     triangles.push_back({ca, bc, c, material});
     triangles.push_back({ab, bc, ca, material});
+  }
+  return Relabel(positions, triangles, meshes, seed);
+}
+
+std::unique_ptr<ProgressiveFixture> MakeRandomFixture(U32 seed) {
+  std::mt19937 random(seed);
+  const U32 w = 3 + random() % 14;
+  const U32 h = 3 + random() % 10;
+  const U32 meshes = 1 + random() % 3;
+  const U32 seam = random() % 2 ? 1 + random() % (w - 2) : w;  // charts meet at column `seam`
+  std::vector<F32> positions;
+  for (U32 y = 0; y < h; ++y) {
+    for (U32 x = 0; x < w; ++x) positions.insert(positions.end(), {static_cast<F32>(x), static_cast<F32>(y), 0.0f});
+  }
+  std::vector<AuthorTriangle> triangles;
+  for (U32 y = 0; y + 1 < h; ++y) {
+    for (U32 x = 0; x + 1 < w; ++x) {
+      const U32 v = y * w + x;
+      const U32 cell = y * (w - 1) + x;
+      const U32 material = cell < meshes ? cell : static_cast<U32>(random() % meshes);  // no mesh left empty
+      const U32 chart = x < seam ? 0 : 1;
+      triangles.push_back({v, v + 1, v + w + 1, material, chart});
+      triangles.push_back({v, v + w + 1, v + w, material, chart});
+    }
+  }
+  auto addVertex = [&](F32 x, F32 y, F32 z) {
+    positions.insert(positions.end(), {x, y, z});
+    return static_cast<U32>(positions.size() / 3 - 1);
+  };
+  if (random() % 2) {
+    // A fan round one centre, closed or open, joined to the grid at a corner.
+    const U32 spokes = 12 + random() % 49;
+    const bool closed = random() % 2;
+    const U32 centre = addVertex(-5, -5, 0);
+    std::vector<U32> rim;
+    for (U32 i = 0; i < spokes; ++i) {
+      const F32 angle = 6.2831853f * static_cast<F32>(i) / static_cast<F32>(spokes);
+      rim.push_back(i == 0 ? 0 : addVertex(-5 + 3 * std::cos(angle), -5 + 3 * std::sin(angle), 0));
+    }
+    for (U32 i = 0; i + (closed ? 0 : 1) < spokes; ++i) {
+      triangles.push_back({centre, rim[i], rim[(i + 1) % spokes], static_cast<U32>(random() % meshes), 0});
+    }
+  }
+  const U32 extra = random() % 4;
+  if (extra == 1) {
+    // A flap: a third face on the diagonal of a cell.
+    const AuthorTriangle base = triangles[random() % triangles.size()];
+    triangles.push_back({base.a, base.c, addVertex(0.5f, 0.5f, 1), base.material, base.chart});
+  } else if (extra == 3) {
+    // A book: ten more faces on the diagonal of a cell.
+    const AuthorTriangle base = triangles[random() % triangles.size()];
+    for (U32 page = 0; page < 10; ++page) {
+      const U32 tip = addVertex(0.5f, 0.5f, 1.0f + static_cast<F32>(page));
+      triangles.push_back({base.a, base.c, tip, static_cast<U32>(random() % meshes), base.chart});
+    }
+  } else if (extra == 2) {
+    const AuthorTriangle base = triangles[random() % triangles.size()];
+    triangles.push_back({base.a, base.c, base.b, static_cast<U32>(random() % meshes), base.chart});
   }
   return Relabel(positions, triangles, meshes, seed);
 }

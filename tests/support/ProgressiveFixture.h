@@ -4,7 +4,8 @@
 // vertex, the highest author index first, each into its lowest neighbour;
 // the steps become the update records of one render mesh per material, as a
 // compiler would write them, with the vertex map from author to render
-// vertices.
+// vertices. Triangles of different charts meet at seams: an author vertex
+// gets one render vertex per chart (and mesh) that uses it.
 
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 struct AuthorTriangle {
   U32 a, b, c;
   U32 material;
+  U32 chart = 0;
 };
 
 struct ProgressiveFixture {
@@ -43,6 +45,12 @@ std::unique_ptr<ProgressiveFixture> MakeProgressive(const std::vector<F32>& posi
 std::unique_ptr<ProgressiveFixture> MakeGridFixture(U32 w, U32 h, U32 meshes, U32 seed);
 // A closed octahedron with every face split into four, materials by face.
 std::unique_ptr<ProgressiveFixture> MakeClosedFixture(U32 meshes, U32 seed);
+// Drawn from `seed`: a grid of 3 to 16 by 3 to 12 vertices in 1 to 3 meshes
+// (materials by cell), often cut by a seam, often with a fan of 12 to 60
+// triangles round one vertex, sometimes with a flap (a third face on a grid
+// edge), a book (ten more faces on one edge) or a twin (a grid face repeated
+// with the other winding); collapsed in a shuffled order.
+std::unique_ptr<ProgressiveFixture> MakeRandomFixture(U32 seed);
 
 // Checks every current corner's ring against the set of current corners on
 // the same author edge; returns an empty string or the first difference.

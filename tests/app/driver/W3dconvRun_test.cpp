@@ -51,8 +51,9 @@ TEST(W3dconvRun, InputsThatCannotBeConvertedSayWhy) {
       {"scene.obj", "no converter for \"OBJ\" input: scene.obj"},
       {"scene.obj -eany-file", "no converter for \"OBJ\" input yet: the general importer is not built in"},
       {"scene. -eany-file", "no converter for \"\" input: scene."},
-      {"scene.brx", "no converter for \"BRX\" input yet: the BRX reader is not built in"},
-      {"scene.brx out.w3d -D -C50", "the BRX reader is not built in"},
+      // The BRX reader refuses the file's header.
+      {"scene.brx", "converting " + (here / "scene.brx").string() + " failed with result 0x80000000"},
+      {"scene.brx out.w3d -D -C50", "converting " + (here / "scene.brx").string() + " failed"},
       {"-D scene.brx out.w3d", "no converter for input without an extension: -D"},  // paths by position
       {"missing.brx", "w3dconv: cannot open " + (here / "missing.brx").string() + ": No such file or directory"},
       {"dir.brx", (here / "dir.brx").string() + " is a folder, not a scene file"},
@@ -88,10 +89,11 @@ TEST(W3dconvRun, RelativeInputsAreFoundFromTheUsersFolder) {
   TempTestFolder temp;
   fs::create_directories(temp.Path() / "in");
   fs::create_directories(temp.Path() / "work");
-  WriteFile(temp.Path() / "in" / "scene.brx", "brxfile { 1 2 }");
+  WriteFile(temp.Path() / "in" / "scene.brx", "brxfile { 1 }");  // a header the reader refuses
   ScopedCurrentFolder current(temp.Path() / "work");
   ProgramRun run = RunW3dconv("../in/scene.brx out.w3d");
-  EXPECT_TRUE(Says(run, "the BRX reader is not built in")) << run.output;
+  EXPECT_TRUE(Says(run, "converting " + (temp.Path() / "work" / ".." / "in" / "scene.brx").string() + " failed"))
+      << run.output;
   run = RunW3dconv("scene.brx");
   EXPECT_TRUE(Says(run, "cannot open " + (temp.Path() / "work" / "scene.brx").string())) << run.output;
 }
@@ -104,7 +106,7 @@ class LoaderConfig : public ::testing::Test {
     ASSERT_NE(program, nullptr);
     fs::create_directories(Bin());
     fs::copy_file(program, Program());
-    WriteFile(Bin() / "scene.brx", "brxfile { 1 2 }");
+    WriteFile(Bin() / "scene.brx", "brxfile { 1 }");  // a header the reader refuses
     WriteFile(Bin() / "scene.xyz", "x");
     fs::create_directories(m_temp.Path() / "elsewhere");
   }
@@ -120,12 +122,12 @@ class LoaderConfig : public ::testing::Test {
 };
 
 TEST_F(LoaderConfig, ItsLinesNameTheInputAndOutputBesideTheProgram) {
-  const std::string notBuilt = "the BRX reader is not built in";
+  const std::string refused = "converting " + (Bin() / "scene.brx").string() + " failed";
   const std::pair<std::string, std::string> cases[] = {
-      {"scene.brx\n", notBuilt},
-      {"scene.brx", notBuilt},
-      {"scene.brx\nout.w3d\n", notBuilt},
-      {"scene.brx\r\nout.w3d\r\n", notBuilt},
+      {"scene.brx\n", refused},
+      {"scene.brx", refused},
+      {"scene.brx\nout.w3d\n", refused},
+      {"scene.brx\r\nout.w3d\r\n", refused},
       {"scene.xyz\n", "no converter for \"XYZ\" input: scene.xyz"},
       {"missing.brx\n", "cannot open " + (Bin() / "missing.brx").string() + ":"},
       {"\nout.w3d\n", "usage: w3dconv"},
@@ -139,7 +141,7 @@ TEST_F(LoaderConfig, ItsLinesNameTheInputAndOutputBesideTheProgram) {
     EXPECT_TRUE(Says(run, line)) << config.substr(0, 40) << "\n" << run.output.substr(0, 300);
   }
   // Switches alone still read the file.
-  EXPECT_TRUE(Says(RunWith("scene.brx\n", "-D -C50"), notBuilt));
+  EXPECT_TRUE(Says(RunWith("scene.brx\n", "-D -C50"), refused));
 }
 
 TEST_F(LoaderConfig, WithoutTheFileThereIsNoInput) {

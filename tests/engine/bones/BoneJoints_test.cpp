@@ -34,7 +34,7 @@ struct Arm {
     group = MakeGroup({vertices});
     character->SetMesh(group.get(), nullptr);
     for (U32 v = 0; v < owners.size(); ++v) {
-      character->GetSkin().Weights().push_back(Weight(0, static_cast<I32>(v), owners[v], 1));
+      AddWeight(character->GetSkin(), Weight(0, static_cast<I32>(v), owners[v], 1));
     }
   }
 

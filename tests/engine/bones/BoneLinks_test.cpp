@@ -85,11 +85,11 @@ struct LinkedArm {
     group = MakeGroup(meshes);
     character->SetMesh(group.get(), nullptr);
     Skin& skin = character->GetSkin();
-    skin.Weights() = records;
+    SetWeights(skin, records);
     skin.CacheVertices(*character);
     character->RefreshConnectors();
     EXPECT_EQ(character->CreateBoneLinks(2), IFX_SUCCESS);
-    return skin.Weights();
+    return WeightsOf(skin);
   }
 
   CharacterPtr character = NewCharacter();

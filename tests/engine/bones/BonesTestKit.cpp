@@ -1,5 +1,7 @@
 #include "BonesTestKit.h"
 
+#include <gtest/gtest.h>
+
 #include "BonesHooks.h"
 #include "IFXMesh.h"
 #include "MeshFactory.h"
@@ -81,3 +83,59 @@ StageRecorder::StageRecorder() {
 StageRecorder::~StageRecorder() { SetBoneStageTimingHook(nullptr); }
 const std::vector<std::string>& StageRecorder::Calls() const { return g_calls; }
 const std::vector<Character*>& StageRecorder::Characters() const { return g_characters; }
+
+void SetWeights(Skin& skin, const std::vector<SkinWeight>& records) {
+  ASSERT_EQ(skin.Weights().Assign(records.data(), records.size()), IFX_SUCCESS);
+}
+
+void AddWeight(Skin& skin, const SkinWeight& record) { ASSERT_EQ(skin.Weights().Append(record), IFX_SUCCESS); }
+
+std::vector<SkinWeight> WeightsOf(Skin& skin) { return {skin.Weights().begin(), skin.Weights().end()}; }
+
+std::unique_ptr<IFXMeshGroup> MakeMeshGroup(const std::vector<HandMesh>& meshes) {
+  static MeshFactory factory(0);
+  auto group = std::make_unique<IFXMeshGroup>();
+  group->Allocate(static_cast<U32>(meshes.size()));
+  for (U32 m = 0; m < meshes.size(); ++m) {
+    IFXMesh* mesh = factory.CreateMesh();
+    const HandMesh& hand = meshes[m];
+    mesh->Allocate(kMeshPositions | kMeshNormals, static_cast<U32>(hand.positions.size()),
+                   static_cast<U32>(hand.faces.size()));
+    MeshIterator positions, normals, faces;
+    mesh->GetPositionIterator(positions);
+    mesh->GetNormalIterator(normals);
+    mesh->GetFaceIterator(faces);
+    for (const Vector3& position : hand.positions) {
+      F32* p = positions.NextAs<F32>();
+      p[0] = position.x;
+      p[1] = position.y;
+      p[2] = position.z;
+      F32* n = normals.NextAs<F32>();
+      n[0] = 0.0f;
+      n[1] = 0.0f;
+      n[2] = 1.0f;
+    }
+    for (const auto& face : hand.faces) {
+      U32* corners = faces.NextAs<U32>();
+      corners[0] = face[0];
+      corners[1] = face[1];
+      corners[2] = face[2];
+    }
+    group->SetMesh(m, mesh);
+  }
+  return group;
+}
+
+std::unique_ptr<PairListTableArray> MakeVertexMap(const HandVertexMap& entries) {
+  auto map = std::make_unique<PairListTableArray>();
+  map->Allocate(static_cast<U32>(entries.size()));
+  for (U32 f = 0; f < entries.size(); ++f) {
+    PairListTable& table = *map->GetTable(f);
+    table.Allocate(static_cast<U32>(entries[f].size()));
+    for (U32 i = 0; i < entries[f].size(); ++i) {
+      table.AllocateRow(i, static_cast<U32>(entries[f][i].size()));
+      for (const auto& [mesh, vertex] : entries[f][i]) table.Append(i, mesh, vertex);
+    }
+  }
+  return map;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Small skeletons, skinned mesh groups and hook recorders for the bones tests.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "BoneNode.h"
 #include "Character.h"
 #include "IFXMeshGroup.h"
+#include "PairListTableArray.h"
+#include "Skin.h"
 #include "SkinWeight.h"
 
 struct CharacterDeleter {
@@ -62,3 +65,29 @@ inline SkinWeight Weight(I32 mesh, I32 vertex, I32 bone, F32 weight) {
   record.weight = weight;
   return record;
 }
+
+// The skin's records replaced by `records`, or one record added (asserting
+// that the storage was had).
+void SetWeights(Skin& skin, const std::vector<SkinWeight>& records);
+void AddWeight(Skin& skin, const SkinWeight& record);
+// A copy of the skin's records.
+std::vector<SkinWeight> WeightsOf(Skin& skin);
+
+// The list of (mesh, vertex), in list order.
+template <class T>
+std::vector<T> ListOf(const VertexLists<T>& lists, I32 mesh, I32 vertex) {
+  std::vector<T> items;
+  for (U32 node = lists.First(mesh, vertex); node != lists.kEnd; node = lists.Next(node)) items.push_back(lists.Item(node));
+  return items;
+}
+
+// A mesh given by its vertex positions (normals (0, 0, 1)) and triangles.
+struct HandMesh {
+  std::vector<Vector3> positions;
+  std::vector<std::array<U32, 3>> faces;
+};
+std::unique_ptr<IFXMeshGroup> MakeMeshGroup(const std::vector<HandMesh>& meshes);
+
+// A vertex map: entry f, author vertex i lists its copies (mesh, vertex).
+using HandVertexMap = std::vector<std::vector<std::vector<std::pair<U32, U32>>>>;
+std::unique_ptr<PairListTableArray> MakeVertexMap(const HandVertexMap& entries);

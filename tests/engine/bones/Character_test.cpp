@@ -299,7 +299,7 @@ TEST(CharacterTest, GetReachStraightensTheSkeletonAndEndsInTheReferencePose) {
   auto group = MakeGroup({{{{1, 1, 2}, {0, 0, 1}}, {{0.5f, 0, 2}, {0, 0, 1}}}});
   ASSERT_EQ(character->SetMesh(group.get(), nullptr), IFX_SUCCESS);
   Skin& skin = character->GetSkin();
-  skin.Weights() = {Weight(0, 0, arm->GetIndex(), 1), Weight(0, 1, root->GetIndex(), 1)};
+  SetWeights(skin, {Weight(0, 0, arm->GetIndex(), 1), Weight(0, 1, root->GetIndex(), 1)});
   skin.CacheVertices(*character);
   ASSERT_EQ(skin.PackWeights(), IFX_SUCCESS);
   arm->Rotation() = Turn(1.0f, 0);
@@ -334,7 +334,7 @@ TEST(CharacterTest, SetMeshHoldsTheGroupAndKeepsASameCall) {
   PairListTableArray map;
   EXPECT_EQ(character->SetMesh(group.get(), &map), IFX_SUCCESS);
   EXPECT_EQ(meshes.vertexMap, &map);
-  EXPECT_EQ(meshes.input.GetCurrentMesh(), MeshAdapter::kNoMesh);
+  EXPECT_EQ(character->GetSkin().Duplicates().Slots().GetSlotCount(), 5u);  // adopted
   EXPECT_EQ(character->SetMesh(group.get(), nullptr), IFX_SUCCESS);
   EXPECT_EQ(meshes.vertexMap, &map);
 }

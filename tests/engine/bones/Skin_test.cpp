@@ -55,10 +55,10 @@ struct Rig {
 TEST(SkinTest, SortOrdersByMeshVertexAndBoneDescendingAndStartsEachMesh) {
   Rig rig({Row(3), Row(3), Row(3), Row(3)});
   Skin& skin = rig.skin();
-  skin.Weights() = {Weight(2, 1, 0, 0.5f), Weight(3, 0, 1, 0.1f), Weight(2, 0, 1, 0.2f), Weight(9, 0, 0, 0.9f),
-                    Weight(2, 0, 4, 0.3f), Weight(2, 0, 1, 0.7f)};
+  SetWeights(skin, {Weight(2, 1, 0, 0.5f), Weight(3, 0, 1, 0.1f), Weight(2, 0, 1, 0.2f), Weight(9, 0, 0, 0.9f),
+                    Weight(2, 0, 4, 0.3f), Weight(2, 0, 1, 0.7f)});
   skin.Sort();
-  EXPECT_EQ(Keys(skin.Weights()),
+  EXPECT_EQ(Keys(WeightsOf(skin)),
             (Keys({Weight(2, 0, 4, 0.3f), Weight(2, 0, 1, 0.2f), Weight(2, 0, 1, 0.7f), Weight(2, 1, 0, 0.5f),
                    Weight(3, 0, 1, 0.1f), Weight(9, 0, 0, 0.9f)})));
   // Meshes 0 and 1 have no records and start where mesh 2 does; the record
@@ -72,7 +72,7 @@ TEST(SkinTest, SortOrdersByMeshVertexAndBoneDescendingAndStartsEachMesh) {
   EXPECT_EQ(skin.PackedWeights()[2].GetEntryCount(), 4u);
   EXPECT_EQ(skin.PackedWeights()[3].GetEntryCount(), 1u);
 
-  skin.Weights() = {Weight(-1, 0, 0, 1), Weight(1, 2, 0, 1)};
+  SetWeights(skin, {Weight(-1, 0, 0, 1), Weight(1, 2, 0, 1)});
   skin.Sort();
   EXPECT_EQ(skin.MeshStarts(), (std::vector<I32>{1, 1, 2}));
   skin.Weights().clear();
@@ -84,7 +84,7 @@ TEST(SkinTest, FilterWeightsMergesAndDropsWhatCannotBeUsed) {
   Rig rig({Row(3), Row(2)});
   Skin& skin = rig.skin();
   const F32 nan = std::numeric_limits<F32>::quiet_NaN();
-  skin.Weights() = {
+  SetWeights(skin, {
       Weight(0, 0, 1, 0.3f),     // merged with the next: 0.7
       Weight(0, 0, 1, 0.4f),     //
       Weight(0, 0, 0, 0.0009f),  // too small
@@ -97,22 +97,22 @@ TEST(SkinTest, FilterWeightsMergesAndDropsWhatCannotBeUsed) {
       Weight(0, 2, -1, 0.5f),    //
       Weight(0, 2, 0, nan),      //
       Weight(0, 2, 1, 0.25f),    // kept
-  };
+  });
   skin.FilterWeights(*rig.character);
-  std::vector<SkinWeight> kept = skin.Weights();
-  skin.Weights() = kept;
+  std::vector<SkinWeight> kept = WeightsOf(skin);
+  SetWeights(skin, kept);
   skin.Sort();
-  EXPECT_EQ(Keys(skin.Weights()), (Keys({Weight(0, 0, 1, 0.3f + 0.4f), Weight(0, 1, 0, 0.001f),
+  EXPECT_EQ(Keys(WeightsOf(skin)), (Keys({Weight(0, 0, 1, 0.3f + 0.4f), Weight(0, 1, 0, 0.001f),
                                           Weight(0, 2, 1, 0.25f), Weight(1, 1, 1, 0.5f)})));
 
   WeightLists lists;
-  skin.BuildWeightLists(rig.character->GetMeshShare().input, lists);
-  ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(lists[0].size(), 3u);
-  EXPECT_EQ(lists[1].size(), 2u);
-  EXPECT_EQ(lists[0][2], std::vector<U32>{2});
-  EXPECT_EQ(lists[1][1], std::vector<U32>{3});
-  EXPECT_TRUE(lists[1][0].empty());
+  ASSERT_EQ(skin.BuildWeightLists(rig.character->GetMeshShare().input, lists), IFX_SUCCESS);
+  ASSERT_EQ(lists.Slots().GetMeshCount(), 2u);
+  EXPECT_EQ(lists.Slots().GetVertexCount(0), 3u);
+  EXPECT_EQ(lists.Slots().GetVertexCount(1), 2u);
+  EXPECT_EQ(ListOf(lists, 0, 2), std::vector<U32>{2});
+  EXPECT_EQ(ListOf(lists, 1, 1), std::vector<U32>{3});
+  EXPECT_TRUE(ListOf(lists, 1, 0).empty());
 }
 
 // Identity bones give back the reference vertex whatever the weights add up
@@ -120,8 +120,8 @@ TEST(SkinTest, FilterWeightsMergesAndDropsWhatCannotBeUsed) {
 TEST(SkinTest, DeformDividesByTheWeightSum) {
   Rig rig({Row(5)});
   Skin& skin = rig.skin();
-  skin.Weights() = {Weight(0, 0, 0, 1.0f), Weight(0, 1, 0, 0.5f), Weight(0, 2, 0, 0.001f), Weight(0, 3, 0, 0.0f),
-                    Weight(0, 4, 0, 0.25f), Weight(0, 4, 1, 0.25f)};
+  SetWeights(skin, {Weight(0, 0, 0, 1.0f), Weight(0, 1, 0, 0.5f), Weight(0, 2, 0, 0.001f), Weight(0, 3, 0, 0.0f),
+                    Weight(0, 4, 0, 0.25f), Weight(0, 4, 1, 0.25f)});
   skin.CacheVertices(*rig.character);
   ASSERT_EQ(skin.PackWeights(), IFX_SUCCESS);
   for (U32 v = 0; v < 5; ++v) rig.mesh(0).SetPosition(v, {-7, -7, -7});
@@ -146,7 +146,7 @@ TEST(SkinTest, DeformDividesByTheWeightSum) {
 TEST(SkinTest, DeformTurnsPositionsAndNormals) {
   Rig rig({{{{1, 0, 0}, {1, 0, 0}}}}, 1);
   Skin& skin = rig.skin();
-  skin.Weights() = {Weight(0, 0, 0, 1)};
+  SetWeights(skin, {Weight(0, 0, 0, 1)});
   skin.CacheVertices(*rig.character);
   skin.PackWeights();
   rig.character->GetBone(0)->Rotation() = Turn(1.5707964f, 2);
@@ -159,7 +159,7 @@ TEST(SkinTest, DeformTurnsPositionsAndNormals) {
 TEST(SkinTest, CurrentCountStopsAtTheMeshResolution) {
   Rig rig({Row(200)}, 1);
   Skin& skin = rig.skin();
-  for (I32 v = 0; v < 200; ++v) skin.Weights().push_back(Weight(0, v, 0, 1));
+  for (I32 v = 0; v < 200; ++v) AddWeight(skin, Weight(0, v, 0, 1));
   skin.CacheVertices(*rig.character);
   skin.PackWeights();
   rig.character->GetBone(0)->Displacement() = {0, 0, 1};
@@ -182,7 +182,7 @@ TEST(SkinTest, RenormalisingScalesNormalsByTheInverseLengthTable) {
   EXPECT_NEAR(skin.InverseLength(47), 2.0053122f, 1e-6f);
   EXPECT_NEAR(skin.InverseLength(189), 1.0f, 1e-6f);
   EXPECT_NEAR(skin.InverseLength(188), 1.0026561f, 1e-6f);
-  for (I32 v = 0; v < 4; ++v) skin.Weights().push_back(Weight(0, v, 0, 1));
+  for (I32 v = 0; v < 4; ++v) AddWeight(skin, Weight(0, v, 0, 1));
   skin.CacheVertices(*rig.character);
   skin.PackWeights();
   rig.Deform(true, true);
@@ -194,7 +194,7 @@ TEST(SkinTest, RenormalisingScalesNormalsByTheInverseLengthTable) {
 
   // A mesh without normals is left alone.
   Rig bare({Row(2)}, 1, false);
-  bare.skin().Weights() = {Weight(0, 1, 0, 1)};
+  SetWeights(bare.skin(), {Weight(0, 1, 0, 1)});
   bare.skin().CacheVertices(*bare.character);
   bare.skin().PackWeights();
   bare.Deform(true, true);
@@ -207,8 +207,8 @@ TEST(SkinTest, BadIndicesAreCheckedBeforeUse) {
   Rig rig({Row(3)}, 2);
   rig.character->SetBoneSlot(3, nullptr);  // slot 2 and 3 empty
   Skin& skin = rig.skin();
-  skin.Weights() = {Weight(0, 0, -1, 1), Weight(0, 1, 2, 1), Weight(0, 2, 0, 1), Weight(0, 7, 0, 1),
-                    Weight(4, 0, 0, 1)};
+  SetWeights(skin, {Weight(0, 0, -1, 1), Weight(0, 1, 2, 1), Weight(0, 2, 0, 1), Weight(0, 7, 0, 1),
+                    Weight(4, 0, 0, 1)});
   skin.CacheVertices(*rig.character);
   EXPECT_EQ(skin.Weights()[3].position, Vector3{});  // vertex 7 of a 3-vertex mesh
   EXPECT_EQ(skin.Weights()[4].position, Vector3{});  // mesh 4 of one
@@ -260,7 +260,7 @@ TEST(SkinTest, DeformReportsItsThreeStagesAndNeedsWeightsAndMeshes) {
     rig.Deform(true, true);  // neither records nor blocks
     EXPECT_TRUE(stages.Calls().empty());
   }
-  skin.Weights() = {Weight(0, 1, 0, 1)};
+  SetWeights(skin, {Weight(0, 1, 0, 1)});
   skin.CacheVertices(*rig.character);
   skin.PackWeights();
   StageRecorder stages;
@@ -270,7 +270,7 @@ TEST(SkinTest, DeformReportsItsThreeStagesAndNeedsWeightsAndMeshes) {
   EXPECT_EQ(skin.Palette().size(), 1u);
 
   CharacterPtr unmeshed = NewCharacter();
-  unmeshed->GetSkin().Weights() = {Weight(0, 0, 0, 1)};
+  SetWeights(unmeshed->GetSkin(), {Weight(0, 0, 0, 1)});
   unmeshed->GetSkin().Deform(*unmeshed, true, true);
   EXPECT_EQ(stages.Calls().size(), 6u);
 }
@@ -278,11 +278,11 @@ TEST(SkinTest, DeformReportsItsThreeStagesAndNeedsWeightsAndMeshes) {
 TEST(SkinTest, UnpackingRebuildsTheRecordsOfEveryBlock) {
   Rig rig({Row(3), Row(2)}, 3);
   Skin& skin = rig.skin();
-  skin.Weights() = {Weight(1, 1, 2, 0.75f), Weight(0, 2, 0, 1), Weight(1, 1, 0, 0.25f)};
+  SetWeights(skin, {Weight(1, 1, 2, 0.75f), Weight(0, 2, 0, 1), Weight(1, 1, 0, 0.25f)});
   skin.CacheVertices(*rig.character);
   skin.PackWeights();
   skin.UnpackWeights();
-  EXPECT_EQ(Keys(skin.Weights()), (Keys({Weight(0, 2, 0, 1), Weight(1, 1, 2, 0.75f), Weight(1, 1, 0, 0.25f)})));
+  EXPECT_EQ(Keys(WeightsOf(skin)), (Keys({Weight(0, 2, 0, 1), Weight(1, 1, 2, 0.75f), Weight(1, 1, 0, 0.25f)})));
   EXPECT_EQ(skin.Weights()[1].position, (Vector3{1, 0, 0}));
 }
 

@@ -30,7 +30,7 @@ TEST(VertexWeightBlockTest, PackedBytesAreHeadersThenEntriesBoneDescending) {
   }
   v2b0.position = {0.5f, 0, 0};
   v2b0.normal = {0, 1, 0};
-  skin.Weights() = {v5b1, v2b0, v5b3, v5b2};
+  SetWeights(skin, {v5b1, v2b0, v5b3, v5b2});
   skin.Sort();
   ASSERT_EQ(skin.PackWeights(), IFX_SUCCESS);
   ASSERT_EQ(skin.PackedWeights().size(), 1u);
@@ -74,7 +74,7 @@ TEST(VertexWeightBlockTest, LargeVertexIndicesAndWeightCountsSurvivePackingAndUn
       records.push_back(Weight(0, static_cast<I32>(v), static_cast<I32>(v % 7), 1.0f));
     }
   }
-  skin.Weights() = records;
+  SetWeights(skin, records);
   skin.CacheVertices(*character);
   ASSERT_EQ(skin.PackWeights(), IFX_SUCCESS);
   VertexWeightBlock& block = skin.PackedWeights()[0];
@@ -91,7 +91,7 @@ TEST(VertexWeightBlockTest, LargeVertexIndicesAndWeightCountsSurvivePackingAndUn
   ASSERT_TRUE(block.FindVertex(0, first));
   EXPECT_EQ(first.count, 1u);
 
-  std::vector<SkinWeight> packed = skin.Weights();
+  std::vector<SkinWeight> packed = WeightsOf(skin);
   skin.UnpackWeights();
   skin.Sort();
   ASSERT_EQ(skin.Weights().size(), packed.size());
@@ -168,7 +168,7 @@ TEST(VertexWeightBlockTest, ABlockThatCannotBeAllocatedStaysEmpty) {
   auto meshes = MakeGroup({Row(2), Row(2)});
   character->SetMesh(meshes.get(), nullptr);
   Skin& skin = character->GetSkin();
-  skin.Weights() = {Weight(0, 1, 0, 1), Weight(1, 0, 0, 1)};
+  SetWeights(skin, {Weight(0, 1, 0, 1), Weight(1, 0, 0, 1)});
   skin.Sort();
   {
     FailingAllocations failing(1);

@@ -1,0 +1,74 @@
+#include "KmzArchive.h"
+
+#include <minizip/zip.h>
+
+#include <array>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+// Entries at or above this size need the 64-bit extension.
+constexpr std::uintmax_t kZip64Size = 0xFFFFFFFFu;
+
+zip_fileinfo FixedEntryInfo() {
+  zip_fileinfo info{};
+  info.tmz_date.tm_mday = 1;  // 1980-01-01 00:00:00
+  info.tmz_date.tm_mon = 0;
+  info.tmz_date.tm_year = 1980;
+  info.dosDate = 0;
+  info.internal_fa = 0;
+  info.external_fa = 0;
+  return info;
+}
+
+}  // namespace
+
+bool KmzArchive::Create(const std::filesystem::path& path) {
+  Discard();
+  m_zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (m_zip) m_path = path;
+  return m_zip != nullptr;
+}
+
+bool KmzArchive::AddFile(const std::string& entryName, const std::filesystem::path& file) {
+  if (!m_zip) return false;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  std::ifstream in(file, std::ios::binary);
+  if (error || !in) return false;
+  const zip_fileinfo info = FixedEntryInfo();
+  if (zipOpenNewFileInZip64(m_zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION, size >= kZip64Size ? 1 : 0) != ZIP_OK) {
+    return false;
+  }
+  std::array<char, 1 << 16> buffer;
+  bool written = true;
+  while (written && in) {
+    in.read(buffer.data(), buffer.size());
+    const auto count = static_cast<unsigned>(in.gcount());
+    if (count > 0) written = zipWriteInFileInZip(m_zip, buffer.data(), count) == ZIP_OK;
+  }
+  const bool readWhole = in.eof() && !in.bad();
+  const bool closed = zipCloseFileInZip(m_zip) == ZIP_OK;
+  return written && readWhole && closed;
+}
+
+bool KmzArchive::Close() {
+  if (!m_zip) return false;
+  const bool closed = zipClose(m_zip, nullptr) == ZIP_OK;
+  m_zip = nullptr;
+  if (!closed) {
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+  }
+  return closed;
+}
+
+void KmzArchive::Discard() {
+  if (!m_zip) return;
+  zipClose(m_zip, nullptr);
+  m_zip = nullptr;
+  std::error_code ignored;
+  std::filesystem::remove(m_path, ignored);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Texts of the KMZ package: fixed-point numbers as printf's "%.Nf" writes
+// them, names that XML 1.0 can carry, and texture names made into safe,
+// distinct file names.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+// Appends `value` with `decimals` digits after the point, exactly as
+// printf("%.<decimals>f") would (so -0.0 gives "-0.000...").
+void AppendFixed(std::string& out, double value, int decimals);
+std::string Fixed(double value, int decimals);
+// Appends the decimal digits of `value`.
+void AppendUnsigned(std::string& out, std::uint64_t value);
+
+// The longest prefix of `text` of at most `limit` bytes that does not end
+// inside a UTF-8 character.
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
+
+// A palette name as the documents carry it: at most 255 bytes (cut at a
+// character boundary), control bytes other than tab, line feed and carriage
+// return turned into '_'.
+std::string DocumentName(std::string_view name);
+
+// True when the text may stand in one CDATA section.
+bool FitsCdata(std::string_view text);
+
+// Gives each texture a file name of its own for the package's "files/"
+// folder: the texture's name with '/', '\', ':', '*', '?', '"', '<', '>',
+// '|', '#', '%' and control bytes turned into '_' ("texture" for an empty
+// name), cut so that it fits 255 bytes with its extension, and made distinct
+// from the names given before (compared without regard to ASCII case) by
+// "_2", "_3", ... before the extension.
+class ImageFileNames {
+ public:
+  static constexpr std::size_t kMaxFileName = 255;
+
+  // `extension` with its dot (".jpg").
+  std::string Take(std::string_view textureName, std::string_view extension);
+
+ private:
+  std::unordered_set<std::string> m_taken;              // lower-cased
+  std::unordered_map<std::string, unsigned> m_nextSuffix;  // by lower-cased first choice
+};

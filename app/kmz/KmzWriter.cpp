@@ -1,0 +1,212 @@
+// KmzWriter: the package (staging, archive, finishing) and the images.
+
+#include "KmzWriter.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+
+#include "IFXPalette.h"
+#include "IFXPtr.h"
+#include "IFXTextureImage.h"
+#include "IFXTextureObject.h"
+#include "KitString.h"
+#include "KmzXml.h"
+#include "MemoryHooks.h"
+#include "PathParts.h"
+#include "TextureImageDesc.h"
+#include "WorkingFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFilesEntryFolder = "files/";
+constexpr const char* kImagesPath = "../images/";
+constexpr const char* kKmlFileName = "doc.kml";
+constexpr const char* kColladaNamespace = "http://www.collada.org/2005/11/COLLADASchema";
+constexpr const char* kAuthoringTool = "Quorv V9 Core 20080418";
+
+struct BitmapUnloader {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
+
+// The file name of the output path (after its last '/', else after its last
+// '\', else the whole path), cut at its last '.'.
+std::string BaseNameOf(const std::string& outputPath) {
+  std::string name = outputPath;
+  GetFileNamePart(outputPath, name);
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+KmzWriter::KmzWriter() = default;
+KmzWriter::~KmzWriter() = default;
+
+std::unique_ptr<KmzPackageWriter> MakeKmzWriter() { return std::make_unique<KmzWriter>(); }
+
+void KmzWriter::SetOptions(bool yUpAxis, double unit, double placeLatitude, double placeLongitude) {
+  yUp = yUpAxis;
+  unitScale = unit;
+  latitude = placeLatitude;
+  longitude = placeLongitude;
+}
+
+// ---------------------------------------------------------------------------
+// The package
+
+IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
+  m_colladaRoot = nullptr;
+  m_savedFolder = GetWorkingFolder();
+  // The staging level starts empty on every write: nothing an unpacked input
+  // left there can reach the package.
+  const std::optional<fs::path> staging = KmzStagingFolder();
+  if (!staging || !DeleteFolderTree(*staging)) return IFX_E_FILE_ERROR;
+  const std::optional<fs::path> files = KmzFilesFolder();
+  if (!files) return IFX_E_FILE_ERROR;
+  m_stagingFolder = *staging;
+  m_filesFolder = *files;
+
+  m_baseName = BaseNameOf(outputPath);
+  // Control bytes cannot stand in the documents that name the model.
+  for (char& c : m_baseName) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  m_colladaFileName = m_baseName + ".dae";
+
+  fs::path archive(outputPath);
+  if (archive.is_relative()) {
+    if (m_savedFolder.empty()) return IFX_E_FILE_ERROR;
+    archive = fs::path(m_savedFolder) / archive;
+  }
+  const IFXRESULT result = CreateArchive(archive);
+  if (IFXFAILURE(result)) return result;
+
+  m_colladaDocument.Clear();
+  m_colladaDocument.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+  m_colladaRoot = AddElement(m_colladaDocument, "COLLADA");
+  m_colladaRoot->SetAttribute("xmlns", kColladaNamespace);
+  m_colladaRoot->SetAttribute("version", "1.4.1");
+  TiXmlElement* asset = AddElement(*m_colladaRoot, "asset");
+  AddText(*AddElement(*AddElement(*asset, "contributor"), "authoring_tool"), kAuthoringTool);
+  SetRealAttribute(*AddElement(*asset, "unit"), "meter", unitScale);
+  AddText(*AddElement(*asset, "up_axis"), yUp ? "Y_UP" : "Z_UP");
+  return IFX_SUCCESS;
+}
+
+IFXRESULT KmzWriter::Finish(const std::string& /*outputPath*/) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
+  if (!SaveDocument(m_colladaDocument, m_filesFolder / m_colladaFileName)) return IFX_E_FILE_ERROR;
+  IFXRESULT result = AddFilesEntry(m_colladaFileName);
+  if (IFXSUCCESS(result)) result = WriteKml(m_stagingFolder / kKmlFileName);
+  if (IFXSUCCESS(result)) result = AddArchiveEntry(kKmlFileName, m_stagingFolder / kKmlFileName);
+  if (IFXSUCCESS(result)) result = CloseArchive();
+  return result;
+}
+
+IFXRESULT KmzWriter::CreateArchive(const fs::path& path) {
+  return m_archive.Create(path) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
+}
+
+IFXRESULT KmzWriter::AddArchiveEntry(const std::string& entryName, const fs::path& file) {
+  return m_archive.AddFile(entryName, file) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
+}
+
+IFXRESULT KmzWriter::AddFilesEntry(const std::string& name) {
+  return AddArchiveEntry(kFilesEntryFolder + name, m_filesFolder / name);
+}
+
+IFXRESULT KmzWriter::CloseArchive() { return m_archive.Close() ? IFX_SUCCESS : IFX_E_FILE_ERROR; }
+
+// ---------------------------------------------------------------------------
+// Images
+
+IFXRESULT KmzWriter::WriteImages(IFXPalette* textures) {
+  if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
+  m_texturePalette = textures;
+  m_currentLibrary = AddElement(*m_colladaRoot, "library_images");
+  m_resourceMap = std::make_unique<TiXmlElement>("ResourceMap");
+  if (!textures) return IFX_SUCCESS;
+
+  bool first = true;
+  U32 index = 0;
+  IFXRESULT result = IFX_SUCCESS;
+  for (IFXRESULT walk = textures->First(&index); IFXSUCCESS(walk) && IFXSUCCESS(result);
+       walk = textures->Next(&index)) {
+    KitString name;
+    textures->GetName(index, &name);
+    TiXmlElement* image = AddElement(*m_currentLibrary, "image");
+    SetIdAttribute(*image, "image", index);
+    SetNameAttribute(*image, name);
+    // The first entry is the default texture: its element only.
+    if (std::exchange(first, false)) continue;
+    IFXPtr<IFXTextureObject> texture;
+    if (IFXSUCCESS(textures->GetResourceInterface(index, IID_IFXTextureObject, texture.Receive()))) {
+      result = WriteImage(*texture, name, *image);
+    }
+  }
+  return result;
+}
+
+IFXRESULT KmzWriter::WriteImage(IFXTextureObject& texture, const KitString& name, TiXmlElement& image) {
+  TiXmlElement* initFrom = AddElement(image, "init_from");
+
+  IFXPtr<IFXTextureImage> source;
+  IFXRESULT result = texture.GetImage(0, source.ReceiveTyped());
+  TextureImageDesc desc;
+  U8* copy = nullptr;
+  if (IFXSUCCESS(result)) result = source->GetImage(&desc, &copy);
+  const HooksPtr<U8> pixels(copy);
+  if (IFXFAILURE(result)) return result;
+  if (desc.format != kTextureFormatRGB && desc.format != kTextureFormatRGBA) {
+    return IFX_SUCCESS;  // no file: the element keeps an empty "init_from"
+  }
+  U32 bytes = 0;
+  if (!pixels || !TextureByteCount(desc.width, desc.height, desc.format, &bytes) || bytes != desc.byteSize) {
+    return IFX_E_OUT_OF_RANGE;
+  }
+
+  const bool tiff = desc.format == kTextureFormatRGBA;
+  const std::string file = m_imageNames.Take(name.View(), tiff ? ".tif" : ".jpg");
+  result = SaveBitmap(pixels.get(), desc.width, desc.height, desc.format, file);
+  if (IFXSUCCESS(result)) result = AddFilesEntry(file);
+  if (IFXFAILURE(result)) return result;
+
+  AddText(*initFrom, kImagesPath + file);
+  TiXmlElement* alias = AddElement(*m_resourceMap, "Alias");
+  AddText(*AddElement(*alias, "targetHref"), file);
+  AddText(*AddElement(*alias, "sourceHref"), kImagesPath + file);
+  return IFX_SUCCESS;
+}
+
+// Row y of the pixels becomes scanline y of the bitmap (FreeImage's bottom
+// row first, as the texture holds them); each pixel's channels go to
+// FreeImage's own byte places.
+IFXRESULT KmzWriter::SaveBitmap(const U8* pixels, U32 width, U32 height, U32 channels, const std::string& file) {
+  // An image file holds at least one pixel, and FreeImage counts in int.
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return IFX_E_OUT_OF_RANGE;
+  const Bitmap bitmap(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height),
+                                         static_cast<int>(8 * channels), 0, 0, 0));
+  if (!bitmap) return IFX_E_NO_MEMORY;
+  const std::size_t rowBytes = std::size_t{width} * channels;
+  for (U32 y = 0; y < height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
+    if (!line) return IFX_E_NO_MEMORY;
+    const U8* row = pixels + y * rowBytes;
+    for (U32 x = 0; x < width; ++x, row += channels, line += channels) {
+      line[FI_RGBA_RED] = row[0];
+      line[FI_RGBA_GREEN] = row[1];
+      line[FI_RGBA_BLUE] = row[2];
+      if (channels == 4) line[FI_RGBA_ALPHA] = row[3];
+    }
+  }
+  return SaveImage(bitmap.get(), channels == 4, m_filesFolder / file) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
+}
+
+bool KmzWriter::SaveImage(FIBITMAP* bitmap, bool tiff, const fs::path& file) {
+  return FreeImage_Save(tiff ? FIF_TIFF : FIF_JPEG, bitmap, file.c_str(), 0) != FALSE;
+}

@@ -1,0 +1,228 @@
+#include "SceneTokenizer.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+// ASCII classes only: bytes from 0x80 up are neither letters, digits nor
+// white space.
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+char Lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+}  // namespace
+
+SceneTokenizer::SceneTokenizer() = default;
+
+SceneTokenizer::~SceneTokenizer() { Close(); }
+
+bool SceneTokenizer::Open(const std::string& path) {
+  Close();
+  m_file = std::fopen(path.c_str(), "r");
+  if (!m_file) return false;
+  if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
+  m_position = m_filled = 0;
+  m_atEnd = false;
+  m_consumed = 0;
+  m_size = 0;
+  if (std::fseek(m_file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(m_file);
+    if (size > 0) m_size = static_cast<U64>(size);
+    std::rewind(m_file);
+  }
+  m_token.text.reserve(kMaxTextLength + 1);
+  Advance();
+  NextToken();
+  m_opened = true;
+  return true;
+}
+
+bool SceneTokenizer::Close() {
+  if (m_opened && m_file) std::fclose(m_file);
+  m_file = nullptr;
+  m_opened = false;
+  return m_opened;
+}
+
+void SceneTokenizer::Advance() {
+  if (m_position == m_filled) {
+    m_filled = m_atEnd || !m_file ? 0 : std::fread(m_buffer.get(), 1, kBufferSize, m_file);
+    m_position = 0;
+    if (m_filled == 0) {
+      m_atEnd = true;
+      m_current = -1;
+      return;
+    }
+  }
+  m_current = static_cast<unsigned char>(m_buffer[m_position++]);
+  ++m_consumed;
+}
+
+const SceneToken& SceneTokenizer::NextToken() {
+  m_token.type = TokenOther;
+  m_token.intValue = 0;
+  m_token.floatValue = 0.0f;
+  m_token.text.clear();
+  SkipSpaceAndComments();
+  if (m_atEnd) {
+    m_token.type = TokenEnd;
+  } else if (IsLetter(m_current)) {
+    ScanIdentifier();
+  } else if (m_current == '"') {
+    ScanString();
+  } else if (IsDigit(m_current) || m_current == '+' || m_current == '-') {
+    ScanNumber();
+  } else {
+    ScanPunctuation();
+  }
+  return m_token;
+}
+
+void SceneTokenizer::SkipSpaceAndComments() {
+  for (;;) {
+    if (!IsSpace(m_current) && m_current != '/') return;
+    if (m_atEnd) return;
+    if (m_current == '/') {
+      Advance();
+      if (m_current == '*') {
+        do {
+          Advance();
+        } while (m_current != '*' && !m_atEnd);
+        Advance();  // the character after the '*', whatever it is
+      }
+    }
+    Advance();
+  }
+}
+
+void SceneTokenizer::ScanIdentifier() {
+  std::size_t length = 0;
+  while (IsLetter(m_current) || IsDigit(m_current) || m_current == '_') {
+    if (length++ < kMaxTextLength) m_token.text += Lower(m_current);
+    Advance();
+  }
+  m_token.type = length <= kMaxTextLength ? TokenIdentifier : TokenOther;
+}
+
+void SceneTokenizer::ScanString() {
+  Advance();
+  std::size_t length = 0;
+  while (!m_atEnd && m_current != '"') {
+    if (length++ < kMaxTextLength) m_token.text += m_current == '\\' ? '/' : static_cast<char>(m_current);
+    Advance();
+  }
+  if (m_atEnd) return;  // no closing quote: TokenOther up to the end
+  Advance();
+  m_token.type = length <= kMaxTextLength ? TokenString : TokenOther;
+}
+
+void SceneTokenizer::ScanNumber() {
+  const int sign = m_current == '-' ? -1 : 1;
+  if (m_current == '-' || m_current == '+') Advance();
+  // The magnitude may exceed the 32-bit range by one: -2147483648 fits.
+  constexpr I64 kLimit = static_cast<I64>(std::numeric_limits<I32>::max()) + 1;
+  I64 magnitude = 0;
+  bool fits = true;
+  while (IsDigit(m_current)) {
+    if (fits) {
+      magnitude = magnitude * 10 + (m_current - '0');
+      fits = magnitude <= kLimit;
+    }
+    Advance();
+  }
+  fits = fits && (sign < 0 || magnitude < kLimit);
+  const I32 integer = fits ? static_cast<I32>(sign * magnitude) : 0;
+  if (m_current != '.') {
+    if (!fits) return;
+    m_token.type = TokenInteger;
+    m_token.intValue = integer;
+    m_token.floatValue = static_cast<F32>(sign * magnitude);
+    return;
+  }
+  // Fraction: every partial result in single precision.
+  Advance();
+  F32 sum = 0.0f;
+  F32 divisor = 10.0f;
+  while (IsDigit(m_current)) {
+    sum = sum + static_cast<F32>(m_current - '0') / divisor;
+    divisor = divisor * 10.0f;
+    Advance();
+  }
+  F32 value = static_cast<F32>(magnitude) + sum;
+  if (m_current == 'e') {
+    Advance();
+    const bool negative = m_current == '-';
+    if (m_current == '-' || m_current == '+') Advance();
+    U64 count = 0;
+    while (IsDigit(m_current)) {
+      if (count < (U64{1} << 40)) count = count * 10 + static_cast<U64>(m_current - '0');
+      Advance();
+    }
+    // Ten at a time; once the value is 0 or infinite it stays so.
+    for (U64 i = 0; i < count && value != 0.0f && std::isfinite(value); ++i) {
+      value = negative ? value / 10.0f : value * 10.0f;
+    }
+  }
+  if (!fits || !std::isfinite(value)) return;
+  m_token.type = TokenReal;
+  m_token.intValue = integer;
+  m_token.floatValue = static_cast<F32>(sign) * value;
+}
+
+void SceneTokenizer::ScanPunctuation() {
+  const int c = m_current;
+  m_token.type = c == '[' || c == ']' || c == '{' || c == '}' ? c : TokenOther;
+  m_token.text.assign(1, static_cast<char>(c));
+  Advance();
+}
+
+bool SceneTokenizer::Expect(int type) {
+  if (m_token.type != type) return false;
+  NextToken();
+  return true;
+}
+
+bool SceneTokenizer::IsKeyword(const char* word) const {
+  return m_token.type == TokenIdentifier && m_token.text == word;
+}
+
+bool SceneTokenizer::AcceptKeyword(const char* word) {
+  if (!IsKeyword(word)) return false;
+  NextToken();
+  return true;
+}
+
+bool SceneTokenizer::BeginBlock(const char* word) { return AcceptKeyword(word) && Expect(TokenOpenBrace); }
+
+bool SceneTokenizer::BeginArrayBlock(const char* word, U32& count) {
+  I32 value = 0;
+  if (!AcceptKeyword(word) || !Expect(TokenOpenSquare) || !ReadInt(value)) return false;
+  count = static_cast<U32>(value);
+  return Expect(TokenCloseSquare) && Expect(TokenOpenBrace);
+}
+
+bool SceneTokenizer::ReadFloat(F32& value) {
+  if (m_token.type != TokenInteger && m_token.type != TokenReal) return false;
+  value = m_token.floatValue;
+  NextToken();
+  return true;
+}
+
+bool SceneTokenizer::ReadInt(I32& value) {
+  if (m_token.type != TokenInteger) return false;
+  value = m_token.intValue;
+  NextToken();
+  return true;
+}
+
+bool SceneTokenizer::ReadString(std::string& value) {
+  if (m_token.type != TokenString) return false;
+  value = m_token.text;
+  NextToken();
+  return true;
+}

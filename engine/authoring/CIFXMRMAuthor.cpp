@@ -1,0 +1,14 @@
+#include "CIFXMRMAuthor.h"
+
+IFXRESULT CIFXMRMAuthor_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXMRMAuthor>(iid, out); }
+
+IFXRESULT CIFXMRMAuthor::Abort() {
+  m_manager.Abort();
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXMRMAuthor::Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) {
+  return m_manager.Generate(mesh, params, result);
+}
+
+IFXRESULT CIFXMRMAuthor::ReleaseResult(MRMResult* result) { return m_manager.ReleaseResult(result); }

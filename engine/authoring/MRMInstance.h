@@ -1,0 +1,52 @@
+#pragma once
+// One generation's output: the author's copy of the input mesh, the record
+// header with its records and their updates, and the two maps from input
+// positions and faces to their progressive indices. It lives from its
+// Generate until its result is released (or the author is destroyed).
+
+#include "AuthorArray.h"
+#include "ContractionRecord.h"
+#include "MRMMesh.h"
+
+// The records' update arrays: blocks that are filled once and never move, so
+// that a record can point into them.
+class ContractionUpdatePool {
+ public:
+  ContractionUpdatePool() = default;
+  ~ContractionUpdatePool() { Clear(); }
+  ContractionUpdatePool(const ContractionUpdatePool&) = delete;
+  ContractionUpdatePool& operator=(const ContractionUpdatePool&) = delete;
+
+  // A copy of `count` updates; null when `count` is 0 or out of memory.
+  ContractionUpdate* Store(const ContractionUpdate* updates, U64 count);
+  void Clear();
+
+ private:
+  struct Block {
+    Block* next;
+    U64 used;
+    U64 capacity;
+    ContractionUpdate* Data() { return reinterpret_cast<ContractionUpdate*>(this + 1); }
+  };
+  Block* m_head = nullptr;
+};
+
+struct MRMInstance {
+  // A new instance on a copy of `source`, its maps sized by the copy's counts
+  // (at least one entry each, so that a result can always point at them).
+  // Null when out of memory.
+  static MRMInstance* Create(const MRMMesh& source);
+
+  MRMInstance() = default;
+  ~MRMInstance() { DestroyMRMMesh(mesh, false); }
+  MRMInstance(const MRMInstance&) = delete;
+  MRMInstance& operator=(const MRMInstance&) = delete;
+
+  ContractionRecordHeader header;
+  MRMMesh* mesh = nullptr;
+  AuthorArray<I32> faceMap;    // per input face
+  AuthorArray<I32> vertexMap;  // per input position
+  U32 firstRecord = 0;         // the header's records start this far into `records`
+  AuthorArray<ContractionRecord> records;
+  ContractionUpdatePool updates;
+};

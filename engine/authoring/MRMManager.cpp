@@ -1,0 +1,163 @@
+#include "MRMManager.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "ContractionRecorder.h"
+#include "MRMGenerator.h"
+
+namespace {
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool InsideOrNone(U32 index, U32 count) { return index == MRMFaceAttributes::kNoTexCoord || index < count; }
+
+}  // namespace
+
+MRMManager::~MRMManager() {
+  for (MRMInstance*& instance : m_instances) {
+    delete instance;
+    instance = nullptr;
+  }
+  for (MRMResult* result : m_results) delete result;
+}
+
+U32 MRMManager::LiveInstances() const {
+  U32 live = 0;
+  for (const MRMInstance* instance : m_instances) live += instance != nullptr ? 1 : 0;
+  return live;
+}
+
+IFXRESULT MRMManager::Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) {
+  if (result == nullptr) {
+    m_accepted = false;
+    m_completed = false;
+    return IFX_SUCCESS;
+  }
+  MRMResult* record = new (std::nothrow) MRMResult();
+  *result = record;
+  if (record == nullptr) return IFX_E_GENERAL;
+  m_results.insert(record);
+  if (!AcceptMesh(mesh, params)) {
+    m_accepted = false;
+    return IFX_E_GENERAL;
+  }
+  if (!RunGenerator()) return IFX_E_GENERAL;
+  FillResult(*record);
+  record->last = -1;
+  const bool whole = record->mesh != nullptr && record->header != nullptr && record->vertexMap != nullptr &&
+                     record->faceMap != nullptr;
+  return whole ? IFX_SUCCESS : IFX_E_GENERAL;
+}
+
+bool MRMManager::AcceptMesh(const MRMMesh* mesh, const MRMAuthorParams* params) {
+  if (mesh == nullptr || mesh->positionCount <= 2) return false;
+  if (m_lastIndex == static_cast<I32>(kInstanceSlots) - 1) return false;
+  m_paramPointer = nullptr;
+  if (params != nullptr) {
+    m_params = *params;
+    m_paramPointer = &m_params;
+    if (!AcceptParams(*params, mesh->positionCount)) return false;
+  }
+  MRMInstance* instance = MRMInstance::Create(*mesh);
+  if (instance == nullptr) return false;
+  if (!IsUsable(*instance->mesh)) {
+    delete instance;
+    return false;
+  }
+  ++m_lastIndex;
+  m_instances[m_lastIndex] = instance;
+  m_current = instance;
+  m_accepted = true;
+  return true;
+}
+
+// The record's own size may be anything from 4 to 56 bytes (older, shorter
+// records) or the whole typed record; its fields are read by their flags.
+bool MRMManager::AcceptParams(const MRMAuthorParams& params, U32 positions) {
+  if ((params.size < 4 || params.size > 56) && params.size != sizeof(MRMAuthorParams)) return false;
+  if (params.flags & MRMAuthorParams::kProtectedVertices) {
+    if (params.protectedVertexCount > positions) return false;
+    if (params.protectedVertexCount > 0 && params.protectedVertices == nullptr) return false;
+  }
+  if ((params.flags & MRMAuthorParams::kErrorOutput) && params.errorOutput == nullptr) return false;
+  return true;
+}
+
+bool MRMManager::IsUsable(const MRMMesh& mesh) {
+  const U64 positions = std::min<U64>(mesh.positionCount, mesh.positions.Count());
+  for (U64 i = 0; i < positions; ++i) {
+    if (!Finite(mesh.positions[i])) return false;
+  }
+  const U64 normals = std::min<U64>(mesh.normalCount, mesh.normals.Count());
+  for (U64 i = 0; i < normals; ++i) {
+    if (!Finite(mesh.normals[i])) return false;
+  }
+  if (mesh.faces.Count() < mesh.faceCount || mesh.positions.Count() < mesh.positionCount) return false;
+  for (U32 face = 0; face < mesh.faceCount; ++face) {
+    for (U32 corner : mesh.faces[face].position) {
+      if (corner >= mesh.positionCount) return false;
+    }
+  }
+  if (!(mesh.flags & MRMMesh::kFaceAttributes)) return true;
+  if (mesh.faceAttributes.Count() < mesh.faceCount) return false;
+  const U32 texCoords = static_cast<U32>(std::min<U64>(mesh.texCoordCount, mesh.texCoords.Count()));
+  const U32 normalLimit = static_cast<U32>(normals);
+  for (U32 face = 0; face < mesh.faceCount; ++face) {
+    const MRMFaceAttributes& attributes = mesh.faceAttributes[face];
+    if (attributes.materialId >= kMaterialLimit) return false;
+    for (U32 k = 0; k < 3; ++k) {
+      if (!InsideOrNone(attributes.texCoord[k], texCoords) || !InsideOrNone(attributes.normal[k], normalLimit)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool MRMManager::RunGenerator() {
+  if (!m_accepted) {
+    m_completed = false;
+    return false;
+  }
+  std::unique_ptr<ContractionRecorder> recorder(new (std::nothrow) ContractionRecorder(*m_current));
+  std::unique_ptr<MRMGenerator> generator(
+      recorder ? new (std::nothrow) MRMGenerator(*m_current->mesh, recorder.get()) : nullptr);
+  if (!generator) {
+    m_completed = false;
+    return false;
+  }
+  m_generator = generator.get();
+  (void)generator->SetUp(m_paramPointer);
+  m_completed = generator->Run();
+  m_generator = nullptr;
+  return m_completed;
+}
+
+void MRMManager::FillResult(MRMResult& result) const {
+  result.instanceIndex = m_lastIndex;
+  result.mesh = m_current->mesh;
+  result.header = &m_current->header;
+  result.vertexMap = m_current->vertexMap.Data();
+  result.faceMap = m_current->faceMap.Data();
+}
+
+IFXRESULT MRMManager::ReleaseResult(MRMResult* result) {
+  if (result == nullptr || m_results.find(result) == m_results.end()) return IFX_E_GENERAL;
+  const I32 index = result->instanceIndex;
+  if (!m_accepted || !m_completed || index < 0 || index >= static_cast<I32>(kInstanceSlots) ||
+      m_instances[index] == nullptr) {
+    return IFX_E_GENERAL;
+  }
+  if (m_current == m_instances[index]) m_current = nullptr;
+  delete m_instances[index];
+  m_instances[index] = nullptr;
+  m_results.erase(result);
+  delete result;
+  return IFX_SUCCESS;
+}
+
+void MRMManager::Abort() {
+  if (m_generator != nullptr) m_generator->Abort();
+}

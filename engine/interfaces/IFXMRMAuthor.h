@@ -1,0 +1,31 @@
+#pragma once
+// Turns one triangle mesh into a progressive mesh: positions removed one by
+// one by pair contraction, each removal recorded so that it can be undone, and
+// positions, faces, normals and texture coordinates re-ordered so that the
+// first k positions and the faces they carry form the mesh at k positions.
+// Every Generate makes an instance that lives until ReleaseResult names it.
+
+#include "IFXBaseInterface.h"
+#include "MRMAuthorParams.h"
+#include "MRMResult.h"
+
+inline constexpr IFXIID IID_IFXMRMAuthor{"c1b47ec2-1ac8-11d4-8ed6-009027a6d7b4"};
+
+class IFXMRMAuthor : public IFXBaseInterface {
+ public:
+  static constexpr const IFXIID& kIID = IID_IFXMRMAuthor;
+
+  // Stops the generation in progress (from its progress callback); nothing
+  // outside one. IFX_SUCCESS.
+  virtual IFXRESULT Abort() = 0;
+  // Generates from `mesh` (only read) under `params` (null: the defaults).
+  // A null `result` only clears the author's status and succeeds. Otherwise
+  // *result receives a record also when the generation fails.
+  // IFX_E_GENERAL for a bad mesh or parameter record, a full instance table or
+  // an aborted generation.
+  virtual IFXRESULT Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) = 0;
+  // Frees the instance the record names and the record itself. IFX_E_GENERAL
+  // (nothing freed) for a null or unknown record, a record of a failed
+  // Generate, or when the last Generate did not complete.
+  virtual IFXRESULT ReleaseResult(MRMResult* result) = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The plain forms of the normal upkeep, slow and straight from the rules:
+// the nearest-normal look-up scanning every normal of the nine cells in index
+// order (and every normal when they hold none), and the regrouping with all
+// faces collected, the fan ordered by comparing corners, and face counts
+// from collecting faces. The fast forms must give the same records.
+
+#include <vector>
+
+#include "ContractionRecorder.h"
+
+// The nearest normal to `direction` among `normals`, as the grid rules say.
+U32 LiteralNearest(const std::vector<Vector3>& normals, const Vector3& direction, F32* distance = nullptr);
+
+class LiteralRecorder final : public ContractionRecorder {
+ public:
+  explicit LiteralRecorder(MRMInstance& instance);
+
+ protected:
+  bool FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) override;
+  U32 FaceCount(U32 vertex) override;
+  U32 NearestNormal(const Vector3& direction, U32 hint) override;
+  bool RegroupNormals(U32 vertex) override;
+
+ private:
+  std::vector<Vector3> m_normals;
+};
