@@ -5,6 +5,7 @@
 #include "BRXConverter.h"
 #include "ConverterProgram.h"
 #include "KTQConverter.h"
+#include "KmlConversion.h"
 #include "KmzPackageWriter.h"
 #include "KmzWriter.h"
 
@@ -15,8 +16,8 @@ namespace {
 constexpr ConverterSlot kConverters[] = {
     {"BRX", "the BRX reader", RunBRXConversion},
     {"KTQ", "the KTQ reader", RunKTQConversion},
-    {"KMZ", "the KML reader", nullptr, true},
-    {"KML", "the KML reader", nullptr},
+    {"KMZ", "the KML reader", RunKmzConversion, true},
+    {"KML", "the KML reader", RunKmlConversion},
 };
 
 constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullptr}};

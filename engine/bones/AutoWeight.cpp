@@ -157,8 +157,8 @@ namespace {
 // the tolerance, so only vertices in neighbouring cells are compared.
 class OverlapSearch {
  public:
-  OverlapSearch(MeshAdapter& input, DuplicateLists& duplicates, F32 tolerance)
-      : m_input(input), m_duplicates(duplicates), m_tolerance(tolerance) {}
+  OverlapSearch(MeshAdapter& input, DuplicateLists& duplicates, F32 tolerance, U64 maxEntries)
+      : m_input(input), m_duplicates(duplicates), m_tolerance(tolerance), m_maxEntries(maxEntries) {}
 
   IFXRESULT Run() {
     IFXRESULT result = Gather();
@@ -296,6 +296,7 @@ class OverlapSearch {
       Vector3 d = q;
       d.Subtract(p);
       if (!(d.CalcMagnitude() < m_tolerance)) continue;
+      if (m_duplicates.GetItemCount() + 2 > m_maxEntries) return IFX_E_OUT_OF_RANGE;
       IFXRESULT result = m_duplicates.AppendAt(slot, m_refs[other]);
       if (IFXSUCCESS(result)) result = m_duplicates.AppendAt(other, m_refs[slot]);
       if (IFXFAILURE(result)) return result;
@@ -306,6 +307,7 @@ class OverlapSearch {
   MeshAdapter& m_input;
   DuplicateLists& m_duplicates;
   const F32 m_tolerance;
+  const U64 m_maxEntries;
   double m_cellSize = 0.0;
   HooksVector<Vector3> m_positions;  // by slot
   HooksVector<VertexRef> m_refs;     // by slot
@@ -320,12 +322,12 @@ class OverlapSearch {
 
 // Adds to the duplicate lists as adopting the vertex map left them (sized
 // afresh when they do not fit the input meshes).
-IFXRESULT Character::FindOverlap(F32 tolerance) {
+IFXRESULT Character::FindOverlap(F32 tolerance, U64 maxEntries) {
   MeshAdapter* input = GetSkin().GetInputAdapter();
   if (input == nullptr || !(tolerance > 0.0f)) return IFX_SUCCESS;
   const IFXRESULT result = GetSkin().Duplicates().Fit(*input);
   if (IFXFAILURE(result)) return result;
-  OverlapSearch search(*input, GetSkin().Duplicates(), tolerance);
+  OverlapSearch search(*input, GetSkin().Duplicates(), tolerance, maxEntries);
   return search.Run();
 }
 

@@ -11,6 +11,11 @@
 #include "MeshAdapter.h"
 #include "TreeWalk.h"
 
+I32 BoneNode::CountLinksToMake(I32 count) const {
+  if (GetParentBone() == nullptr) return 0;
+  return std::max(m_data->linksEnabled ? count : m_data->linkCount, 0);
+}
+
 IFXRESULT BoneNode::CreateLinks(I32 count) {
   BoneNode* parent = GetParentBone();
   if (parent == nullptr) return IFX_SUCCESS;
@@ -68,8 +73,11 @@ void BoneNode::PlaceLinks() {
   const Vector3 e0 = Turned(q1, (0.5f - half) * s);
   const Vector3 e1 = Turned(rB, (static_cast<F32>(n + 1) - half + 0.5f) * s);
   Character* character = GetCharacter();
-  for (I32 i = 0; i < n; ++i) {
-    BoneNode* link = static_cast<U32>(i) < data.links.size() ? character->GetBone(data.links[static_cast<U32>(i)]) : nullptr;
+  // The count may exceed the link table (it is a setting of its own): only
+  // the links the table holds are placed, by the count's formulas.
+  const I32 placed = static_cast<I32>(std::min<U64>(static_cast<U64>(n), data.links.size()));
+  for (I32 i = 0; i < placed; ++i) {
+    BoneNode* link = character->GetBone(data.links[static_cast<U32>(i)]);
     if (link == nullptr) continue;
     const F32 o = static_cast<F32>(i + 1) / static_cast<F32>(n + 1);
     const F32 m = n == 1 ? 0.0f : static_cast<F32>(i) / static_cast<F32>(n - 1);
@@ -215,6 +223,11 @@ IFXRESULT Character::CreateBoneLinks(I32 linksPerBone) {
     const bool sided = name.find(" R ") != std::string_view::npos || name.find(" L ") != std::string_view::npos;
     if (sided && name.find("Clavicle") == std::string_view::npos && !bone->IsLinkBone()) linked.push_back(bone);
   }
+  // Refused whole before the first link is made, so that a count no table
+  // can hold fails at once instead of after millions of bones.
+  I64 total = 0;
+  for (const BoneNode* bone : linked) total += bone->CountLinksToMake(linksPerBone);
+  if (total > I64{kMaxBones} - GetBoneCount()) return IFX_E_OUT_OF_RANGE;
   IFXRESULT result = IFX_SUCCESS;
   for (BoneNode* bone : linked) {
     result = bone->CreateLinks(linksPerBone);

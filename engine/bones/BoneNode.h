@@ -51,6 +51,8 @@ class BoneNode final : public CoreNode {
   // parent bone). IFX_E_NO_MEMORY when a link cannot be made (the links made
   // so far stay).
   IFXRESULT CreateLinks(I32 count);
+  // How many links CreateLinks(count) would make.
+  I32 CountLinksToMake(I32 count) const;
   // Places the link bones along the connector for the current pose.
   void PlaceLinks();
 

@@ -33,6 +33,9 @@ class Character final : public CoreNode {
   // No skeleton holds more bones than this (a bone index from a file beyond it
   // is refused).
   static constexpr I32 kMaxBones = 1 << 24;
+  // The overlap search stops before the duplicate lists pass this many
+  // entries (a tolerance as large as the model would link every pair).
+  static constexpr U64 kMaxDuplicateEntries = U64{1} << 26;
 
   using NodeCallback = std::function<void(CoreNode&)>;
   using TransformCallback = std::function<void(CoreNode&, TransformRecord&)>;
@@ -123,8 +126,9 @@ class Character final : public CoreNode {
   void SelectTopSpine();
   // Links as duplicates every two vertices of the input meshes closer than
   // `tolerance` (and closer than it along z); nothing for a tolerance below
-  // 0. IFX_E_NO_MEMORY.
-  IFXRESULT FindOverlap(F32 tolerance);
+  // 0. IFX_E_NO_MEMORY; IFX_E_OUT_OF_RANGE when the lists would pass
+  // `maxEntries` (the pairs linked so far stay).
+  IFXRESULT FindOverlap(F32 tolerance, U64 maxEntries = kMaxDuplicateEntries);
 
   // Declares an IK chain: `end` becomes an effector of itself and of each
   // ancestor up to, not including, `base` (up to and including the
@@ -140,7 +144,9 @@ class Character final : public CoreNode {
   void RefreshConnectors();
   // Link bones for every bone named with " R " or " L " (not "Clavicle", not
   // itself a link), their weights, places and reference poses.
-  // IFX_E_NO_MEMORY when a link or a record cannot be made.
+  // IFX_E_NO_MEMORY when a link or a record cannot be made;
+  // IFX_E_OUT_OF_RANGE, before anything is made, when the links would take
+  // the bone table past kMaxBones.
   IFXRESULT CreateBoneLinks(I32 linksPerBone);
   // Every bone's links placed for the current pose.
   void PlaceLinkBones();

@@ -61,6 +61,13 @@ void VertexWeightBlock::Clear() {
   RewindFind();
 }
 
+void VertexWeightBlock::EmptyGroups() {
+  m_written = 0;
+  m_headers = m_entries = 0;
+  m_lastHeader = 0;
+  RewindFind();
+}
+
 IFXRESULT VertexWeightBlock::Allocate(U32 vertices, U32 weights) {
   Clear();
   // At most 40 x 2^32 bytes: no 64-bit overflow, but more than a 32-bit

@@ -53,6 +53,10 @@ class VertexWeightBlock {
   IFXRESULT Allocate(U32 vertices, U32 weights);
   // Frees the buffer; every count 0.
   void Clear();
+  // Forgets the groups written (the buffer and the announced vertex and
+  // weight counts stay), so that readers find none and writing starts again
+  // at the beginning.
+  void EmptyGroups();
 
   // Starts the group of `vertex` with weight count 0. IFX_E_ALREADY_SET_UP
   // when the vertex is not above the last one written; IFX_E_WRITE_ERROR when

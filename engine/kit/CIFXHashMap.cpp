@@ -35,6 +35,38 @@ void CIFXHashMap::FreeEntries() {
   MemoryHooks::Free(m_buckets);
   m_buckets = nullptr;
   m_bucketCount = 0;
+  m_entryCount = 0;
+}
+
+// Moves every chain into a table twice as large. Each chain is walked head
+// first and appended in that order, so entries of one key (which share a
+// bucket in both tables) keep their order and the newest still shadows the
+// rest. Without memory the table stays as it is: only speed is lost.
+void CIFXHashMap::Grow() {
+  constexpr U32 kMaxBuckets = 1u << 28;
+  if (m_bucketCount >= kMaxBuckets) return;
+  const U32 count = m_bucketCount * 2 + 1;
+  auto** buckets = static_cast<Entry**>(MemoryHooks::Allocate(std::size_t{count} * sizeof(Entry*)));
+  HooksPtr<Entry*[]> tails(static_cast<Entry**>(MemoryHooks::Allocate(std::size_t{count} * sizeof(Entry*))));
+  if (buckets == nullptr || tails == nullptr) {
+    MemoryHooks::Free(buckets);
+    return;
+  }
+  for (U32 b = 0; b < count; ++b) buckets[b] = tails[b] = nullptr;
+  for (U32 b = 0; b < m_bucketCount; ++b) {
+    for (Entry* entry = m_buckets[b]; entry != nullptr;) {
+      Entry* next = entry->next;
+      const U32 target = BucketOf(entry->key, count);
+      entry->next = nullptr;
+      if (tails[target] == nullptr) buckets[target] = entry;
+      else tails[target]->next = entry;
+      tails[target] = entry;
+      entry = next;
+    }
+  }
+  MemoryHooks::Free(m_buckets);
+  m_buckets = buckets;
+  m_bucketCount = count;
 }
 
 IFXRESULT CIFXHashMap::Initialize(U32 bucketCount) {
@@ -61,6 +93,7 @@ IFXRESULT CIFXHashMap::Add(KitString* key, U32 value) {
   Entry*& head = m_buckets[BucketOf(*key, m_bucketCount)];
   entry->next = head;
   head = entry;
+  if (++m_entryCount > U64{m_bucketCount} * 2) Grow();
   return IFX_SUCCESS;
 }
 
@@ -72,6 +105,7 @@ IFXRESULT CIFXHashMap::Delete(KitString* key) {
       Entry* found = *link;
       *link = found->next;
       delete found;
+      --m_entryCount;
       return IFX_SUCCESS;
     }
   }

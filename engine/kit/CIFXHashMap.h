@@ -1,6 +1,8 @@
 #pragma once
 // The hash map component: a bucket array from MemoryHooks, each bucket the
-// head of a chain of entries.
+// head of a chain of entries. The bucket count given to Initialize is where
+// the table starts: it doubles once the entries outnumber the buckets twice,
+// so a palette of many names is not searched along long chains.
 
 #include "IFXComponent.h"
 #include "IFXHashMap.h"
@@ -23,7 +25,9 @@ class CIFXHashMap final : public IFXComponent<CIFXHashMap, IFXHashMap> {
  private:
   struct Entry;
   void FreeEntries();
+  void Grow();
 
   Entry** m_buckets = nullptr;
   U32 m_bucketCount = 0;
+  U64 m_entryCount = 0;
 };

@@ -167,8 +167,10 @@ class KmzInput : public ::testing::Test {
 TEST_F(KmzInput, ASoundArchiveIsUnpackedAndItsDocumentGoesToTheKmlReader) {
   const ProgramRun run = RunW3dconv(Quoted(KmzData("libkml_doc.kmz")));
   EXPECT_EQ(run.exitCode, 255);
-  EXPECT_TRUE(Says(run, "no converter for \"KMZ\" input yet: the KML reader is not built in")) << run.output;
-  EXPECT_FALSE(Says(run, "cannot"));
+  // Its doc.kml is a Placemark, which the KML reader refuses.
+  EXPECT_TRUE(Says(run, "KMLConverter\n")) << run.output;
+  EXPECT_TRUE(Says(run, "the archive's doc.kml: its top-level element is not \"kml\"")) << run.output;
+  EXPECT_FALSE(Says(run, "cannot unpack"));
 }
 
 TEST_F(KmzInput, BrokenArchivesFailWithAReason) {
@@ -194,7 +196,7 @@ TEST_F(KmzInput, UnsafeEntriesAreLeftOutAndNamed) {
   for (const char* name : {"../evil", "..\\evil", "/abs", "files/link"}) {
     EXPECT_TRUE(Says(run, std::string("left out the unsafe entry \"") + name + "\"")) << run.output;
   }
-  EXPECT_TRUE(Says(run, "the KML reader is not built in"));
+  EXPECT_TRUE(Says(run, "KMLConverter\n"));
   EXPECT_EQ(ListTree(Work()), std::vector<std::string>{"crafted.kmz"});
 }
 
@@ -213,8 +215,8 @@ TEST_F(KmzInput, ParallelRunsKeepToTheirOwnFolders) {
   script += "wait";
   const ProgramRun run = RunProgram("/bin/sh", "-c " + Quoted(script));
   size_t reached = 0;
-  for (size_t at = run.output.find("the KML reader is not built in"); at != std::string::npos;
-       at = run.output.find("the KML reader is not built in", at + 1)) {
+  for (size_t at = run.output.find("KMLConverter\n"); at != std::string::npos;
+       at = run.output.find("KMLConverter\n", at + 1)) {
     ++reached;
   }
   EXPECT_EQ(reached, 6u) << run.output;

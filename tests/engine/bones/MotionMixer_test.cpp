@@ -52,7 +52,7 @@ std::unique_ptr<IFXMotion> MakeMotion(const char* name,
 // A manager whose character is named "Root" and has bones HIPS, Spine
 // (under HIPS) and Arm.
 struct MixerRig {
-  ManagerPtr manager{BonesManager::Create()};
+  ManagerPtr manager{CreateBonesManager()};
   Character* character = nullptr;
   BoneNode* hips;
   BoneNode* spine;
@@ -94,8 +94,8 @@ TEST(MotionMixerTest, SourcesOwnMotionsAndCharactersExcludeEachOther) {
   EXPECT_EQ(mixer.SetTrackTable(1, table), IFX_SUCCESS);
   EXPECT_EQ(mixer.SetMotionSource(&a), IFX_E_ALREADY_SET_UP);
 
-  ManagerPtr first{BonesManager::Create()};
-  ManagerPtr copy{BonesManager::Create(first.get())};
+  ManagerPtr first{CreateBonesManager()};
+  ManagerPtr copy{CreateBonesManager(first.get())};
   EXPECT_EQ(mixer.SetCharacter(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(mixer.MapMotion(0), IFX_E_NOT_SET_UP);
   EXPECT_EQ(mixer.SetCharacter(first.get()), IFX_SUCCESS);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "ComponentRegistry.h"
 #include "TestAllocators.h"
 
@@ -69,6 +72,43 @@ TEST_F(HashMapTest, ANewerEntryShadowsTheOlderOne) {
   EXPECT_EQ(Delete("key"), IFX_E_NOT_FOUND);
   EXPECT_EQ(Find("other", &value), IFX_SUCCESS);
   EXPECT_EQ(value, 5u);
+}
+
+// The table grows past the bucket count it was given; every key stays
+// findable and a newer entry still shadows the older one of the same key.
+TEST_F(HashMapTest, ManyKeysOutgrowTheFirstTable) {
+  ASSERT_EQ(map->Initialize(2), IFX_SUCCESS);
+  ASSERT_EQ(Add("twice", 1), IFX_SUCCESS);
+  for (U32 i = 0; i < 5000; ++i) ASSERT_EQ(Add(("node" + std::to_string(i)).c_str(), i), IFX_SUCCESS);
+  ASSERT_EQ(Add("twice", 2), IFX_SUCCESS);
+  for (U32 i = 5000; i < 10000; ++i) ASSERT_EQ(Add(("node" + std::to_string(i)).c_str(), i), IFX_SUCCESS);
+  U32 value = 0;
+  for (U32 i = 0; i < 10000; ++i) {
+    ASSERT_EQ(Find(("node" + std::to_string(i)).c_str(), &value), IFX_SUCCESS);
+    ASSERT_EQ(value, i);
+  }
+  EXPECT_EQ(Find("twice", &value), IFX_SUCCESS);
+  EXPECT_EQ(value, 2u);
+  EXPECT_EQ(Delete("twice"), IFX_SUCCESS);
+  EXPECT_EQ(Find("twice", &value), IFX_SUCCESS);
+  EXPECT_EQ(value, 1u);
+}
+
+// Growing is only for speed: without memory for a larger table the entry is
+// still added to the one in place.
+TEST_F(HashMapTest, AGrowthWithoutMemoryKeepsTheTable) {
+  ASSERT_EQ(map->Initialize(1), IFX_SUCCESS);
+  ASSERT_EQ(Add("a", 1), IFX_SUCCESS);
+  ASSERT_EQ(Add("b", 2), IFX_SUCCESS);
+  {
+    FailingAllocations failing(2);  // the key and its copy, not the larger table
+    EXPECT_EQ(Add("c", 3), IFX_SUCCESS);
+  }
+  U32 value = 0;
+  for (const auto& [key, expected] : {std::pair{"a", 1u}, {"b", 2u}, {"c", 3u}}) {
+    EXPECT_EQ(Find(key, &value), IFX_SUCCESS);
+    EXPECT_EQ(value, expected);
+  }
 }
 
 TEST_F(HashMapTest, ArgumentsAreTestedInOrder) {

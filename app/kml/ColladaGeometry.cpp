@@ -1,0 +1,225 @@
+// KMLConverter: a geometry's triangles, its sources, normals and the author
+// mesh handed to the compiler.
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "ColladaNames.h"
+#include "ConsoleLines.h"
+#include "CreaseNormals.h"
+#include "IFXAuthorMesh.h"
+#include "IFXAuthorMeshGroup.h"
+#include "KMLConverter.h"
+#include "TextSearch.h"
+#include "XmlFile.h"
+
+// What one geometry's reading gathers.
+struct KMLConverter::Geometry {
+  std::vector<ColladaFace> faces;
+  std::vector<Vector3> positions;
+  std::vector<Vector3> normals;
+  std::vector<TexCoordPair> texCoords;
+  // The inputs' sources, without their leading character; the last one of
+  // each semantic wins.
+  std::string vertexSource;
+  std::string normalSource;
+  std::string texCoordSource;
+  bool hasTriangles = false;
+};
+
+namespace {
+
+// The offset attribute as atoi reads it, kept to the 32-bit range.
+I32 OffsetOf(const TiXmlElement* input) {
+  const long long value = std::strtoll(AttributeText(input, "offset"), nullptr, 10);
+  return static_cast<I32>(std::clamp<long long>(value, std::numeric_limits<I32>::min(),
+                                                std::numeric_limits<I32>::max()));
+}
+
+bool Distinct(const ColladaFace& face) {
+  return face.position[0] != face.position[1] && face.position[0] != face.position[2] &&
+         face.position[1] != face.position[2];
+}
+
+bool Within(const I32 (&indices)[3], std::size_t count) {
+  return std::all_of(std::begin(indices), std::end(indices),
+                     [count](I32 i) { return i >= 0 && static_cast<std::size_t>(i) < count; });
+}
+
+// Faces whose indices lie outside their lists are dropped: positions always,
+// normals and texture coordinates when the geometry has any.
+void DropBrokenFaces(std::vector<ColladaFace>& faces, std::size_t positions, std::size_t normals,
+                     std::size_t texCoords) {
+  std::erase_if(faces, [&](const ColladaFace& face) {
+    return !Within(face.position, positions) || (normals != 0 && !Within(face.normal, normals)) ||
+           (texCoords != 0 && !Within(face.texCoord, texCoords));
+  });
+}
+
+bool FitsU32(std::size_t count) { return count <= std::numeric_limits<U32>::max(); }
+
+}  // namespace
+
+IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
+  GeometryShaderTable table;
+  Geometry read;
+  const TiXmlElement* mesh = Child(geometry, "mesh");
+  if (mesh) ReadTriangleGroups(mesh, table, read);
+  geometryShaderTables.push_back(std::move(table));
+  if (!mesh) return IFX_SUCCESS;
+  if (!read.hasTriangles) WarnAboutPrimitives(geometry, mesh);
+  if (!read.faces.empty()) ReadSources(mesh, read);
+  DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size());
+  if (read.faces.empty() || read.positions.empty()) return IFX_SUCCESS;
+  const std::string name = namePrefix + AttributeText(geometry, "id");
+  PrintLine("Geometry", name);
+  if (read.normals.empty()) {
+    AssignFaceNormals(read.faces, read.positions, read.normals);
+    if (creaseAngle != -1.0f) SmoothCreases(read.faces, read.normals, creaseAngle, read.positions.size());
+  }
+  return BuildModelResource(name, read);
+}
+
+void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry) {
+  std::vector<IndexTriple> corners;
+  U32 group = 0;
+  for (const TiXmlElement* triangles = Child(mesh, "triangles"); triangles;
+       triangles = triangles->NextSiblingElement("triangles")) {
+    geometry.hasTriangles = true;
+    I32 vertexOffset = -1, normalOffset = -1, texCoordOffset = -1;
+    U32 inputs = 0;
+    for (const TiXmlElement* input = Child(triangles, "input"); input; input = input->NextSiblingElement("input")) {
+      ++inputs;
+      const char* semantic = AttributeText(input, "semantic");
+      const char* source = SkipFirst(AttributeText(input, "source"));
+      if (CompareNoCase(semantic, "VERTEX") == 0) {
+        vertexOffset = OffsetOf(input);
+        geometry.vertexSource = source;
+      } else if (CompareNoCase(semantic, "NORMAL") == 0) {
+        normalOffset = OffsetOf(input);
+        geometry.normalSource = source;
+      } else if (CompareNoCase(semantic, "TEXCOORD") == 0) {
+        texCoordOffset = OffsetOf(input);
+        geometry.texCoordSource = source;
+      }
+    }
+    for (const TiXmlElement* p = Child(triangles, "p"); p; p = p->NextSiblingElement("p")) {
+      corners.clear();
+      ParseIndexList(vertexOffset, normalOffset, texCoordOffset, inputs, ElementText(p), corners);
+      for (std::size_t c = 0; c + 2 < corners.size(); c += 3) {
+        ColladaFace face = MakeFace(corners[c], corners[c + 1], corners[c + 2]);
+        if (!Distinct(face)) continue;
+        face.material = static_cast<I32>(group);
+        geometry.faces.push_back(face);
+      }
+    }
+    const char* material = AttributeText(triangles, "material");
+    U32 shader = 0;
+    if (IFXFAILURE(builder.FindShader(namePrefix + material, &shader)) &&
+        IFXFAILURE(builder.FindShader(namePrefix + material + "ID", &shader))) {
+      shader = 0;
+    }
+    if (group < kMaxTriangleGroups) {
+      table.shaderIds[group] = static_cast<I32>(shader);
+      table.count = group + 1;
+      table.groupMaterials.emplace_back(material);
+      ++group;
+    }
+  }
+}
+
+void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) const {
+  std::string positionSource;
+  // The first "vertices" of that id holding a POSITION input gives the
+  // positions' source: its last POSITION input.
+  for (const TiXmlElement* vertices = Child(mesh, "vertices"); vertices && !geometry.vertexSource.empty();
+       vertices = vertices->NextSiblingElement("vertices")) {
+    if (CompareNoCase(AttributeText(vertices, "id"), geometry.vertexSource.c_str()) != 0) continue;
+    const TiXmlElement* position = nullptr;
+    for (const TiXmlElement* input = Child(vertices, "input"); input; input = input->NextSiblingElement("input")) {
+      if (CompareNoCase(AttributeText(input, "semantic"), "POSITION") == 0) position = input;
+    }
+    if (position) {
+      positionSource = SkipFirst(AttributeText(position, "source"));
+      break;
+    }
+  }
+  const auto matches = [](const char* id, const std::string& source) {
+    return !source.empty() && CompareNoCase(id, source.c_str()) == 0;
+  };
+  for (const TiXmlElement* source = Child(mesh, "source"); source; source = source->NextSiblingElement("source")) {
+    const char* id = AttributeText(source, "id");
+    const char* numbers = ElementText(Child(source, "float_array"));
+    if (matches(id, positionSource)) ParseVector3List(numbers, geometry.positions);
+    if (matches(id, geometry.normalSource)) ParseVector3List(numbers, geometry.normals);
+    if (matches(id, geometry.texCoordSource)) ParseVector2List(numbers, geometry.texCoords);
+  }
+}
+
+IFXRESULT KMLConverter::BuildModelResource(const std::string& name, const Geometry& geometry) {
+  const std::size_t pairs = geometry.texCoords.size();
+  if (!FitsU32(geometry.positions.size()) || !FitsU32(geometry.faces.size()) ||
+      !FitsU32(geometry.normals.size()) || !FitsU32(pairs)) {
+    Tell("geometry \"" + Printable(name) + "\" is too large");
+    return IFX_E_OUT_OF_RANGE;
+  }
+  IFXPtr<IFXAuthorMeshGroup> group;
+  IFXRESULT result = builder.CreateAuthorMeshGroup(1, &group);
+  IFXPtr<IFXAuthorMesh> mesh;
+  if (IFXSUCCESS(result)) {
+    mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(0));
+    if (!mesh) result = IFX_E_NOT_SET_UP;
+  }
+  AuthorMeshDesc desc;
+  desc.positionCount = static_cast<U32>(geometry.positions.size());
+  desc.faceCount = static_cast<U32>(geometry.faces.size());
+  desc.normalCount = static_cast<U32>(geometry.normals.size());
+  desc.TexCoordLayerCount() = 1;
+  desc.TexCoordCount(0) = pairs != 0 ? static_cast<U32>(pairs) : 1;
+  if (IFXSUCCESS(result)) result = mesh->Allocate(&desc);
+  if (IFXFAILURE(result)) {
+    Tell("geometry \"" + Printable(name) + "\": the author mesh cannot be made (" + ResultText(result) + ")");
+    return result;
+  }
+  for (U32 i = 0; i < desc.faceCount; ++i) {
+    const ColladaFace& face = geometry.faces[i];
+    AuthorFaceRef ref;
+    mesh->GetFace(i, &ref);
+    for (U32 k = 0; k < 3; ++k) {
+      ref.PositionIndex(k) = static_cast<U32>(face.position[k]);
+      ref.NormalIndex(k) = static_cast<U32>(face.normal[k]);
+      ref.TexCoordIndex(k, 0) = pairs != 0 ? static_cast<U32>(face.texCoord[k]) : 0;
+    }
+    ref.MaterialIndex() = static_cast<U32>(face.material);
+  }
+  for (U32 i = 0; i < desc.positionCount; ++i) {
+    const Vector3& p = geometry.positions[i];
+    F32* out = mesh->GetPosition(i);
+    out[0] = p.x, out[1] = p.y, out[2] = p.z;
+  }
+  for (U32 i = 0; i < desc.normalCount; ++i) {
+    const Vector3& n = geometry.normals[i];
+    F32* out = mesh->GetNormal(i);
+    out[0] = n.x, out[1] = n.y, out[2] = n.z;
+  }
+  for (U32 i = 0; i < desc.TexCoordCount(0); ++i) {
+    const TexCoordPair pair = pairs != 0 ? geometry.texCoords[i] : TexCoordPair{};
+    F32* out = mesh->GetTexCoord(i, 0);
+    out[0] = pair.u, out[1] = pair.v;
+  }
+  result = CompileGeometry(name, group.Get(), nullptr);
+  if (IFXFAILURE(result)) Tell("geometry \"" + Printable(name) + "\" cannot be compiled (" + ResultText(result) + ")");
+  return result;
+}
+
+void KMLConverter::WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh) {
+  std::string kinds;
+  for (const char* kind : {"polylist", "polygons", "lines"}) {
+    if (!Child(mesh, kind)) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
+  }
+  if (kinds.empty()) return;
+  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\" holds " + kinds +
+       " but no triangles; only triangles are read, so it is left out");
+}

@@ -1,0 +1,212 @@
+// KMLConverter: the nodes of a COLLADA document's visual scene, with the
+// library nodes their instances refer to.
+
+#include <cstdio>
+#include <limits>
+
+#include "ColladaNames.h"
+#include "ConsoleLines.h"
+#include "KMLConverter.h"
+#include "XmlFile.h"
+
+namespace {
+
+// The leading decimal integer of the text as TinyXML's integer query reads
+// it (blanks, a sign, digits); false when there is none. Values beyond the
+// 32-bit range are kept to it.
+bool LeadingInteger(const char* text, long long& value) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return false;
+  value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value <= std::numeric_limits<I32>::max()) value = value * 10 + (*p - '0');
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+// Counts one level of instance expansion while it lasts.
+class DepthStep {
+ public:
+  explicit DepthStep(std::size_t& depth) : m_depth(depth) { ++m_depth; }
+  ~DepthStep() { --m_depth; }
+  DepthStep(const DepthStep&) = delete;
+  DepthStep& operator=(const DepthStep&) = delete;
+
+ private:
+  std::size_t& m_depth;
+};
+
+}  // namespace
+
+IFXRESULT KMLConverter::ReadNodeChildren(TiXmlElement* element) {
+  if (Child(element, "instance_node") || Child(element, "instance_geometry")) {
+    I32 counter = 0;
+    ReadInstances(element, counter, false, NodeDesc());
+  } else if (Child(element, "instance_camera")) {
+    AddCameraNode(element);
+  } else {
+    AddGroupNode(element);
+  }
+  IFXRESULT result = IFX_SUCCESS;
+  for (TiXmlElement* node = Child(element, "node"); node && IFXSUCCESS(result);
+       node = node->NextSiblingElement("node")) {
+    result = ReadNodeChildren(node);
+  }
+  return result;
+}
+
+IFXRESULT KMLConverter::ReadNodeTransform(TiXmlElement* element, NodeDesc& desc) {
+  desc.name = namePrefix + AttributeText(element, "id");
+  desc.parentName = kRootName;
+  if (NameIs(element, "visual_scene")) {
+    desc.matrix = Matrix4x4();
+    desc.matrix.TranslateLocal(modelOffset);
+    const F32 unit = static_cast<F32>(unitMeter);
+    desc.matrix.Scale(unit, unit, unit);  // a unit too small to scale by leaves 1
+  } else {
+    const TiXmlElement* parent = element->Parent() ? element->Parent()->ToElement() : nullptr;
+    if (NameIs(parent, "node") || NameIs(parent, "visual_scene")) {
+      desc.parentName = namePrefix + AttributeText(parent, "id");
+    }
+  }
+  if (const TiXmlElement* matrix = Child(element, "matrix")) ParseMatrix(desc.matrix, ElementText(matrix));
+  WarnAboutTransforms(element);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT KMLConverter::AddGroupNode(TiXmlElement* element) {
+  NodeDesc desc;
+  ReadNodeTransform(element, desc);
+  PrintNodeLine("Group", desc);
+  return builder.AddGroup(desc);
+}
+
+IFXRESULT KMLConverter::AddCameraNode(TiXmlElement* element) {
+  NodeDesc desc;
+  ReadNodeTransform(element, desc);
+  PrintNodeLine("Camera", desc);
+  return builder.AddView(desc, nullptr);
+}
+
+IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer) {
+  const DepthStep step(m_instanceDepth);
+  NodeDesc desc;
+  ReadNodeTransform(element, desc);
+  if (inherit) {
+    desc.name = referrer.name;
+    desc.parentName = referrer.parentName;
+    desc.matrix.PreMultiply(referrer.matrix);
+  }
+  for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    const std::string kind = child->Value();
+    if (NameIs(child, "node")) {
+      if (inherit && FollowInstance(child, child)) ReadInstances(child, counter, true, desc);
+    } else if (kind == "instance_geometry") {
+      const std::string base = desc.name;
+      if (counter > 0) desc.name.append("#").append(std::to_string(counter));
+      AddModelNode(desc, SkipFirst(AttributeText(child, "url")), child);
+      desc.name = base;
+      ++counter;
+    } else if (kind == "instance_node") {
+      TiXmlElement* target = m_index.LibraryNode(SkipFirst(AttributeText(child, "url")));
+      if (target && FollowInstance(child, target)) {
+        m_expanding.insert(target);
+        ++m_expansions;
+        ReadInstances(target, counter, true, desc);
+        m_expanding.erase(target);
+      }
+    }
+  }
+  return IFX_SUCCESS;
+}
+
+// Whether the reader may go one level further, into `target`, from the
+// element that refers to it (an instance_node, or a nested node): not into
+// a library node it is already expanding, not deeper than kMaxInstanceDepth
+// levels, not past kMaxInstanceExpansions library nodes per document. Each
+// refusal is told once.
+bool KMLConverter::FollowInstance(const TiXmlElement* from, const TiXmlElement* target) {
+  std::string refusal;
+  if (m_expanding.count(target)) {
+    refusal = "refers to a node it lies in";
+  } else if (m_instanceDepth >= kMaxInstanceDepth) {
+    refusal = "lies deeper than " + std::to_string(kMaxInstanceDepth) + " instance levels";
+  } else if (m_expansions >= kMaxInstanceExpansions) {
+    if (m_expansions++ == kMaxInstanceExpansions) {
+      Tell("more than " + std::to_string(kMaxInstanceExpansions) +
+           " library nodes expanded; no further instance_node is followed");
+    }
+    return false;
+  } else {
+    return true;
+  }
+  if (!m_refused.insert(from).second) return false;
+  if (NameIs(from, "node")) {
+    Tell("node \"" + Printable(AttributeText(from, "id")) + "\" " + refusal + "; not followed");
+  } else {
+    const TiXmlElement* holder = from->Parent() ? from->Parent()->ToElement() : nullptr;
+    Tell("instance_node \"" + Printable(AttributeText(from, "url")) + "\" of node \"" +
+         Printable(AttributeText(holder, "id")) + "\" " + refusal + "; not followed");
+  }
+  return false;
+}
+
+IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance) {
+  U32 model = 0;
+  if (!url.empty() && IFXFAILURE(builder.FindModelResource(namePrefix + url, &model))) model = 0;
+  if (model == 0) {
+    std::printf("Group %s \t Parent %s\n", desc.name.c_str(), desc.parentName.c_str());
+    PrintNodeLine("Group", desc);
+    return builder.AddGroup(desc);
+  }
+  PrintNodeLine("Model", desc);
+  const IFXRESULT result = builder.AddModel(desc, model);
+  const long long number = m_index.GeometryNumber(url.c_str());
+  if (IFXFAILURE(result) || number < 0 || static_cast<std::size_t>(number) >= geometryShaderTables.size()) {
+    return result;
+  }
+  GeometryShaderTable& table = geometryShaderTables[static_cast<std::size_t>(number)];
+  BindMaterials(instance, table);
+  std::vector<U32> shaders(table.shaderIds.begin(), table.shaderIds.begin() + table.count);
+  return builder.SetModelShaders(model, desc.name, shaders);
+}
+
+// Each instance_material binds the shader of its target material: to the
+// triangles group its symbol numbers, or, for a symbol that is no number, to
+// every group whose "material" is that symbol.
+void KMLConverter::BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table) {
+  const TiXmlElement* common = Child(Child(instance, "bind_material"), "technique_common");
+  for (const TiXmlElement* binding = Child(common, "instance_material"); binding;
+       binding = binding->NextSiblingElement("instance_material")) {
+    const char* symbol = AttributeText(binding, "symbol");
+    std::string name = SkipHash(AttributeText(binding, "target"));
+    if (const TiXmlElement* material = m_index.Material(name.c_str())) name = NameOrId(material);
+    U32 shader = 0;
+    if (IFXFAILURE(builder.FindShader(namePrefix + name, &shader)) || shader == 0) continue;
+    long long group = 0;
+    if (LeadingInteger(symbol, group)) {
+      if (group >= 0 && group < static_cast<long long>(kMaxTriangleGroups)) {
+        table.shaderIds[static_cast<std::size_t>(group)] = static_cast<I32>(shader);
+      }
+      continue;
+    }
+    for (U32 g = 0; g < table.count; ++g) {
+      if (table.groupMaterials[g] == symbol) table.shaderIds[g] = static_cast<I32>(shader);
+    }
+  }
+}
+
+void KMLConverter::WarnAboutTransforms(const TiXmlElement* node) {
+  std::string kinds;
+  for (const char* kind : {"translate", "rotate", "scale"}) {
+    if (!Child(node, kind)) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
+  }
+  if (kinds.empty() || !m_placedNodes.insert(node).second) return;
+  Tell("node \"" + Printable(AttributeText(node, "id")) + "\" is placed by " + kinds +
+       ", which is not read; only matrix is");
+}

@@ -1,0 +1,225 @@
+// KMLConverter: a COLLADA document, its default lights, images and
+// materials.
+
+#include <cstdlib>
+
+#include "ColladaNames.h"
+#include "ConsoleLines.h"
+#include "IFXLightResource.h"
+#include "IFXMaterialResource.h"
+#include "IFXShaderLitTexture.h"
+#include "KMLConverter.h"
+#include "TextureImage.h"
+#include "WorkingFolders.h"
+#include "XmlFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr U32 kAmbientLight = 0;
+constexpr U32 kDirectionalLight = 1;
+
+// The texts the material's fixed colours are parsed from.
+constexpr const char* kStartAmbient = "0.4 0.4 0.4 1";
+constexpr const char* kSpecular = "0 0 0 1";
+
+// The shading techniques read, the first found in this order.
+constexpr const char* kTechniques[] = {"phong", "blinn", "lambert", "constant"};
+
+}  // namespace
+
+IFXRESULT KMLConverter::ReadCollada(const std::string& path) {
+  const CurrentFolderScope scope;
+  m_documentPath = path;
+  colladaRoot = nullptr;
+  materialLibrary = nullptr;
+  fs::path file = path;
+  if (archiveFolder) {
+    const std::optional<fs::path> inside = PathInside(*archiveFolder, fs::current_path(), path);
+    if (!inside) {
+      Tell("the link leads out of the archive; not opened");
+      return IFX_E_GENERAL;
+    }
+    file = *inside;
+  }
+  TiXmlDocument document;
+  std::string problem;
+  const XmlLoad load = LoadXmlFile(file.string(), document, problem);
+  if (load != XmlLoad::kLoaded) {
+    Tell((load == XmlLoad::kCannotOpen ? "cannot open the COLLADA document: " : "cannot read the COLLADA document: ") +
+         problem);
+    return IFX_E_GENERAL;
+  }
+  TiXmlElement* root = document.FirstChildElement("COLLADA");
+  if (!root) {
+    Tell("cannot read the COLLADA document: its top-level element is not \"COLLADA\"");
+    return IFX_E_GENERAL;
+  }
+  m_documentFolder = fs::absolute(file).lexically_normal().parent_path();
+  SetWorkingFolder(m_documentFolder);
+  const IFXRESULT result = ReadDocumentLibraries(root);
+  colladaRoot = nullptr;
+  materialLibrary = nullptr;
+  m_index = ColladaIndex();
+  m_placedNodes.clear();
+  m_refused.clear();
+  m_expanding.clear();
+  return result;
+}
+
+IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
+  colladaRoot = root;
+  m_index = ColladaIndex(root);
+  m_placedNodes.clear();
+  m_refused.clear();
+  m_expanding.clear();
+  m_instanceDepth = 0;
+  m_expansions = 0;
+  unitMeter = 1.0;
+  if (const TiXmlElement* unit = Child(Child(root, "asset"), "unit")) {
+    const char* meter = unit->Attribute("meter");
+    unitMeter = meter ? std::strtod(meter, nullptr) : 0.0;
+  }
+  IFXRESULT result = AddDefaultLights();
+  if (IFXFAILURE(result)) Tell("the default lights cannot be made (" + ResultText(result) + ")");
+  TiXmlElement* images = Child(root, "library_images");
+  for (TiXmlElement* image = Child(images, "image"); image && IFXSUCCESS(result);
+       image = image->NextSiblingElement("image")) {
+    result = ReadImage(image);
+  }
+  materialLibrary = Child(root, "library_materials");
+  TiXmlElement* effects = Child(root, "library_effects");
+  if (materialLibrary && effects) {
+    for (TiXmlElement* material = Child(materialLibrary, "material"); material && IFXSUCCESS(result);
+         material = material->NextSiblingElement("material")) {
+      result = ReadEffects(material, effects, images);
+    }
+  }
+  for (TiXmlElement* geometry = Child(Child(root, "library_geometries"), "geometry");
+       geometry && IFXSUCCESS(result); geometry = geometry->NextSiblingElement("geometry")) {
+    result = ReadGeometry(geometry);
+  }
+  if (IFXSUCCESS(result)) {
+    if (TiXmlElement* scene = Child(Child(root, "library_visual_scenes"), "visual_scene")) ReadNodeChildren(scene);
+  }
+  return result;
+}
+
+IFXRESULT KMLConverter::AddDefaultLights() {
+  NodeDesc ambient;
+  ambient.name = "DefaultAmbient";
+  ambient.parentName = kRootName;
+  IFXPtr<IFXLightResource> light;
+  if (IFXSUCCESS(builder.AddLight(ambient, &light)) && light) {
+    light->SetType(kAmbientLight);
+    light->SetColor({0.7f, 0.7f, 0.7f, 1.0f});
+  }
+  NodeDesc directional;
+  directional.name = "DefaultDirectional";
+  directional.parentName = kRootName;
+  directional.matrix.RotateX(static_cast<F32>(-35.0 * kPi / 180.0));
+  directional.matrix.RotateY(static_cast<F32>(-(27.0 * kPi / 180.0)));
+  light.Reset();
+  const IFXRESULT result = builder.AddLight(directional, &light);
+  if (IFXSUCCESS(result) && light) {
+    light->SetType(kDirectionalLight);
+    light->SetColor({1.0f, 1.0f, 1.0f, 1.0f});
+  }
+  return result;
+}
+
+IFXRESULT KMLConverter::ReadImage(TiXmlElement* image) {
+  const std::string name = namePrefix + NameOrId(image);
+  const TiXmlElement* source = Child(image, "init_from");
+  if (!source) return IFX_SUCCESS;
+  const std::string path = m_aliases.Resolve(ForwardSlashes(ElementText(source)));
+  if (archiveFolder && !PathInside(*archiveFolder, m_documentFolder, path)) {
+    Tell("image \"" + Printable(name) + "\": the path " + Printable(path) + " leads out of the archive; left out");
+    return IFX_SUCCESS;
+  }
+  TextureImage texture;
+  if (!texture.Load(path)) {
+    Tell("image \"" + Printable(name) + "\": cannot load " + Printable(path) + "; left out");
+    return IFX_SUCCESS;
+  }
+  PrintLine("Texture", name);
+  const IFXRESULT added = MakeTexture(name, texture, nullptr);
+  if (IFXFAILURE(added)) Tell("texture \"" + Printable(name) + "\" cannot be made (" + ResultText(added) + ")");
+  return IFX_SUCCESS;
+}
+
+const TiXmlElement* KMLConverter::ShadingTechnique(const TiXmlElement* effect) const {
+  const TiXmlElement* technique = Child(Child(effect, "profile_COMMON"), "technique");
+  for (const char* kind : kTechniques) {
+    if (const TiXmlElement* found = Child(technique, kind)) return found;
+  }
+  return nullptr;
+}
+
+IFXRESULT KMLConverter::ReadEffects(TiXmlElement* material, TiXmlElement* /*effects*/, TiXmlElement* /*images*/) {
+  const std::string name = namePrefix + NameOrId(material);
+  const TiXmlElement* effect = m_index.Effect(SkipHash(AttributeText(Child(material, "instance_effect"), "url")));
+  const TiXmlElement* technique = ShadingTechnique(effect);
+  if (!technique) {
+    Tell("material \"" + Printable(name) + "\": " +
+         (effect ? "its effect has no phong, blinn, lambert or constant technique" : "its effect is missing") +
+         "; no shader made");
+    return IFX_SUCCESS;
+  }
+  PrintLine("Material", name);
+  U32 shaderId = 0;
+  IFXPtr<IFXShaderLitTexture> shader;
+  IFXPtr<IFXMaterialResource> resource;
+  IFXRESULT result = MakeShader(name, &shaderId, &shader, &resource);
+  if (IFXFAILURE(result)) {
+    Tell("material \"" + Printable(name) + "\": the shader cannot be made (" + ResultText(result) + ")");
+    return result;
+  }
+  if (shaderId == 0) result = IFX_SUCCESS;
+  if (!resource) return result;
+  resource->SetAmbient(ParseColor(kStartAmbient));
+  const TiXmlElement* diffuse = Child(technique, "diffuse");
+  if (const TiXmlElement* color = Child(diffuse, "color")) {
+    const Vector4 rgba = ParseColor(ElementText(color));
+    resource->SetDiffuse(rgba);
+    resource->SetAmbient(rgba);
+  }
+  if (const TiXmlElement* texture = Child(diffuse, "texture")) {
+    const U32 textureId = FindTextureFor(name, texture, effect);
+    if (textureId != 0 && shader) SetBaseTexture(*shader, textureId);
+  }
+  resource->SetSpecular(ParseColor(kSpecular));
+  if (Child(Child(technique, "reflectivity"), "float")) resource->SetReflectivity(0.0f);
+  if (const TiXmlElement* transparency = Child(Child(technique, "transparency"), "float")) {
+    resource->SetOpacity(1.0f - ParseFloat(ElementText(transparency)));
+  }
+  return result;
+}
+
+U32 KMLConverter::TextureNumber(const std::string& name) {
+  U32 index = 0;
+  return IFXSUCCESS(builder.FindTexture(name, &index)) ? index : 0;
+}
+
+// The shader's own name, that name followed by "-image", the "texture"
+// attribute as an image id, and as a sampler whose surface names an image:
+// the first that names a texture.
+U32 KMLConverter::FindTextureFor(const std::string& shaderName, const TiXmlElement* texture,
+                                 const TiXmlElement* effect) {
+  U32 id = TextureNumber(shaderName);
+  if (id == 0) id = TextureNumber(shaderName + "-image");
+  const char* reference = AttributeText(texture, "texture");
+  if (id == 0) {
+    if (const TiXmlElement* image = m_index.Image(reference)) id = TextureNumber(namePrefix + NameOrId(image));
+  }
+  if (id != 0) return id;
+  const TiXmlElement* profile = Child(effect, "profile_COMMON");
+  const TiXmlElement* sampler = m_index.SamplerParam(profile, reference);
+  const char* surfaceId = ElementText(Child(Child(sampler, "sampler2D"), "source"));
+  const TiXmlElement* surface = sampler ? m_index.SurfaceParam(profile, surfaceId) : nullptr;
+  const char* imageId = ElementText(Child(Child(surface, "surface"), "init_from"));
+  const TiXmlElement* image = surface ? m_index.Image(imageId) : nullptr;
+  return image ? TextureNumber(namePrefix + NameOrId(image)) : 0;
+}

@@ -1,0 +1,171 @@
+#pragma once
+// Converts a KML document, and the COLLADA models its "Model" elements link,
+// into a scene built through the converter's SceneBuilder, then writes the
+// scene (a W3D file, or a KMZ package for an output extension beginning
+// with 'K').
+//
+// The KML document gives a camera (its first "LookAt") and, per model, the
+// COLLADA document's path and its place on the earth. Each COLLADA document
+// adds two default lights, a texture per image, a lit-texture shader per
+// material, a compiled model resource per geometry and the nodes of its
+// first visual scene; every name it makes begins with the model's id and
+// ".". Only "triangles" are read, only "matrix" transforms, and only the
+// diffuse colour, diffuse texture and transparency of a material.
+//
+// Standard output gets the banner, one line per element made and
+// "Compiling... "; standard error gets why a document cannot be used and
+// what the reader leaves out. A document that cannot be read, or a shader
+// or model resource that cannot be made, ends the run with a failure and
+// nothing is written.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "ColladaIndex.h"
+#include "ColladaRecords.h"
+#include "DocumentPaths.h"
+#include "IFXPtr.h"
+#include "Matrix4x4.h"
+#include "NodeDesc.h"
+#include "SceneBuilder.h"
+#include "Vector3.h"
+#include "Vector4.h"
+
+class IFXAuthorMeshGroup;
+class IFXMaterialResource;
+class IFXShaderLitTexture;
+class TextureImage;
+class TiXmlElement;
+
+// How many levels of instance_node and nested library nodes are followed,
+// and how many library nodes one document may expand in all.
+inline constexpr std::size_t kMaxInstanceDepth = 1000;
+inline constexpr std::size_t kMaxInstanceExpansions = 1000000;
+
+class KMLConverter {
+ public:
+  KMLConverter();
+  virtual ~KMLConverter();
+  KMLConverter(const KMLConverter&) = delete;
+  KMLConverter& operator=(const KMLConverter&) = delete;
+
+  SceneBuilder builder;
+  // Normal-smoothing angle in degrees for geometry without normals; exactly
+  // -1 turns smoothing off (main sets -A, default 60).
+  F32 creaseAngle = -1.0f;
+  // The look-at's latitude and longitude: where model locations are
+  // measured from.
+  F64 referenceLatitude = 0.0;
+  F64 referenceLongitude = 0.0;
+  // The position of the model being read: metres east, north and up of the
+  // reference point.
+  Vector3 modelOffset;
+  // The COLLADA document's unit in metres.
+  F64 unitMeter = 1.0;
+  std::string modelId;
+  // The model id and ".", or empty for a model without id.
+  std::string namePrefix;
+  // The COLLADA document being read, while it is read.
+  TiXmlElement* colladaRoot = nullptr;
+  TiXmlElement* materialLibrary = nullptr;
+  // One per geometry of the current document, in document order.
+  std::vector<GeometryShaderTable> geometryShaderTables;
+  // Set for a KMZ input: the folder the archive was unpacked into. Nothing
+  // outside it is opened.
+  std::optional<std::filesystem::path> archiveFolder;
+
+  // The whole conversion: a negative result when the KML document cannot be
+  // used, a model fails, or the scene cannot be written.
+  IFXRESULT Run(const std::string& input, const std::string& output);
+
+  // ---- The KML document
+  void SetModelPrefix(const std::string& id);
+  // The place of a point (degrees, metres) relative to the reference point.
+  void GeoToLocal(F64 longitude, F64 latitude, F64 altitude, Vector3& local) const;
+  // Reads every model element among `element`, its later siblings and their
+  // descendants; the first failure stops the walk.
+  IFXRESULT ReadModels(TiXmlElement* element);
+  // The "DefaultView" camera: Rz(-heading) Rx(tilt), moved by `range` along
+  // its own z axis.
+  IFXRESULT AddDefaultView(F64 range, F64 tilt, F64 heading);
+
+  // ---- A COLLADA document (its path relative to the current folder)
+  IFXRESULT ReadCollada(const std::string& path);
+  IFXRESULT AddDefaultLights();
+  // Always 0: an image that cannot be used is left out.
+  IFXRESULT ReadImage(TiXmlElement* image);
+  IFXRESULT ReadEffects(TiXmlElement* material, TiXmlElement* effects, TiXmlElement* images);
+  IFXRESULT ReadGeometry(TiXmlElement* geometry);
+
+  // ---- Its visual scene
+  IFXRESULT ReadNodeChildren(TiXmlElement* element);
+  IFXRESULT ReadNodeTransform(TiXmlElement* element, NodeDesc& desc);
+  IFXRESULT AddGroupNode(TiXmlElement* element);
+  IFXRESULT AddCameraNode(TiXmlElement* element);
+  IFXRESULT ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer);
+  IFXRESULT AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance);
+
+  // ---- Texts of the documents. Numbers that are no numbers read 0.
+
+  // Red, green, blue, alpha; missing components read 0, a missing alpha 1.
+  static Vector4 ParseColor(const char* text);
+  static F32 ParseFloat(const char* text);
+  // Corners from a "p" list of `inputCount` indices per corner; none for
+  // an input count of 0. A number outside the 32-bit range reads -1.
+  static void ParseIndexList(I32 vertexOffset, I32 normalOffset, I32 texCoordOffset, U32 inputCount,
+                             const char* text, std::vector<IndexTriple>& corners);
+  static ColladaFace MakeFace(const IndexTriple& t0, const IndexTriple& t1, const IndexTriple& t2);
+  // Appends each whole run of three (two) numbers; a shorter tail is dropped.
+  static void ParseVector3List(const char* text, std::vector<Vector3>& list);
+  static void ParseVector2List(const char* text, std::vector<TexCoordPair>& list);
+  // Up to sixteen numbers, row by row; missing ones leave their elements.
+  static IFXRESULT ParseMatrix(Matrix4x4& matrix, const char* text);
+
+ protected:
+  // What the reader hands to the engine for shaders, textures and model
+  // resources: the builder's operations and the shader's base-texture
+  // setting. Tests stand in for them to see what the reader hands over.
+  virtual IFXRESULT MakeShader(const std::string& name, U32* index, IFXPtr<IFXShaderLitTexture>* shader,
+                               IFXPtr<IFXMaterialResource>* material);
+  virtual IFXRESULT MakeTexture(const std::string& name, const TextureImage& image, U32* index);
+  virtual IFXRESULT CompileGeometry(const std::string& name, IFXAuthorMeshGroup* group, U32* index);
+  // The texture on the shader's base layer, blended at 1.
+  virtual IFXRESULT SetBaseTexture(IFXShaderLitTexture& shader, U32 textureId);
+
+ private:
+  struct Geometry;
+
+  IFXRESULT ReadModel(TiXmlElement* model);
+  IFXRESULT ReadDocumentLibraries(TiXmlElement* root);
+  const TiXmlElement* ShadingTechnique(const TiXmlElement* effect) const;
+  U32 FindTextureFor(const std::string& shaderName, const TiXmlElement* texture, const TiXmlElement* effect);
+  U32 TextureNumber(const std::string& name);
+  void ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry);
+  void ReadSources(const TiXmlElement* mesh, Geometry& geometry) const;
+  IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
+  void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
+  bool FollowInstance(const TiXmlElement* from, const TiXmlElement* target);
+  void WarnAboutTransforms(const TiXmlElement* node);
+  void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh);
+  // A line on standard error, about the COLLADA document being read.
+  void Tell(const std::string& line) const;
+
+  // The COLLADA document being read: its path as linked, its folder, its
+  // look-ups, and what was said about it.
+  std::string m_documentPath;
+  std::filesystem::path m_documentFolder;
+  ColladaIndex m_index;
+  // Nodes told about for their transforms, references told about as
+  // refused, and the library nodes being expanded.
+  std::unordered_set<const TiXmlElement*> m_placedNodes;
+  std::unordered_set<const TiXmlElement*> m_refused;
+  std::unordered_set<const TiXmlElement*> m_expanding;
+  std::size_t m_instanceDepth = 0;
+  std::size_t m_expansions = 0;
+  // The current model's resource map.
+  ResourceAliases m_aliases;
+};

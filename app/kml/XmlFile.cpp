@@ -1,0 +1,166 @@
+#include "XmlFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "TextSearch.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole file; false with the reason when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+    return false;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char block[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, count);
+  if (std::ferror(file.get())) {
+    problem = "read error";
+    return false;
+  }
+  return true;
+}
+
+// Line ends as TinyXML's file loading leaves them: "\r\n" and "\r" become
+// "\n"; the text ends at its first zero byte.
+void NormalizeLineEnds(std::string& text) {
+  const std::size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < text.size(); ++in) {
+    if (text[in] == '\r') {
+      text[out++] = '\n';
+      if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
+    } else {
+      text[out++] = text[in];
+    }
+  }
+  text.resize(out);
+}
+
+// Position after `marker` found at or after `from`; npos when absent.
+std::size_t After(const std::string& text, std::size_t from, const char* marker) {
+  const std::size_t at = text.find(marker, from);
+  return at == std::string::npos ? at : at + std::strlen(marker);
+}
+
+bool StartsElement(unsigned char c) {
+  // TinyXML takes letters, '_' and every byte above 127 (UTF-8) as a name start.
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+// End of a start tag that begins at `from` (just after its name start):
+// the position after its '>' and whether it closed itself with "/>".
+std::size_t EndOfStartTag(const std::string& text, std::size_t from, bool& empty) {
+  char quote = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      empty = text[i - 1] == '/';
+      return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::size_t XmlNestingDepth(const std::string& text, std::size_t limit) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  std::size_t at = text.find('<');
+  while (at != std::string::npos && at + 1 < text.size()) {
+    std::size_t next = std::string::npos;
+    if (text.compare(at, 4, "<!--") == 0) {
+      next = After(text, at + 4, "-->");
+    } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+      next = After(text, at + 9, "]]>");
+    } else if (text[at + 1] == '/') {
+      if (depth > 0) --depth;
+      next = After(text, at, ">");
+    } else if (StartsElement(static_cast<unsigned char>(text[at + 1]))) {
+      bool empty = false;
+      next = EndOfStartTag(text, at + 1, empty);
+      if (!empty && ++depth > deepest) deepest = depth;
+      if (deepest > limit) return limit + 1;
+    } else {
+      next = After(text, at, ">");  // declarations, DOCTYPE, unknown tags
+    }
+    if (next == std::string::npos) break;
+    at = text.find('<', next);
+  }
+  return deepest;
+}
+
+XmlLoad LoadXmlFile(const std::string& path, TiXmlDocument& document, std::string& problem) {
+  std::string text;
+  if (!ReadWholeFile(path, text, problem)) return XmlLoad::kCannotOpen;
+  NormalizeLineEnds(text);
+  if (XmlNestingDepth(text, kMaxXmlDepth) > kMaxXmlDepth) {
+    problem = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels";
+    return XmlLoad::kTooDeep;
+  }
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (text.empty()) {
+    problem = "empty document";
+    return XmlLoad::kBadXml;
+  }
+  if (document.Error()) {
+    problem = "not well-formed XML (line " + std::to_string(document.ErrorRow()) + ", column " +
+              std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc() + ")";
+    return XmlLoad::kBadXml;
+  }
+  return XmlLoad::kLoaded;
+}
+
+const char* ElementText(const TiXmlElement* element) {
+  const TiXmlNode* first = element ? element->FirstChild() : nullptr;
+  const char* value = first ? first->Value() : nullptr;
+  return value ? value : "";
+}
+
+const char* AttributeText(const TiXmlElement* element, const char* name) {
+  const char* value = element ? element->Attribute(name) : nullptr;
+  return value ? value : "";
+}
+
+TiXmlElement* Child(const TiXmlElement* element, const char* name) {
+  return element ? const_cast<TiXmlElement*>(element)->FirstChildElement(name) : nullptr;
+}
+
+bool NameIs(const TiXmlElement* element, const char* name) {
+  return element && CompareNoCase(element->Value(), name) == 0;
+}
+
+std::string FoldedKey(const char* text) {
+  std::string key(text ? text : "");
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}

@@ -1,0 +1,235 @@
+// A COLLADA geometry: its triangles groups, sources and normals, and the
+// author mesh the reader hands to the compiler.
+
+#include <gtest/gtest.h>
+
+#include "KmlTestKit.h"
+
+namespace {
+
+using Indices = std::vector<std::array<U32, 3>>;
+
+const std::string kSources =
+    "<source id=\"g-nrm\"><float_array>0 0 1 0 1 0 1 0 0</float_array></source>"
+    "<source id=\"G-UV\"><float_array>0.5 0.25 1 0 0 1</float_array></source>";
+
+std::string Inputs(int vertex, int normal, int texCoord) {
+  std::string inputs = "<input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"" + std::to_string(vertex) + "\"/>";
+  if (normal >= 0) inputs += "<input semantic=\"normal\" source=\"#g-nrm\" offset=\"" + std::to_string(normal) + "\"/>";
+  if (texCoord >= 0) {
+    inputs += "<input semantic=\"TEXCOORD\" source=\"#g-uv\" offset=\"" + std::to_string(texCoord) + "\" set=\"1\"/>";
+  }
+  return inputs;
+}
+
+std::string Group(const std::string& material, const std::string& inputs, const std::string& p) {
+  return "<triangles material=\"" + material + "\">" + inputs + "<p>" + p + "</p></triangles>";
+}
+
+// A geometry "g" of four positions with the normal and texture-coordinate
+// sources, the primitives given, shown by node "n".
+std::string OneGeometry(const std::string& primitives) {
+  return Collada(Library("library_geometries", Geometry("g", "0 0 0 1 0 0 0 1 0 1 1 0", primitives, kSources)) +
+                 VisualScene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+}
+
+class ColladaGeometryTest : public KmlReaderTest {
+ protected:
+  const RecordedMesh& Mesh(const std::string& name = "m.g") {
+    const RecordedMesh* mesh = converter->Mesh(name);
+    EXPECT_NE(mesh, nullptr) << name;
+    static const RecordedMesh kNone;
+    return mesh ? *mesh : kNone;
+  }
+};
+
+TEST_F(ColladaGeometryTest, OffsetsPickEachCornersIndices) {
+  const ConversionRun run = RunModel(OneGeometry(Group("x", Inputs(0, 1, 2), "0 0 0 1 1 1 2 2 2")));
+  ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+  const RecordedMesh& mesh = Mesh();
+  EXPECT_EQ(mesh.desc.positionCount, 4u);
+  EXPECT_EQ(mesh.desc.faceCount, 1u);
+  EXPECT_EQ(mesh.desc.normalCount, 3u);
+  EXPECT_EQ(mesh.desc.texCoordLayerCount, 1u);
+  EXPECT_EQ(mesh.desc.texCoordCounts[0], 3u);
+  EXPECT_FALSE(mesh.desc.hasBoneWeights);
+  EXPECT_FALSE(mesh.desc.hasBaseVertexFlags);
+  EXPECT_EQ(mesh.positionIndices, (Indices{{0, 1, 2}}));
+  EXPECT_EQ(mesh.normalIndices, (Indices{{0, 1, 2}}));
+  EXPECT_EQ(mesh.texCoordIndices, (Indices{{0, 1, 2}}));
+  EXPECT_EQ(mesh.materials, (std::vector<U32>{0}));
+  EXPECT_EQ(mesh.positions[3], (Vector3{1, 1, 0}));
+  EXPECT_EQ(mesh.normals[2], (Vector3{1, 0, 0}));
+  EXPECT_EQ(mesh.texCoords[0].u, 0.5f);
+  EXPECT_EQ(mesh.texCoords[0].v, 0.25f);
+  EXPECT_NE(run.out.find("Geometry m.g\n"), std::string::npos);
+}
+
+TEST_F(ColladaGeometryTest, CornerListsMakeWholeDistinctTriangles) {
+  const struct {
+    std::string inputs, p;
+    Indices positions, normals;
+  } cases[] = {
+      // Three inputs sharing offset 0: the first of each corner's three
+      // numbers feeds all three semantics, the other two feed none.
+      {Inputs(0, 0, 0), "2 9 9 0 9 9 1 9 9", {{2, 0, 1}}, {{2, 0, 1}}},
+      {Inputs(0, -1, -1), "0 0 1", {}, {}},
+      {Inputs(0, -1, -1), "0 1 2 2 1 3 3", {{0, 1, 2}, {2, 1, 3}}, {{0, 0, 0}, {1, 1, 1}}},
+      {Inputs(0, -1, -1), "0 1 2 1 1 3 0 2 3", {{0, 1, 2}, {0, 2, 3}}, {{0, 0, 0}, {1, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    converter = std::make_unique<RecordingConverter>();
+    const ConversionRun run = RunModel(OneGeometry(Group("x", c.inputs, c.p)));
+    ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+    if (c.positions.empty()) {
+      EXPECT_TRUE(converter->meshes.empty()) << c.p;
+      EXPECT_EQ(run.out.find("Geometry"), std::string::npos);
+      EXPECT_NE(run.out.find("Group m.n \t Parent m.scene\nGroup m.n\t Parent m.scene\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(Mesh().positionIndices, c.positions) << c.p;
+    EXPECT_EQ(Mesh().normalIndices, c.normals) << c.p;
+  }
+}
+
+TEST_F(ColladaGeometryTest, WithoutNormalsFacesGetFlatOnesThenTheCreasePass) {
+  // Two faces on the edge 0-1, folded by 30 degrees.
+  const std::string positions = "0 0 0 1 0 0 0.5 -1 0 0.5 0.8660254 0.5";
+  const std::string collada = Collada(
+      Library("library_geometries",
+              Geometry("g", positions, Group("x", Inputs(0, -1, 1), "0 0 2 1 1 2 0 0 1 1 3 2"), kSources)) +
+      VisualScene(""));
+  const struct {
+    F32 crease;
+    Indices normals;
+  } cases[] = {
+      {-1.0f, {{0, 0, 0}, {1, 1, 1}}},
+      {60.0f, {{1, 0, 1}, {0, 0, 1}}},
+      {20.0f, {{0, 0, 0}, {1, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    converter = std::make_unique<RecordingConverter>();
+    converter->creaseAngle = c.crease;
+    ASSERT_EQ(RunModel(collada).result, IFX_SUCCESS);
+    const RecordedMesh& mesh = Mesh();
+    EXPECT_EQ(mesh.desc.normalCount, 2u);
+    EXPECT_EQ(mesh.normalIndices, c.normals) << c.crease;
+    EXPECT_EQ(mesh.normals[0], (Vector3{0, 0, 1}));
+    EXPECT_NEAR(mesh.normals[1].y, -0.5f, 1e-6f);
+    // Texture coordinates were given through offset 1 and read.
+    EXPECT_EQ(mesh.texCoordIndices, (Indices{{0, 1, 2}, {0, 1, 2}}));
+  }
+}
+
+TEST_F(ColladaGeometryTest, WithoutTextureCoordinatesEveryCornerTakesPairZero) {
+  // The document has a texture-coordinate source, but no input names it.
+  ASSERT_EQ(RunModel(OneGeometry(Group("x", Inputs(0, 1, -1), "0 0 1 1 2 2"))).result, IFX_SUCCESS);
+  const RecordedMesh& mesh = Mesh();
+  EXPECT_EQ(mesh.desc.texCoordCounts[0], 1u);
+  ASSERT_EQ(mesh.texCoords.size(), 1u);
+  EXPECT_EQ(mesh.texCoords[0].u, 0.0f);
+  EXPECT_EQ(mesh.texCoords[0].v, 0.0f);
+  EXPECT_EQ(mesh.texCoordIndices, (Indices{{0, 0, 0}}));
+  EXPECT_EQ(mesh.normalIndices, (Indices{{0, 1, 2}}));
+}
+
+TEST_F(ColladaGeometryTest, FacesWithIndicesOutsideTheirListsAreDropped) {
+  const struct {
+    std::string groups;
+    Indices kept;
+  } cases[] = {
+      {Group("x", "", "0 1 2"), {}},
+      {Group("x", Inputs(0, -1, -1), "0 1 4  0 1 -1  3 2 1  0 1 99999999999"), {{3, 2, 1}}},
+      {Group("x", Inputs(0, 1, 2), "0 0 0 1 1 1 2 3 2  0 0 0 1 1 1 2 2 3  0 0 0 1 1 1 2 2 -7  3 2 1 2 1 0 1 0 2"),
+       {{3, 2, 1}}},
+      // A group without a NORMAL input has -1 normals: dropped once the
+      // geometry has normals.
+      {Group("x", Inputs(0, 1, 2), "0 0 0 1 1 1 2 2 2") + Group("y", Inputs(0, -1, 1), "1 0 2 1 3 2"), {{0, 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    converter = std::make_unique<RecordingConverter>();
+    const ConversionRun run = RunModel(OneGeometry(c.groups));
+    ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+    if (c.kept.empty()) {
+      EXPECT_TRUE(converter->meshes.empty()) << c.groups;
+      continue;
+    }
+    EXPECT_EQ(Mesh().positionIndices, c.kept) << c.groups;
+  }
+}
+
+TEST_F(ColladaGeometryTest, GroupsNumberTheMaterialsAndLookUpTheirShaders) {
+  std::string groups;
+  for (int g = 0; g < 300; ++g) {
+    const std::string material = g == 0 ? "red" : g == 1 ? "blue" : g == 255 ? "Red" : "none";
+    groups += Group(material, Inputs(0, -1, -1), g % 2 ? "1 2 3" : "0 1 2");
+  }
+  groups += "<polylist material=\"red\"/>";
+  const std::string collada = Collada(
+      Library("library_effects", PhongEffect("fx", "")) +
+      Library("library_materials", Material("r", "red", "fx") + Material("b", "blueID", "fx")) +
+      Library("library_geometries", Geometry("g", "0 0 0 1 0 0 0 1 0 1 1 0", groups)) +
+      VisualScene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+  const ConversionRun run = RunModel(collada);
+  ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+  EXPECT_EQ(run.err, "") << "triangles are read, so nothing is said about the polylist";
+  const RecordedMesh& mesh = Mesh();
+  ASSERT_EQ(mesh.materials.size(), 300u);
+  for (U32 g = 0; g < 300; ++g) EXPECT_EQ(mesh.materials[g], std::min(g, 256u)) << g;
+  const std::vector<std::string> style = Node("m.n").shaders;
+  ASSERT_EQ(style.size(), 257u) << "one mesh per material index";
+  EXPECT_EQ(style[0], "m.red");
+  EXPECT_EQ(style[1], "m.blueID");
+  EXPECT_EQ(style[2], "DefaultShader");
+  EXPECT_EQ(style[255], "m.red");
+  EXPECT_EQ(style[256], "DefaultShader") << "groups from 256 on have no entry";
+}
+
+TEST_F(ColladaGeometryTest, AMeshOfOtherPrimitivesIsLeftOutWithALine) {
+  const std::string collada = Collada(Library(
+      "library_geometries",
+      Geometry("quads", "0 0 0 1 0 0 0 1 0", "<polylist count=\"1\"><vcount>3</vcount><p>0 1 2</p></polylist>"
+                                             "<lines/><polygons/>") +
+          Geometry("edges", "0 0 0 1 0 0", "<lines count=\"1\"><p>0 1</p></lines>") +
+          Geometry("empty", "0 0 0", "") + "<geometry id=\"spline\"><spline/></geometry>" +
+          Geometry("g", "0 0 0 1 0 0 0 1 0", Group("x", Inputs(0, -1, -1), "0 1 2"))));
+  const ConversionRun run = RunModel(collada);
+  ASSERT_EQ(run.result, IFX_SUCCESS);
+  EXPECT_EQ(run.err,
+            "w3dconv: model.dae: geometry \"quads\" holds polylist, polygons, lines but no triangles; only "
+            "triangles are read, so it is left out\n"
+            "w3dconv: model.dae: geometry \"edges\" holds lines but no triangles; only triangles are read, so it is "
+            "left out\n");
+  ASSERT_EQ(converter->meshes.size(), 1u);
+  EXPECT_EQ(converter->meshes[0].name, "m.g");
+}
+
+TEST_F(ColladaGeometryTest, SourcesAreFoundByIdWithoutCase) {
+  const std::string sources =
+      "<source id=\"other\"><float_array>9 9 9</float_array></source>"
+      "<source id=\"POS\"><float_array>0 0 0 1 0 0</float_array></source>"
+      "<source id=\"pos\"><float_array>0 1 0 5</float_array></source>";
+  const std::string mesh =
+      "<geometry id=\"g\"><mesh>" + sources +
+      "<vertices id=\"v\"><input semantic=\"NORMAL\" source=\"#other\"/></vertices>"
+      "<vertices id=\"V\"><input semantic=\"position\" source=\"#other\"/><input semantic=\"POSITION\" "
+      "source=\"#pos\"/></vertices><triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+      "</triangles></mesh></geometry>";
+  ASSERT_EQ(RunModel(Collada(Library("library_geometries", mesh))).result, IFX_SUCCESS);
+  const RecordedMesh& read = Mesh();
+  // "POS" and "pos" both match: their numbers are appended in order, taken
+  // three at a time.
+  ASSERT_EQ(read.positions.size(), 3u);
+  EXPECT_EQ(read.positions[2], (Vector3{0, 1, 0}));
+}
+
+TEST_F(ColladaGeometryTest, AGeometryThatCannotBeCompiledEndsTheRun) {
+  converter->failingGeometry = "m.g";
+  const ConversionRun run = RunModel(OneGeometry(Group("x", Inputs(0, -1, -1), "0 1 2")));
+  EXPECT_EQ(run.result, IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"m.g\" cannot be compiled (result 0x80000006)\n");
+  EXPECT_FALSE(Node("m.scene").found);
+  EXPECT_EQ(KmlTestEngine::writes, 0);
+}
+
+}  // namespace
