@@ -13,6 +13,8 @@
 #include "IFXPtr.h"
 #include "IFXShaderData.h"
 
+struct MeshLayerRecord;
+
 namespace modifier_base {
 
 // Marks every shader the data source's styles name for its meshes.
@@ -25,6 +27,25 @@ void SetStyleShaderPriority(IFXBaseInterface* dataSource, IFXSceneGraph* sceneGr
 // Clears the change flags of a model-data source. IFX_E_NOT_SET_UP without
 // a data source; the query's failure.
 IFXRESULT InvalidateDataSource(IFXBaseInterface* dataSource);
+
+// What a modifier hands its shaders while it draws one mesh: shader-data
+// word 3 points at `entry`, word 6 at `layerRecord`.
+struct DrawScratch {
+  ShaderMeshEntry entry;
+  MeshLayerRecord* layerRecord = nullptr;
+};
+
+// Draws each mesh of a model-data source with the shaders the model's style
+// names for it, in one pass per side the model's visibility shows (front
+// faces counter-clockwise, back faces clockwise, flipped for a mirroring
+// world matrix; a visibility above 3 draws as that minus 3 with lighting
+// off). A style index that names no shader skips the mesh.
+// IFX_E_NULL_ARGUMENT without layer or model; IFX_E_NOT_SET_UP without data
+// source, scene graph or shader data; the first failure of the layer or a
+// shader.
+IFXRESULT DrawDataSource(IFXBaseInterface* dataSource, IFXSceneGraph* sceneGraph, IFXShaderData* shaderData,
+                         DrawScratch& scratch, IFXRenderLayer* layer, IFXModel* model, U32 lightCount,
+                         IFXLight** lights, IFXView* view);
 
 }  // namespace modifier_base
 
@@ -126,9 +147,13 @@ class CIFXModifier : public CIFXMarker<Interface> {
   // with 0).
   IFXRESULT InvalidateDataSource() { return modifier_base::InvalidateDataSource(m_dataSource.Get()); }
 
-  // Draws the data source's meshes through the render layer. Drawing needs
-  // the render layer, which is not built: IFX_E_NOT_SUPPORTED.
-  IFXRESULT RenderDataSource(IFXRenderLayer*, IFXModel*, U32, IFXLight**, IFXView*) { return IFX_E_NOT_SUPPORTED; }
+  // Draws the data source's meshes through the render layer (see
+  // modifier_base::DrawDataSource).
+  IFXRESULT RenderDataSource(IFXRenderLayer* layer, IFXModel* model, U32 lightCount, IFXLight** lights,
+                             IFXView* view) {
+    return modifier_base::DrawDataSource(m_dataSource.Get(), this->m_sceneGraph, m_shaderData.Get(), m_drawScratch,
+                                         layer, model, lightCount, lights, view);
+  }
 
  protected:
   CIFXModifier() { IFXCreateComponent(CID_CIFXShaderData, m_shaderData); }
@@ -146,4 +171,6 @@ class CIFXModifier : public CIFXMarker<Interface> {
   IFXPtr<IFXShaderData> m_shaderData;
   U32 m_modifierFlag = 0;
   U32 m_modifierWord = 0;
+  // The mesh being drawn, for the shader data.
+  modifier_base::DrawScratch m_drawScratch;
 };

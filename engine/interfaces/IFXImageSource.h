@@ -15,9 +15,10 @@ class IFXImageSource : public IFXBaseInterface {
 
   // Width, height and format of the prepared pixels; *map (when given) the
   // map that holds them, with a reference. A device also fits the size to
-  // the device. IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP,
-  // IFX_E_TEXTURE_NULL_IMAGE, IFX_E_NOT_SUPPORTED with a device, the
-  // decoding's and resizing's failures.
+  // the device: each size (as decoded, else as passed in) is clamped to the
+  // device's largest and made the nearest power of two (ties down).
+  // IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP, IFX_E_TEXTURE_NULL_IMAGE, the
+  // device's, the decoding's and the resizing's failures.
   virtual IFXRESULT PrepareImage(U32* width, U32* height, U32* format, IFXTextureMap** map,
                                  IFXRenderLayer* device) = 0;
   // 1 while the pixels still need preparing for the device.

@@ -45,9 +45,10 @@ class IFXLightResource : public IFXMarker {
   // IFX_SUCCESS.
   virtual IFXRESULT SetLightValue(U32 value) = 0;
   virtual F32 GetRange() = 0;
-  // Hand the light's colour (and a directional light's direction), or a
-  // point or spot light's range, to the render layer.
-  // IFX_E_NOT_SUPPORTED while no render layer exists.
+  // Draw in the layer's current transform: the colour becomes the line
+  // colour (a directional light also draws its direction, 100 along -z);
+  // a point or spot light's range is drawn as a sphere about the origin.
+  // IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT DrawColor(IFXRenderLayer* layer) = 0;
   virtual IFXRESULT DrawRange(IFXRenderLayer* layer) = 0;
 };

@@ -86,10 +86,13 @@ class IFXModelData : public IFXBaseInterface {
   virtual IFXRESULT SetScalarA(F32 value) = 0;
   virtual IFXRESULT GetScalarB(F32* out) = 0;
   virtual IFXRESULT SetScalarB(F32 value) = 0;
-  // The collision tree of the meshes. Collision trees are not built yet:
-  // IFX_E_NOT_SUPPORTED (out null).
+  // The collision tree of the meshes (the model data's own; null when they
+  // have no faces), built again first when the mesh group or the update
+  // records were replaced (or SetCollisionDirty(1)). The build's failure
+  // (IFX_E_NULL_ARGUMENT without a mesh group); IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT GetCollisionTree(CollisionTree** out) = 0;
-  // IFX_E_NULL_ARGUMENT; IFX_E_NOT_SUPPORTED (not built yet).
+  // Takes the tree over (a different one held before is destroyed).
+  // IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT SetCollisionTree(CollisionTree* tree) = 0;
   // Points that stand in for the meshes when the bounds are computed (not
   // owned).

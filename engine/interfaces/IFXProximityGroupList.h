@@ -11,7 +11,7 @@ class IFXProximityGroupList : public IFXBaseInterface {
   static constexpr const IFXIID& kIID = IID_IFXProximityGroupList;
 
   virtual U32 GetCount() = 0;
-  // IFX_E_NULL_ARGUMENT.
+  // IFX_E_NULL_ARGUMENT, IFX_E_OUT_OF_RANGE at or past the count.
   virtual IFXRESULT GetGroup(U32 index, U32* out) = 0;
   // Stores both, neither copied nor freed. IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT SetGroups(U32* groups, U32 count) = 0;

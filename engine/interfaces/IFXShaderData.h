@@ -5,8 +5,42 @@
 #include <cstdint>
 
 #include "IFXBaseInterface.h"
+#include "Vector4.h"
+
+class IFXMeshGroup;
+class Matrix4x4;
 
 inline constexpr IFXIID IID_IFXShaderData{"a56112b2-18cd-11d4-94d6-00a0c9a0fbae"};
+
+// What word 3 points at while a modifier draws one mesh: the mesh group, the
+// mesh's place in it (a shader that needs a copy of the mesh with more
+// texture-coordinate layers puts the copy in that place) and the model's
+// world matrix. Word 6 points at the mesh's MeshLayerRecord pointer.
+struct ShaderMeshEntry {
+  IFXMeshGroup* group = nullptr;
+  U32 index = 0;
+  const Matrix4x4* worldTransform = nullptr;
+};
+
+// What word 4 points at while a particle system is drawn: the particles and
+// how their size and colour change over their life. Each particle record is
+// 28 bytes: 12 bytes of its own, the position (3 x f32), the age (f32).
+struct ParticleList {
+  static constexpr U32 kRecordSize = 28;
+  static constexpr U32 kPositionOffset = 12;
+  static constexpr U32 kAgeOffset = 24;
+
+  U32 count = 0;
+  U32 textureId = 0;  // texture palette index
+  Vector4 startColor;
+  Vector4 endColor;
+  F32 startSize = 1.0f;
+  F32 endSize = 1.0f;
+  F32 lifetime = 0.0f;
+  U32 byAge = 1;  // 0: interpolate by squared distance from the origin instead
+  const U8* particles = nullptr;  // count records
+  std::uintptr_t words[5] = {0, 0, 0, 0, 0};  // handed to the point drawing
+};
 
 class IFXShaderData : public IFXBaseInterface {
  public:

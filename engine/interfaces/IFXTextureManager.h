@@ -18,8 +18,8 @@ class IFXTextureManager : public IFXBaseInterface {
   // (divider + 1)-th; a rebalancing without a device answers
   // IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT Tick(IFXRenderLayer* device) = 0;
-  // Tells the device that textures changed. IFX_E_NULL_ARGUMENT,
-  // IFX_E_NOT_SUPPORTED.
+  // Tells the device that textures changed (its Notify(3, 0)).
+  // IFX_E_NULL_ARGUMENT, the device's failure.
   virtual IFXRESULT NotifyDevice(IFXRenderLayer* device) = 0;
   // Stores the divider and restarts the count. IFX_SUCCESS.
   virtual IFXRESULT SetTickDivider(U32 divider) = 0;

@@ -32,9 +32,12 @@ class IFXTextureObject : public IFXBaseInterface {
   // The image with a reference. IFX_E_TEXTURE_BAD_IMAGE_INDEX,
   // IFX_E_TEXTURE_NULL_OUT, IFX_E_TEXTURE_NO_IMAGE.
   virtual IFXRESULT GetImage(U32 index, IFXTextureImage** image) = 0;
-  // Render-side upload. IFX_E_NOT_SUPPORTED until a render layer exists.
+  // Prepares the image for the device and binds it to texture unit `unit`;
+  // the texture joins LiveTextureList. IFX_E_NULL_ARGUMENT, the preparing's
+  // and the device's failures, IFX_E_NO_MEMORY.
   virtual IFXRESULT BindToDevice(IFXRenderLayer* device, U32 unit) = 0;
-  // Render-side release. IFX_E_NOT_SUPPORTED until a render layer exists.
+  // The device forgets the texture, which leaves LiveTextureList.
+  // IFX_E_NULL_ARGUMENT, the device's failure.
   virtual IFXRESULT UnbindFromDevice(IFXRenderLayer* device) = 0;
   // The scene graph, without a reference. IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT GetSceneGraph(IFXSceneGraph** sceneGraph) = 0;

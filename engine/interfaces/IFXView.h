@@ -75,7 +75,9 @@ class IFXView : public IFXNode {
   virtual IFXRESULT GetRenderSize(F32* width, F32* height) = 0;
   // With a reference.
   virtual IFXRESULT GetSecondNode(IFXNode** out) = 0;
-  // Play-time picking at a window position.
+  // Play-time picking at a window position: the pick objects of the models
+  // the window ray hits, nearest first (*out unchanged when nothing was
+  // hit). IFX_E_NULL_ARGUMENT (no out, no root), the root's Pick failure.
   virtual IFXRESULT PickAtPoint(F32 x, F32 y, IFXSimpleList** out) = 0;
   // The nearest model hit, with a reference; *out unchanged when nothing was
   // hit.
@@ -85,7 +87,10 @@ class IFXView : public IFXNode {
   // The window position of a view-space point. IFX_E_VIEW_OUTSIDE when the
   // point lies outside the clip distances or the window.
   virtual IFXRESULT ViewToWindowPoint(const Vector3* point, I32* x, I32* y) = 0;
-  // Play-time: draws one frame.
+  // Play-time: draws one frame of the root's subtree through the layer, the
+  // backdrop layers behind it and the overlay layers in front, at (x, y) in
+  // view units. IFX_E_NULL_ARGUMENT without root, layer or scene graph; the
+  // first failure.
   virtual IFXRESULT Render(IFXRenderLayer* layer, I32 x, I32 y) = 0;
   // Only kViewClearDepth and kViewClearColor are accepted; IFX_SUCCESS.
   virtual IFXRESULT SetClearFlag(U32 flag, U32 on) = 0;

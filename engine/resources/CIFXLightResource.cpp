@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "IFXOutValue.h"
+#include "IFXRenderLayer.h"
+#include "RenderDrawing.h"
 
 namespace {
+
+constexpr F32 kDirectionLength = 100.0f;
 
 // The formula's constants are single-precision values; the arithmetic is
 // carried out in double.
@@ -70,9 +74,22 @@ IFXRESULT CIFXLightResource::SetLightValue(U32 value) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT CIFXLightResource::DrawColor(IFXRenderLayer*) { return IFX_E_NOT_SUPPORTED; }
+IFXRESULT CIFXLightResource::DrawColor(IFXRenderLayer* layer) {
+  if (!layer) return IFX_E_NULL_ARGUMENT;
+  IFXRESULT result = layer->SetLineColor(&m_color);
+  if (IFXSUCCESS(result) && m_type == kLightDirectional) {
+    const Vector3 direction[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -kDirectionLength}};
+    result = layer->DrawLines(direction, 2);
+  }
+  return result;
+}
 
-IFXRESULT CIFXLightResource::DrawRange(IFXRenderLayer*) { return IFX_E_NOT_SUPPORTED; }
+IFXRESULT CIFXLightResource::DrawRange(IFXRenderLayer* layer) {
+  if (!layer) return IFX_E_NULL_ARGUMENT;
+  if (m_type != kLightPoint && m_type != kLightSpot) return IFX_SUCCESS;
+  const BoundingSphere reach{{0.0f, 0.0f, 0.0f}, m_range};
+  return render_drawing::DrawSphereLines(*layer, reach);
+}
 
 // A constant factor above 10 means the intensity never falls to a tenth: the
 // formula then gives a negative distance or NaN, and the range is 0.

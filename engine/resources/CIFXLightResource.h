@@ -23,7 +23,6 @@ class CIFXLightResource final : public IFXComponent<CIFXLightResource, CIFXMarke
   U32 GetLightValue() override { return m_lightValue; }
   IFXRESULT SetLightValue(U32 value) override;
   F32 GetRange() override { return m_range; }
-  // Drawing needs the render layer, which is not built: IFX_E_NOT_SUPPORTED.
   IFXRESULT DrawColor(IFXRenderLayer* layer) override;
   IFXRESULT DrawRange(IFXRenderLayer* layer) override;
 

@@ -388,15 +388,26 @@ IFXRESULT CIFXModelData::SetScalarB(F32 value) {
   return IFX_SUCCESS;
 }
 
+// Built again while the geometry is newer than the tree; a failed build is
+// tried again at the next request.
 IFXRESULT CIFXModelData::GetCollisionTree(CollisionTree** out) {
+  IFXRESULT result = IFX_SUCCESS;
+  if (m_collisionDirty == 1) {
+    m_collisionTree.reset();
+    CollisionTree* built = nullptr;
+    result = CollisionTree::Build(&built, 0, m_meshGroup.get());
+    m_collisionTree.reset(built);
+    if (IFXSUCCESS(result)) m_collisionDirty = 0;
+  }
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = nullptr;
-  return IFX_E_NOT_SUPPORTED;
+  *out = m_collisionTree.get();
+  return result;
 }
 
 IFXRESULT CIFXModelData::SetCollisionTree(CollisionTree* tree) {
   if (tree == nullptr) return IFX_E_NULL_ARGUMENT;
-  return IFX_E_NOT_SUPPORTED;
+  if (tree != m_collisionTree.get()) m_collisionTree.reset(tree);
+  return IFX_SUCCESS;
 }
 
 IFXRESULT CIFXModelData::GetPointSource(PointSource** out) {

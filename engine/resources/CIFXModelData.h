@@ -6,6 +6,7 @@
 
 #include "AuthorArray.h"
 #include "BoundingSphere.h"
+#include "CollisionTree.h"
 #include "IFXComponent.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
@@ -74,6 +75,7 @@ class CIFXModelData final : public IFXComponent<CIFXModelData, IFXModelData> {
   AuthorArray<MeshLayerRecord> m_layerRecords;
   BoundingSphere m_bounds;  // (0, 0, 0), -1
   U32 m_collisionDirty = 1;
+  std::unique_ptr<CollisionTree> m_collisionTree;  // over m_meshGroup
   F32 m_scalarA = -0.02f;
   F32 m_scalarB = -0.01f;
   AuthorArray<F32> m_volumes;

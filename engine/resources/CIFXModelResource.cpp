@@ -1,6 +1,11 @@
 #include "CIFXModelResource.h"
 
+#include <cmath>
+
+#include "BoundingSphere.h"
 #include "CIFXModelData.h"
+#include "IFXModel.h"
+#include "IFXView.h"
 #include "IFXMeshGroup.h"
 #include "IFXModifierParam.h"
 #include "IFXOutValue.h"
@@ -115,10 +120,56 @@ IFXRESULT CIFXModelResource::Update(IFXNode* node, IFXModifierParam* param) {
   return CIFXModifier<IFXModelResource>::Update(node, param);
 }
 
-IFXRESULT CIFXModelResource::Render(IFXRenderLayer*, IFXModel* model, IFXModifierParam*, U32, IFXLight**,
-                                    IFXView* view) {
+// A progressive-mesh generator's parameter in the chain is passed over: it
+// answers no interface this system reads, so the resource's own mode and
+// bias decide.
+IFXRESULT CIFXModelResource::Render(IFXRenderLayer* layer, IFXModel* model, IFXModifierParam* param, U32 lightCount,
+                                    IFXLight** lights, IFXView* view) {
   if (model == nullptr || view == nullptr) return IFX_E_NULL_ARGUMENT;
-  return IFX_E_NOT_SUPPORTED;
+  IFXPtr<IFXModifierParam> next;
+  void* generator = nullptr;
+  if (param != nullptr && IFXSUCCESS(param->QueryInterface(IID_IFXMRMGeneratorParam, &generator))) {
+    static_cast<IFXBaseInterface*>(generator)->Release();
+    next = IFXPtr<IFXModifierParam>::Adopt(param->GetNextParam());
+    param = next.Get();
+  }
+  const U32 count = m_controller ? m_controller->GetMaxResolution() : 0;
+  if (count != 0) {
+    const F32 factor = m_resolutionMode == 1 ? ViewFactor(*model, *view, count) : m_resolutionFactor;
+    const IFXRESULT result = SetResolutionFactor(factor);
+    if (IFXFAILURE(result)) return result;
+  }
+  return CIFXModifier<IFXModelResource>::Render(layer, model, param, lightCount, lights, view);
+}
+
+F32 CIFXModelResource::ViewFactor(IFXModel& model, IFXView& view, U32 count) const {
+  BoundingSphere sphere;
+  model.GetOwnBoundingSphere(&sphere);
+  F32 width = 0.0f, height = 0.0f;
+  view.GetViewSize(&width, &height);
+  const F64 size = F64{sphere.radius} * height * m_resolutionBias;
+  U32 projection = 0;
+  view.GetProjectionMode(&projection);
+  F64 value = 0.0;
+  if (projection == 0) {
+    const F32* a = model.GetWorldTranslationPointer();
+    const F32* b = view.GetWorldTranslationPointer();
+    const F64 dx = F64{a[0]} - b[0], dy = F64{a[1]} - b[1], dz = F64{a[2]} - b[2];
+    F32 fieldOfView = 0.0f;
+    view.GetFieldOfView(&fieldOfView);
+    value = size * 2000.0 / (std::sqrt(dx * dx + dy * dy + dz * dz) * fieldOfView);
+  } else {
+    F32 orthoHeight = 0.0f;
+    view.GetOrthoHeight(&orthoHeight);
+    value = size * 500.0 / orthoHeight;
+  }
+  return FactorOfValue(value, count);
+}
+
+F32 CIFXModelResource::FactorOfValue(F64 value, U32 count) {
+  if (count == 0 || !(value > 0.0)) return 0.0f;  // NaN and negatives
+  if (value > count) value = count;
+  return static_cast<F32>(value / count);
 }
 
 // ---------------------------------------------------------------------------

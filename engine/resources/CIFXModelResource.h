@@ -21,8 +21,9 @@ class CIFXModelResource final : public IFXComponent<CIFXModelResource, CIFXModif
   // IFXModifier
   IFXRESULT SetDataSource(IFXBaseInterface* dataSource) override;
   IFXRESULT Update(IFXNode* node, IFXModifierParam* param) override;
-  // Drawing needs the render layer, which is not built: IFX_E_NULL_ARGUMENT
-  // for a null model or view, else IFX_E_NOT_SUPPORTED.
+  // In the automatic mode (1) first chooses the resolution from how large
+  // the model appears in the view; then draws through the chain.
+  // IFX_E_NULL_ARGUMENT for a null model or view.
   IFXRESULT Render(IFXRenderLayer* layer, IFXModel* model, IFXModifierParam* param, U32 lightCount,
                    IFXLight** lights, IFXView* view) override;
 
@@ -41,6 +42,10 @@ class CIFXModelResource final : public IFXComponent<CIFXModelResource, CIFXModif
   IFXRESULT GetStylePalette(IFXPalette** out) override;
   IFXRESULT GetStyle(U32 index, IFXStyle** out) override;
 
+  // The automatic value as a factor: in [0, count] (NaN as 0), divided by
+  // the count. An empty sphere or a view at the model gives 0/0.
+  static F32 FactorOfValue(F64 value, U32 count);
+
  private:
   IFXModifier* AsModifier() { return this; }
   IFXPtr<IFXModelData> ModelData();
@@ -48,6 +53,11 @@ class CIFXModelResource final : public IFXComponent<CIFXModelResource, CIFXModif
   void TakeDataSource(IFXBaseInterface* dataSource);
   void DropResolution();
   IFXRESULT StartResolution(IFXModelData& modelData);
+
+  // The factor the automatic mode asks for: (radius x view height x bias x
+  // 2000) / (distance x field of view) in perspective, (radius x view
+  // height x bias x 500) / ortho height otherwise, as a factor.
+  F32 ViewFactor(IFXModel& model, IFXView& view, U32 count) const;
 
   ResolutionController* m_controller = nullptr;
   ResolutionUpdateBuilder* m_builder = nullptr;

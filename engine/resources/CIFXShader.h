@@ -57,14 +57,22 @@ class CIFXShader : public CIFXMarker<Interface> {
     return IFX_SUCCESS;
   }
 
-  // The render pass needs the render layer, which is not built.
-  IFXRESULT Render(IFXRenderLayer*, IFXView*, IFXLight**, U32) override { return IFX_E_NOT_SUPPORTED; }
-
   U32 GetShaderWord() override { return m_enabled; }
 
  protected:
   CIFXShader() = default;
   ~CIFXShader() override = default;
+
+  // The next shader's render pass with this shader's data; IFX_SUCCESS
+  // without one.
+  IFXRESULT RenderNext(IFXRenderLayer* layer, IFXView* view, IFXLight** lights, U32 lightCount) {
+    if (!m_next) return IFX_SUCCESS;
+    if (m_shaderData) {
+      const IFXRESULT result = m_next->SetShaderData(m_shaderData.Get());
+      if (IFXFAILURE(result)) return result;
+    }
+    return m_next->Render(layer, view, lights, lightCount);
+  }
 
   I32 m_index = -1;
   U32 m_enabled = 1;

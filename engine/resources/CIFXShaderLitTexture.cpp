@@ -1,13 +1,21 @@
 #include "CIFXShaderLitTexture.h"
 
+#include <algorithm>
 #include <bit>
 #include <iterator>
 
 #include "ComponentRegistry.h"
 #include "IFXMaterialResource.h"
+#include "IFXMesh.h"
+#include "IFXMeshGroup.h"
 #include "IFXPalette.h"
+#include "IFXParameterTable.h"
 #include "IFXSceneGraph.h"
+#include "IFXShaderData.h"
+#include "IFXTextureObject.h"
 #include "Matrix4x4.h"
+#include "MeshLayerRecord.h"
+#include "UVMapperBase.h"
 
 namespace {
 
@@ -421,3 +429,151 @@ IFXRESULT CIFXShaderLitTexture::SetRepeat(U32 channel, U32 repeat) {
 }
 
 IFXRESULT CIFXShaderLitTexture::SetLayerRepeat(U32 layer, U32 repeat) { return SetLayerValue(layer, m_repeats, repeat); }
+
+// ---------------------------------------------------------------------------
+// Render pass
+
+namespace {
+
+// The texture palette entry's "format" parameter; 0 when it cannot be read.
+U32 TextureFormat(IFXTextureObject& texture) {
+  IFXPtr<IFXParameterTable> parameters;
+  if (IFXFAILURE(IFXQuery(&texture, parameters))) return 0;
+  const char* const names[] = {"format"};
+  U32 key = 0;
+  U32 format = 0;
+  if (IFXFAILURE(parameters->FindKeys(names, 1, &key)) || key == 0) return 0;
+  if (IFXFAILURE(parameters->GetValue(key, sizeof format, &format))) return 0;
+  return format;
+}
+
+}  // namespace
+
+bool CIFXShaderLitTexture::ReadMaterial(RenderMaterial& out, F32* opacity) {
+  IFXPtr<IFXMaterialResource> material;
+  if (IFXFAILURE(GetEntry(*m_sceneGraph, kMaterialPalette, m_materialID, IID_IFXMaterialResource,
+                          material.Receive()))) {
+    GetEntry(*m_sceneGraph, kMaterialPalette, 0, IID_IFXMaterialResource, material.Receive());
+  }
+  if (!material) return false;
+  F32 reflectivity = 0.0f;
+  *opacity = 1.0f;
+  material->GetEmission(&out.emission);
+  material->GetAmbient(&out.ambient);
+  material->GetDiffuse(&out.diffuse);
+  material->GetSpecular(&out.specular);
+  material->GetOpacity(opacity);
+  material->GetReflectivity(&reflectivity);
+  out.diffuse.w = *opacity;
+  out.shininess = std::min(reflectivity, 1.0f);
+  return true;
+}
+
+IFXRESULT CIFXShaderLitTexture::Render(IFXRenderLayer* layer, IFXView* view, IFXLight** lights, U32 lightCount) {
+  if (!m_shaderData || !m_sceneGraph) return IFX_E_NOT_SET_UP;
+  if (!layer) return IFX_E_NULL_ARGUMENT;
+  IFXRESULT result = m_shaderData->SetWord7(m_materialID);
+  const bool option = (m_channels & kChannelRenderState) != 0;
+  const U32 drawMode = (m_channels & kChannelLines) ? kRenderLines : (m_channels & kChannelPoints) ? kRenderPoints : kRenderFill;
+  if (IFXSUCCESS(result) && option) result = layer->Enable(kRenderShaderOption, 0);
+  if (IFXSUCCESS(result) && drawMode != kRenderFill) result = layer->SetDrawMode(drawMode);
+  if (IFXSUCCESS(result) && m_enabled != 0) result = DrawPass(*layer, view, lights, lightCount);
+  if (option) layer->Disable(kRenderShaderOption, 0);
+  if (drawMode != kRenderFill) layer->SetDrawMode(kRenderFill);
+  if (IFXSUCCESS(result)) result = RenderNext(layer, view, lights, lightCount);
+  return result;
+}
+
+IFXRESULT CIFXShaderLitTexture::DrawPass(IFXRenderLayer& layer, IFXView* view, IFXLight** lights, U32 lightCount) {
+  std::uintptr_t entryWord = 0, recordWord = 0;
+  m_shaderData->GetWord3(&entryWord);
+  m_shaderData->GetWord6(&recordWord);
+  auto* entry = reinterpret_cast<ShaderMeshEntry*>(entryWord);
+  MeshLayerRecord* record = recordWord ? *reinterpret_cast<MeshLayerRecord**>(recordWord) : nullptr;
+
+  RenderMaterial material;
+  F32 opacity = 1.0f;
+  const bool known = ReadMaterial(material, &opacity);
+  const bool lit = (m_channels & kChannelMaterial) != 0;
+  IFXRESULT result = lit ? layer.Enable(kRenderMaterial, 0) : layer.Disable(kRenderMaterial, 0);
+  if (IFXSUCCESS(result) && lit && known) result = layer.SetMaterial(&material);
+
+  uv_mapping::ResetLightSelection();
+  U32 boundUnits = 0;
+  for (U32 index = 0; index < kLayers && IFXSUCCESS(result); ++index) {
+    const U32 bit = 1u << (kShaderLayerShift + index);
+    if ((m_channels & bit) == 0 || !entry) {
+      m_alphaTextureLayers &= ~bit;
+      continue;
+    }
+    bool bound = false;
+    result = RenderLayer(layer, index, *entry, record, view, lights, lightCount, material.shininess, &bound);
+    if (bound) boundUnits |= 1u << index;
+  }
+  if (IFXSUCCESS(result) && boundUnits != 0 && lit && known && (m_channels & kChannelDiffuseTint) == 0) {
+    material.diffuse.Set(1.0f, 1.0f, 1.0f, opacity);
+    result = layer.SetMaterial(&material);
+  }
+  if (IFXSUCCESS(result) && entry && entry->group) {
+    result = layer.SetDrawEntry(reinterpret_cast<std::uintptr_t>(entry));
+    if (IFXSUCCESS(result)) result = layer.DrawMesh(entry->group->GetMesh(entry->index));
+  }
+  for (U32 unit = 0; unit < kLayers; ++unit) {
+    if (boundUnits & (1u << unit)) layer.Disable(kRenderTexture, unit);
+  }
+  return result;
+}
+
+// The texture of a used layer goes to unit `index` with the layer's
+// blending, wrapping (repeat only for the non-lighting mappings) and
+// transforms; the mesh gets the layer's coordinates (a copy with more layers
+// takes the mesh's place in its group), and the layer record keeps what they
+// were generated with. A texture that cannot be fetched or bound leaves the
+// unit empty.
+IFXRESULT CIFXShaderLitTexture::RenderLayer(IFXRenderLayer& layer, U32 index, ShaderMeshEntry& entry,
+                                            MeshLayerRecord* record, IFXView* view, IFXLight** lights,
+                                            U32 lightCount, F32 shininess, bool* bound) {
+  const U32 bit = 1u << (kShaderLayerShift + index);
+  IFXPtr<IFXTextureObject> texture;
+  GetEntry(*m_sceneGraph, kTexturePalette, m_textureIDs[index], IID_IFXTextureObject, texture.Receive());
+  if (!texture || IFXFAILURE(texture->BindToDevice(&layer, index))) {
+    m_alphaTextureLayers &= ~bit;
+    return IFX_SUCCESS;
+  }
+  *bound = true;
+  UVMapParams& params = m_mapParams[index];
+  RenderTextureUnit unit;
+  unit.blendFunction = m_blendFunctions[index];
+  unit.blendSource = m_blendSources[index];
+  unit.blendConstant = m_blendConstants[index];
+  const bool lighting = params.mapperMode == kMapperDiffuse || params.mapperMode == kMapperSpecular;
+  unit.repeat = m_repeats[index] != 0 && !lighting ? 1 : 0;
+  unit.textureTransform = params.textureTransform;
+  unit.wrapTransform = params.wrapTransform;
+  IFXRESULT result = layer.Enable(kRenderTexture, index);
+  if (IFXSUCCESS(result)) result = layer.SetTextureUnit(index, &unit);
+
+  IFXMesh* mesh = entry.group ? entry.group->GetMesh(entry.index) : nullptr;
+  if (IFXSUCCESS(result) && mesh && m_generators[index]) {
+    params.worldTransform = entry.worldTransform;
+    params.layerRecord = record;
+    params.view = view;
+    params.lights = lights;
+    params.lightCount = lightCount;
+    params.shininess = shininess;
+    IFXMesh* written = mesh;
+    result = m_generators[index]->Generate(mesh, &written, &params);
+    if (written != mesh) entry.group->SetMesh(entry.index, written);
+    if (IFXSUCCESS(result) && record) {
+      record->textureTransforms[index] = params.textureTransform;
+      record->wrapTransforms[index] = params.wrapTransform;
+      record->modes[index] = params.mapperMode;
+    }
+  }
+  if (TextureFormat(*texture) == 4) {
+    m_alphaTextureLayers |= bit;
+  } else {
+    m_alphaTextureLayers &= ~bit;
+  }
+  return result;
+}

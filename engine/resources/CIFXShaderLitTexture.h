@@ -5,6 +5,7 @@
 // priorities reach its material and textures.
 
 #include "CIFXShader.h"
+#include "IFXRenderLayer.h"
 #include "IFXComponent.h"
 #include "IFXShaderLitTexture.h"
 #include "IFXUVGenerator.h"
@@ -30,6 +31,11 @@ class CIFXShaderLitTexture final : public IFXComponent<CIFXShaderLitTexture, CIF
   // IFXShader: transparent when its material is, with an opacity below 1
   // or a used layer whose texture has alpha.
   U32 IsTransparent() override;
+  // Draws the shader data's mesh with the material and the used layers'
+  // textures (their coordinates generated first), then runs the next
+  // shader. IFX_E_NOT_SET_UP without shader data or scene graph,
+  // IFX_E_NULL_ARGUMENT without a layer; the first failure.
+  IFXRESULT Render(IFXRenderLayer* layer, IFXView* view, IFXLight** lights, U32 lightCount) override;
 
   // IFXShaderLitTexture
   U32 GetChannels() override { return m_channels; }
@@ -88,6 +94,14 @@ class CIFXShaderLitTexture final : public IFXComponent<CIFXShaderLitTexture, CIF
   static constexpr U32 kLayers = kShaderLayerCount;
 
   IFXRESULT MarkEntry(ScenePalette palette, U32 index);
+  // The material's settings for the layer (entry 0 stands in for one that
+  // cannot be fetched); false when neither can be.
+  bool ReadMaterial(RenderMaterial& out, F32* opacity);
+  // Binds and sets up one used layer's texture unit and generates its
+  // coordinates; *bound is whether a texture went to the unit.
+  IFXRESULT RenderLayer(IFXRenderLayer& layer, U32 index, ShaderMeshEntry& entry, MeshLayerRecord* record,
+                        IFXView* view, IFXLight** lights, U32 lightCount, F32 shininess, bool* bound);
+  IFXRESULT DrawPass(IFXRenderLayer& layer, IFXView* view, IFXLight** lights, U32 lightCount);
   // False when fetching the palette or its entry failed for a reason other
   // than a missing resource.
   bool PassPriority(ScenePalette palette, U32 index, U32 priority, U32 recursive, U32 promotionOnly);

@@ -1,11 +1,13 @@
 #include "CIFXTextureImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <utility>
 
 #include "ComponentRegistry.h"
+#include "IFXRenderLayer.h"
 #include "IFXDataBlock.h"
 #include "IFXOutValue.h"
 #include "IFXTextureResource.h"
@@ -237,13 +239,15 @@ IFXRESULT CIFXTextureImage::GetCompressed(U32* compressed) { return IFXCopyOut(m
 
 IFXRESULT CIFXTextureImage::PrepareImage(U32* width, U32* height, U32* format, IFXTextureMap** map,
                                          IFXRenderLayer* device) {
-  // Fitting the size to a device belongs to the render side.
-  if (device) return IFX_E_NOT_SUPPORTED;
   if (m_pixelsStale) {
     const IFXRESULT result = Decode(width, height, format);
     if (IFXFAILURE(result)) return result;
   }
   if (!width || !height || !format) return IFX_E_NULL_ARGUMENT;
+  if (device) {
+    const IFXRESULT result = FitToDevice(*device, *width, *height);
+    if (IFXFAILURE(result)) return result;
+  }
   const IFXRESULT result = m_map->Resize(m_description.width, m_description.height, m_description.format);
   if (IFXFAILURE(result)) return result;
   *width = m_description.width;
@@ -255,6 +259,29 @@ IFXRESULT CIFXTextureImage::PrepareImage(U32* width, U32* height, U32* format, I
   }
   m_preparePending = 0;
   return IFX_SUCCESS;
+}
+
+// Each size, clamped to the device's largest, becomes the nearest power of
+// two (a tie goes to the smaller) as the description's size; a size of 0
+// leaves the description's alone.
+IFXRESULT CIFXTextureImage::FitToDevice(IFXRenderLayer& device, U32 width, U32 height) {
+  U32 largest[2] = {0, 0};
+  IFXRESULT result = device.GetDeviceValue(kRenderMaxTextureWidth, &largest[0]);
+  if (IFXSUCCESS(result)) result = device.GetDeviceValue(kRenderMaxTextureHeight, &largest[1]);
+  if (IFXFAILURE(result)) return result;
+  const U32 sizes[2] = {std::min(width, largest[0]), std::min(height, largest[1])};
+  U32* targets[2] = {&m_description.width, &m_description.height};
+  for (U32 k = 0; k < 2; ++k) {
+    if (sizes[k] != 0) *targets[k] = NearestPowerOfTwo(sizes[k]);
+  }
+  return IFX_SUCCESS;
+}
+
+U32 CIFXTextureImage::NearestPowerOfTwo(U32 value) {
+  U64 power = 1;
+  while (power * 2 <= value) power *= 2;
+  if (power != value && 2 * power - value < value - power) power *= 2;
+  return power > 0x80000000u ? 0x80000000u : static_cast<U32>(power);
 }
 
 U32 CIFXTextureImage::IsDirty(IFXRenderLayer*) { return m_preparePending; }

@@ -72,7 +72,11 @@ class CIFXTextureImage final
   };
   Staleness GetStaleness() const { return {m_pixelsStale, m_blocksStale, m_encoderStale}; }
 
+  // The nearest power of two (a tie goes down), at most 2^31.
+  static U32 NearestPowerOfTwo(U32 value);
+
  private:
+  IFXRESULT FitToDevice(IFXRenderLayer& device, U32 width, U32 height);
   CIFXTextureImage();
   // The map, the parameter rows bound to their fields.
   IFXRESULT SetUp();

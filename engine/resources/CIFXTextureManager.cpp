@@ -2,6 +2,7 @@
 
 #include "CIFXTextureImage.h"
 #include "ComponentRegistry.h"
+#include "IFXRenderLayer.h"
 #include "IFXTextureObject.h"
 #include "IFXTextureUsage.h"
 #include "LiveTextureList.h"
@@ -47,6 +48,8 @@ IFXRESULT CIFXTextureManager::Rebalance(IFXRenderLayer* device) {
       sums[0] += usage[0] >> 1;
     }
   }
+  // Each share goes straight into the texture's render record, so the render
+  // side has nothing to prepare; its finishing step needs the device.
   for (U32 i = 0; i < count; ++i) {
     IFXTextureUsage* texture = LiveTextureList::At(i);
     U32 usage[3] = {0, 0, 0};
@@ -57,9 +60,9 @@ IFXRESULT CIFXTextureManager::Rebalance(IFXRenderLayer* device) {
   return device ? IFX_SUCCESS : IFX_E_NULL_ARGUMENT;
 }
 
-// What the device is told belongs to the render side.
 IFXRESULT CIFXTextureManager::NotifyDevice(IFXRenderLayer* device) {
-  return device ? IFX_E_NOT_SUPPORTED : IFX_E_NULL_ARGUMENT;
+  if (!device) return IFX_E_NULL_ARGUMENT;
+  return device->Notify(kRenderNotifyTextures, 0);
 }
 
 IFXRESULT CIFXTextureManager::SetTickDivider(U32 divider) {

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <utility>
 
+#include "IFXIdentity.h"
 #include "IFXOutValue.h"
+#include "IFXRenderLayer.h"
+#include "IFXTextureMap.h"
 #include "LiveTextureList.h"
 #include "MemoryHooks.h"
 
@@ -69,6 +72,10 @@ CIFXTextureObject::CIFXTextureObject() {
 // No entry of LiveTextureList may outlive the object.
 void CIFXTextureObject::OnFinalRelease() {
   ReleaseImages();
+  DropRenderRecord();
+}
+
+void CIFXTextureObject::DropRenderRecord() {
   for (U32 count = LiveTextureList::Count() + 1; LiveTextureList::Count() < count;) {
     count = LiveTextureList::Count();
     LiveTextureList::Remove(this);
@@ -82,8 +89,7 @@ void* CIFXTextureObject::QueryOther(const IFXIID& iid) {
 
 void CIFXTextureObject::MarkChanged() {
   m_changed = 1;
-  LiveTextureList::Remove(this);
-  m_renderRecord = RenderRecord{};
+  DropRenderRecord();
 }
 
 // ---------------------------------------------------------------------------
@@ -120,9 +126,31 @@ IFXRESULT CIFXTextureObject::GetImage(U32 index, IFXTextureImage** image) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT CIFXTextureObject::BindToDevice(IFXRenderLayer*, U32) { return IFX_E_NOT_SUPPORTED; }
+// The pixels prepared for the device go to its unit; the texture joins the
+// textures whose memory the manager balances, and each binding counts one
+// use.
+IFXRESULT CIFXTextureObject::BindToDevice(IFXRenderLayer* device, U32 unit) {
+  if (!device) return IFX_E_NULL_ARGUMENT;
+  U32 width = m_width, height = m_height, format = m_format;
+  IFXPtr<IFXTextureMap> map;
+  IFXRESULT result = PrepareImage(&width, &height, &format, map.ReceiveTyped(), device);
+  if (IFXSUCCESS(result)) result = device->BindTexture(unit, IFXIdentityOf(static_cast<IFXTextureObject*>(this)), map.Get());
+  if (IFXFAILURE(result)) return result;
+  if (m_renderRecord.listed == 0) {
+    if (!LiveTextureList::Append(this)) return IFX_E_NO_MEMORY;
+    m_renderRecord.listed = 1;
+  }
+  m_renderRecord.device = device;
+  m_usage[0] += 1;
+  return IFX_SUCCESS;
+}
 
-IFXRESULT CIFXTextureObject::UnbindFromDevice(IFXRenderLayer*) { return IFX_E_NOT_SUPPORTED; }
+IFXRESULT CIFXTextureObject::UnbindFromDevice(IFXRenderLayer* device) {
+  if (!device) return IFX_E_NULL_ARGUMENT;
+  const IFXRESULT result = m_renderRecord.device == device ? device->ReleaseTexture(IFXIdentityOf(static_cast<IFXTextureObject*>(this))) : IFX_SUCCESS;
+  DropRenderRecord();
+  return result;
+}
 
 IFXRESULT CIFXTextureObject::GetSceneGraph(IFXSceneGraph** sceneGraph) { return IFXCopyOut(m_sceneGraph, sceneGraph); }
 
@@ -137,8 +165,12 @@ IFXRESULT CIFXTextureObject::PrepareImage(U32* width, U32* height, U32* format, 
   return result;
 }
 
-// Whether the device's copy is out of date belongs to the render side.
-U32 CIFXTextureObject::IsDirty(IFXRenderLayer*) { return 0; }
+// Out of date when the texture changed since it was prepared, its image
+// needs preparing, or (for a device) it is not uploaded to that device.
+U32 CIFXTextureObject::IsDirty(IFXRenderLayer* device) {
+  if (m_changed != 0 || (device && m_renderRecord.device != device)) return 1;
+  return m_imageSource && m_imageSource->IsDirty(device) != 0 ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 // IFXParameterTable

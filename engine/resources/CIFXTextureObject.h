@@ -64,13 +64,21 @@ class CIFXTextureObject final
 
   // Set by a marking SetValue, cleared by a successful PrepareImage.
   U32 GetChanged() const { return m_changed; }
+  // The share of texture memory the texture manager handed out last.
+  F32 GetUsageShare() const { return m_renderRecord.share; }
+  // The layer the texture is uploaded to (none: null).
+  IFXRenderLayer* GetDevice() const { return m_renderRecord.device; }
 
  private:
   // Changed, out of LiveTextureList, render record dropped.
   void MarkChanged();
+  // Out of LiveTextureList, render record dropped.
+  void DropRenderRecord();
 
   // What the render side keeps of an uploaded texture.
   struct RenderRecord {
+    IFXRenderLayer* device = nullptr;  // the layer it is uploaded to, not referenced
+    U32 listed = 0;                    // in LiveTextureList
     F32 share = 1.0f;
   };
 

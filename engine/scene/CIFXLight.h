@@ -18,10 +18,16 @@ class CIFXLight final : public IFXComponent<CIFXLight, CIFXNode<IFXLight>> {
   IFXRESULT GetLightResource(IFXLightResource** out) override;
   IFXRESULT GetLightResourceIndex(U32* index) override;
   IFXRESULT SetLightResourceIndex(U32 index) override;
-  // Needs the render layer, which is not built: IFX_E_NOT_SUPPORTED.
+  // The layer's Disable(kRenderLight, number). IFX_E_NULL_ARGUMENT.
   IFXRESULT DisableLight(IFXRenderLayer* layer, U32 number) override;
-  // Needs the render layer, which is not built: does nothing.
+  // An ambient light adds its colour to the layer's global ambient colour;
+  // any other is set up as light `number` in the light's world transform and
+  // switched on. Nothing without a layer or a resource.
   void ApplyLight(IFXRenderLayer* layer, U32 number) override;
+
+  // IFXNode: the light's debug marks (0x100 sphere, 0x10 axes, 4 colour,
+  // 8 range). IFX_E_NULL_ARGUMENT without a layer when a mark is asked for.
+  IFXRESULT Draw(IFXRenderLayer* layer, U32 lightCount, IFXLight** lights, IFXView* view) override;
 
  private:
   U32 m_lightIndex = 0;

@@ -93,9 +93,58 @@ void CIFXModel::SetPriority(U32 priority, U32 recursive, U32 promotionOnly) {
 // ---------------------------------------------------------------------------
 // IFXNode
 
-IFXRESULT CIFXModel::Draw(IFXRenderLayer*, U32, IFXLight**, IFXView*) {
+IFXRESULT CIFXModel::RenderTraverse(IFXRenderLayer* layer, U32 a, U32 b, IFXView* view, IFXNode** next) {
+  if (next) *next = m_nextSibling.Get();
+  if (!view) return IFX_E_NULL_ARGUMENT;
+  view->AddToRenderList(this);
+  return WalkChildren([&](IFXNode& child, IFXNode** after) { return child.RenderTraverse(layer, a, b, view, after); });
+}
+
+// Partly inside: the model goes when it has no children or its own sphere
+// is not wholly outside, and the children are walked culled; wholly inside:
+// the model goes and the children are walked unculled.
+IFXRESULT CIFXModel::RenderTraverseCulled(IFXRenderLayer* layer, U32 a, U32 b, IFXView* view, IFXNode** next) {
+  if (next) *next = m_nextSibling.Get();
+  if (!view) return IFX_E_NULL_ARGUMENT;
+  RefreshWorldMatrix(1);
+  const U32 inside = view->TestSphereInFrustum(&m_sphere);
+  if (inside == 0) return IFX_SUCCESS;
+  if (inside == 2 || !m_firstChild || view->TestSphereInFrustum(&m_ownSphere) != 0) view->AddToRenderList(this);
+  return WalkChildren([&](IFXNode& child, IFXNode** after) {
+    return inside == 1 ? child.RenderTraverseCulled(layer, a, b, view, after)
+                       : child.RenderTraverse(layer, a, b, view, after);
+  });
+}
+
+IFXRESULT CIFXModel::Draw(IFXRenderLayer* layer, U32 lightCount, IFXLight** lights, IFXView* view) {
   if (!m_sceneGraph) return IFX_E_NOT_SET_UP;
-  return IFX_E_NOT_SUPPORTED;
+  if (!layer) return IFX_E_NULL_ARGUMENT;
+  IFXPtr<IFXModifier> resource;
+  IFXRESULT result = GetResource(resource);
+  if (IFXSUCCESS(result)) {
+    result = resource->Render(layer, this, m_firstParam.Get(), lightCount, lights, view);
+  } else if (node_base::IsMissingEntry(result) || m_resourceIndex == kUnset) {
+    result = IFX_SUCCESS;
+  }
+  if (IFXSUCCESS(result)) result = DrawModelMarks(*layer);
+  return result;
+}
+
+// The debug-draw flag or flag 0x40: the own sphere; 0x100: the node's
+// sphere; the debug-draw flag or 0x80: the axes.
+IFXRESULT CIFXModel::DrawModelMarks(IFXRenderLayer& layer) {
+  const U32 flags = DebugFlags();
+  IFXRESULT result = IFX_SUCCESS;
+  if (m_debugDraw != 0 || (flags & kDebugModelSphere)) {
+    result = render_drawing::DrawBoundingSphere(layer, m_ownSphere, Matrix4x4::Identity());
+  }
+  if (IFXSUCCESS(result) && (flags & kDebugNodeSphere)) {
+    result = render_drawing::DrawBoundingSphere(layer, m_sphere, Matrix4x4::Identity());
+  }
+  if (IFXSUCCESS(result) && (m_debugDraw != 0 || (flags & kDebugModelAxes))) {
+    result = render_drawing::DrawAxes(layer, m_world);
+  }
+  return result;
 }
 
 void CIFXModel::CollectModels(CollectedModels* models) {

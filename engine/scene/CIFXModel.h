@@ -20,8 +20,13 @@ class CIFXModel final : public IFXComponent<CIFXModel, CIFXNode<IFXModel>> {
   void SetPriority(U32 priority, U32 recursive, U32 promotionOnly) override;
 
   // IFXNode
-  // Needs the render layer, which is not built: IFX_E_NOT_SET_UP without a
-  // scene graph, else IFX_E_NOT_SUPPORTED.
+  // The model joins the view's render list, then its children are walked.
+  // IFX_E_NULL_ARGUMENT without a view.
+  IFXRESULT RenderTraverse(IFXRenderLayer* layer, U32 a, U32 b, IFXView* view, IFXNode** next) override;
+  IFXRESULT RenderTraverseCulled(IFXRenderLayer* layer, U32 a, U32 b, IFXView* view, IFXNode** next) override;
+  // The model through its resource (a missing resource draws nothing), then
+  // its debug marks. IFX_E_NOT_SET_UP without a scene graph,
+  // IFX_E_NULL_ARGUMENT without a layer; the resource's failure.
   IFXRESULT Draw(IFXRenderLayer* layer, U32 lightCount, IFXLight** lights, IFXView* view) override;
   void CollectModels(CollectedModels* models) override;
   void CollectCollisionModels(CollectedModels* models) override;
@@ -63,6 +68,7 @@ class CIFXModel final : public IFXComponent<CIFXModel, CIFXNode<IFXModel>> {
   }
   bool HasStyleName() const { return m_styleName.HasBuffer() && !m_styleName.IsEmpty(); }
   IFXRESULT GetResource(IFXPtr<IFXModifier>& resource);
+  IFXRESULT DrawModelMarks(IFXRenderLayer& layer);
   // Finds or makes the model's style in the resource at `newIndex`; the
   // style of `oldIndex` lends its shader choices to a new style. Never
   // fails: what cannot be done leaves the style index unset.

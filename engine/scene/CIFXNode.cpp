@@ -1,9 +1,115 @@
 #include "CIFXNode.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "CollisionTree.h"
 #include "IFXCoreServices.h"
+#include "IFXModel.h"
+#include "IFXModelData.h"
+#include "IFXModelResource.h"
 #include "IFXPalette.h"
+#include "IFXPickObject.h"
 #include "IFXScheduler.h"
 #include "KitString.h"
+
+namespace {
+
+// The model's nearest hit, if any.
+struct ModelHit {
+  IFXModel* model = nullptr;
+  ContactRecord record;
+};
+
+// Whether the ray (unit direction) can meet the sphere.
+bool RayMayMeetSphere(const BoundingSphere& sphere, const Vector3& origin, const Vector3& direction) {
+  Vector3 v = sphere.centre;
+  v.Subtract(origin);
+  const F32 t = v.DotProduct(direction);
+  const F32 s = v.DotProduct(v);
+  const F32 r2 = sphere.radius * sphere.radius;
+  return !((t < 0.0f && s > r2) || r2 < s - t * t);
+}
+
+// Sets a model resource to full resolution for the length of a test.
+class FullResolution {
+ public:
+  explicit FullResolution(IFXModifier& resource) {
+    if (IFXFAILURE(IFXQuery(&resource, m_resource))) return;
+    if (IFXFAILURE(m_resource->GetResolutionFactor(&m_factor))) {
+      m_resource.Reset();
+      return;
+    }
+    m_resource->SetResolutionFactor(1.0f);
+  }
+  ~FullResolution() {
+    if (m_resource) m_resource->SetResolutionFactor(m_factor);
+  }
+  FullResolution(const FullResolution&) = delete;
+  FullResolution& operator=(const FullResolution&) = delete;
+
+ private:
+  IFXPtr<IFXModelResource> m_resource;
+  F32 m_factor = 1.0f;
+};
+
+// The ray against one model's tree, placed by its world matrix.
+IFXRESULT HitModel(IFXPalette& resources, IFXModel& model, const Vector3& origin, const Vector3& direction,
+                   std::vector<ModelHit>& hits) {
+  Matrix4x4 world;
+  U32 index = 0;
+  IFXRESULT result = model.GetWorldMatrix(&world);
+  if (IFXSUCCESS(result)) result = model.GetResourceIndex(&index);
+  if (IFXFAILURE(result) || index == 0xFFFFFFFFu) return result;
+  IFXPtr<IFXModifier> resource;
+  if (IFXFAILURE(resources.GetResourceInterface(index, IID_IFXModifier, resource.Receive()))) return IFX_E_NOT_SET_UP;
+  IFXPtr<IFXBaseInterface> source = IFXPtr<IFXBaseInterface>::Adopt(resource->GetDataSource());
+  IFXPtr<IFXModelData> modelData;
+  if (!source || IFXFAILURE(IFXQuery(source.Get(), modelData))) return IFX_E_NOT_SET_UP;
+  const FullResolution full(*resource);
+  BoundingSphere sphere;
+  result = model.GetBoundingSphere(&sphere);
+  if (IFXFAILURE(result) || !RayMayMeetSphere(sphere, origin, direction)) return result;
+  CollisionTree* tree = nullptr;
+  result = modelData->GetCollisionTree(&tree);
+  if (IFXFAILURE(result) || !tree) return result;
+  tree->SetTransform(0, &world);
+  ContactRecord* first = nullptr;
+  result = tree->IntersectRay(&origin, &direction, &first);
+  if (result == 1 && first) hits.push_back({&model, *first});
+  return IFXFAILURE(result) ? result : IFX_SUCCESS;
+}
+
+// A pick object for the hit.
+IFXRESULT MakePick(const ModelHit& hit, IFXPtr<IFXPickObject>& pick) {
+  IFXRESULT result = IFXCreateComponent(CID_CIFXPickObject, pick);
+  if (IFXFAILURE(result)) return result;
+  const ContactRecord& r = hit.record;
+  pick->SetHitParameters(r.u, r.v, r.distance);
+  pick->SetMeshAndFace(r.mesh, r.face);
+  result = pick->SetModel(hit.model);
+  if (IFXSUCCESS(result)) result = pick->SetHitTriangle(&r.points[0], &r.points[1], &r.points[2]);
+  return result;
+}
+
+// The list emptied from its last element down; replaced when it has fewer
+// slots than `needed`, made when there is none.
+IFXRESULT PrepareList(IFXPtr<IFXSimpleList>& list, U32 needed) {
+  if (list) {
+    U32 count = 0;
+    list->GetCount(&count);
+    for (U32 i = count; i-- > 0;) list->Delete(i);
+    if (count < needed) list.Reset();
+  }
+  if (list) return IFX_SUCCESS;
+  IFXPtr<IFXSimpleList> made;
+  IFXRESULT result = IFXCreateComponent(CID_CIFXSimpleList, made);
+  if (IFXSUCCESS(result)) result = made->Initialize(needed);
+  if (IFXSUCCESS(result)) list = made;
+  return result;
+}
+
+}  // namespace
 
 namespace node_base {
 
@@ -70,6 +176,32 @@ IFXRESULT MakeUserPropertyList(IFXPtr<IFXUserPropertyList>& list) {
     result = made->SetText(&blank);
   }
   if (IFXSUCCESS(result)) list = made;
+  return result;
+}
+
+IFXRESULT PickModels(IFXPalette& resources, CollectedModels& models, const Vector3& origin,
+                     const Vector3& direction, IFXPtr<IFXSimpleList>& list, IFXSimpleList** out) {
+  Vector3 unit = direction;
+  unit.Normalize();  // shorter than 0.0001: (0, 0, 0)
+  IFXRESULT result = PrepareList(list, models.Count());
+  std::vector<ModelHit> hits;
+  for (U32 i = 0; i < models.Count() && IFXSUCCESS(result); ++i) {
+    result = HitModel(resources, *models.At(i), origin, unit, hits);
+  }
+  // Nearest first; a hit as far as an earlier one after it.
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const ModelHit& a, const ModelHit& b) { return a.record.distance < b.record.distance; });
+  for (const ModelHit& hit : hits) {
+    if (IFXFAILURE(result)) break;
+    IFXPtr<IFXPickObject> pick;
+    U32 slot = 0;
+    result = MakePick(hit, pick);
+    if (IFXSUCCESS(result)) result = list->Add(pick.Get(), &slot);
+  }
+  if (IFXSUCCESS(result) && !hits.empty()) {
+    *out = list.Get();
+    list->AddRef();
+  }
   return result;
 }
 

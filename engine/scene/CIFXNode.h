@@ -25,13 +25,28 @@
 #include "IFXPtr.h"
 #include "IFXSimpleList.h"
 #include "IFXUserPropertyList.h"
+#include "IFXView.h"
 #include "Matrix4x4.h"
 #include "NodeChildHint.h"
 #include "NodeReferenceRegistry.h"
 #include "NodeWorldStamp.h"
+#include "RenderDrawing.h"
 #include "SchedulerEntryList.h"
 
 class IFXScheduler;
+
+// The scene graph's debug flags for node marks.
+enum NodeDebugFlags : U32 {
+  kDebugNodeAxes = 0x2,
+  kDebugLightAxes = 0x10,
+  kDebugLightColor = 0x4,
+  kDebugLightRange = 0x8,
+  kDebugModelSphere = 0x40,
+  kDebugModelAxes = 0x80,
+  kDebugNodeSphere = 0x100,
+  kDebugViewAxes = 0x200,
+  kDebugViewPyramid = 0x400,
+};
 
 namespace node_base {
 
@@ -50,6 +65,10 @@ IFXRESULT MakeUserPropertyList(IFXPtr<IFXUserPropertyList>& list);
 // IFX_E_NOT_SET_UP without a scene graph; the palette's failure.
 IFXRESULT GetPaletteResource(IFXSceneGraph* sceneGraph, ScenePalette palette, U32 index, const IFXIID& iid,
                              void** out);
+// The subtree's models hit by the ray, in `list` (made, or emptied and
+// reused), handed to *out with a reference when anything was hit.
+IFXRESULT PickModels(IFXPalette& resources, CollectedModels& models, const Vector3& origin,
+                     const Vector3& direction, IFXPtr<IFXSimpleList>& list, IFXSimpleList** out);
 // A palette entry without resource, or an index that names none.
 inline bool IsMissingEntry(IFXRESULT result) {
   return result == IFX_E_PALETTE_NO_RESOURCE || result == IFX_E_OUT_OF_RANGE;
@@ -127,24 +146,45 @@ class CIFXNode : public CIFXMarker<Interface>, public NodeChildHint {
   void SetFirstModifierParam(IFXModifierParam* param) override { m_firstParam = IFXPtr<IFXModifierParam>(param); }
 
   // -------------------------------------------------------------------------
-  // Play-time walks. Drawing needs the render layer and picking the
-  // collision tests, neither of which is built: after their bookkeeping these
-  // answer IFX_E_NOT_SUPPORTED.
+  // Play-time walks
 
-  IFXRESULT RenderTraverse(IFXRenderLayer*, U32, U32, IFXView*, IFXNode** next) override {
+  // Refreshes the world matrix, walks the children, then draws the debug
+  // marks the scene graph's flags ask for. *next = the next sibling. The
+  // first failure.
+  IFXRESULT RenderTraverse(IFXRenderLayer* layer, U32 a, U32 b, IFXView* view, IFXNode** next) override {
     this->RefreshWorldMatrix(1);
+    IFXRESULT result = WalkChildren([&](IFXNode& child, IFXNode** after) {
+      return child.RenderTraverse(layer, a, b, view, after);
+    });
+    if (IFXSUCCESS(result)) result = DrawNodeMarks(layer);
     if (next) *next = m_nextSibling.Get();
-    return IFX_E_NOT_SUPPORTED;
+    return result;
   }
 
-  IFXRESULT RenderTraverseCulled(IFXRenderLayer*, U32, U32, IFXView*, IFXNode** next) override {
-    this->RefreshWorldMatrix(1);
+  // As RenderTraverse for the part of the subtree the view may show: a
+  // sphere partly inside walks its children culled, one wholly inside
+  // unculled, one outside not at all. IFX_E_NULL_ARGUMENT without a view.
+  IFXRESULT RenderTraverseCulled(IFXRenderLayer* layer, U32 a, U32 b, IFXView* view, IFXNode** next) override {
     if (next) *next = m_nextSibling.Get();
-    return IFX_E_NOT_SUPPORTED;
+    if (!view) return IFX_E_NULL_ARGUMENT;
+    this->RefreshWorldMatrix(1);
+    const U32 inside = view->TestSphereInFrustum(&m_sphere);
+    if (inside == 0) return IFX_SUCCESS;
+    IFXRESULT result = WalkChildren([&](IFXNode& child, IFXNode** after) {
+      return inside == 1 ? child.RenderTraverseCulled(layer, a, b, view, after)
+                         : child.RenderTraverse(layer, a, b, view, after);
+    });
+    if (IFXSUCCESS(result)) result = DrawNodeMarks(layer);
+    return result;
   }
 
-  IFXRESULT Draw(IFXRenderLayer*, U32, IFXLight**, IFXView*) override { return IFX_E_NOT_SUPPORTED; }
+  // The node's debug marks (flag 0x100 its sphere, flag 2 its axes).
+  IFXRESULT Draw(IFXRenderLayer* layer, U32, IFXLight**, IFXView*) override { return DrawNodeMarks(layer); }
 
+  // The subtree's models that the ray hits, nearest first, one pick object
+  // each (the model's nearest hit). A ray that hits nothing leaves *out
+  // alone. Resolution factors changed for the test are restored, also after
+  // a failure.
   IFXRESULT Pick(const Vector3* origin, const Vector3* direction, IFXSimpleList** out) override {
     if (!out) return IFX_E_NULL_ARGUMENT;
     if (!this->m_sceneGraph) return IFX_E_NOT_SET_UP;
@@ -157,7 +197,7 @@ class CIFXNode : public CIFXMarker<Interface>, public NodeChildHint {
       return true;
     });
     if (models.Count() == 0) return IFX_SUCCESS;
-    return IFX_E_NOT_SUPPORTED;
+    return node_base::PickModels(*resources, models, *origin, *direction, m_pickList, out);
   }
 
   void CollectModels(CollectedModels* models) override {
@@ -449,6 +489,38 @@ class CIFXNode : public CIFXMarker<Interface>, public NodeChildHint {
       child->GetNextSibling(&next);
       child = IFXPtr<IFXNode>(next);
     }
+  }
+
+  // Calls `visit(child, &after)` on every child in turn, the next one being
+  // what the call leaves in `after`; stops at the first failure.
+  template <class Visit>
+  IFXRESULT WalkChildren(Visit visit) {
+    IFXRESULT result = IFX_SUCCESS;
+    IFXPtr<IFXNode> child = m_firstChild;
+    while (child && IFXSUCCESS(result)) {
+      IFXNode* after = nullptr;
+      result = visit(*child, &after);
+      child = IFXPtr<IFXNode>(after);
+    }
+    return result;
+  }
+
+  // The scene graph's debug flags (0 without a scene graph).
+  U32 DebugFlags() {
+    U32 flags = 0;
+    if (this->m_sceneGraph) this->m_sceneGraph->GetDebugFlags(&flags);
+    return flags;
+  }
+
+  // Flag 0x100: the node's sphere; flag 2: its axes in the world transform.
+  IFXRESULT DrawNodeMarks(IFXRenderLayer* layer) {
+    const U32 flags = DebugFlags();
+    if ((flags & (kDebugNodeSphere | kDebugNodeAxes)) == 0) return IFX_SUCCESS;
+    if (!layer) return IFX_E_NULL_ARGUMENT;
+    IFXRESULT result = IFX_SUCCESS;
+    if (flags & kDebugNodeSphere) result = render_drawing::DrawBoundingSphere(*layer, m_sphere, Matrix4x4::Identity());
+    if (IFXSUCCESS(result) && (flags & kDebugNodeAxes)) result = render_drawing::DrawAxes(*layer, m_world);
+    return result;
   }
 
   // Walks the children's spheres into this one, then merges it into the

@@ -6,11 +6,16 @@
 // next view are held without references and registered in the node
 // reference registry, so that their destruction clears them.
 
+#include <vector>
+
 #include "CIFXNode.h"
 #include "IFXComponent.h"
 #include "IFXMaterialResource.h"
+#include "IFXModel.h"
+#include "IFXShaderLitTexture.h"
 #include "IFXView.h"
 #include "Vector4.h"
+#include "ViewFrame.h"
 
 class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
  public:
@@ -28,12 +33,16 @@ class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
   IFXRESULT NotifyReferenceDestroyed(IFXBaseInterface* object) override;
   F32* GetWorldTranslationPointer() override;
   IFXRESULT UpdateBoundingSphere() override;
+  // The view's debug marks: 0x100 its sphere, 0x200 its axes, 0x400 its
+  // view pyramid. IFX_E_NULL_ARGUMENT without a layer when one is asked for.
+  IFXRESULT Draw(IFXRenderLayer* layer, U32 lightCount, IFXLight** lights, IFXView* view) override;
 
   // IFXView
   F32 GetViewAspect() override { return m_viewAspect; }
   IFXRESULT GetLayerCount(U32 stack, U32* count) override;
-  // The layers themselves need the view rendering, which is not built: after
-  // their stack and position checks these answer IFX_E_NOT_SUPPORTED.
+  // A layer is a model of the stack's group showing the plane of
+  // model-resource entry 0 through its own lit-texture shader, laid out again
+  // after every change. A failed insertion takes out what it added.
   IFXRESULT InsertLayer(U32 stack, U32 position, U32 textureId, F32 x, F32 y, F32 rotation) override;
   IFXRESULT AppendLayer(U32 stack, U32 textureId, F32 x, F32 y, F32 rotation) override;
   IFXRESULT RemoveLayer(U32 stack, U32 position) override;
@@ -66,8 +75,8 @@ class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
   IFXRESULT GetViewSize(F32* width, F32* height) override;
   IFXRESULT GetRenderSize(F32* width, F32* height) override;
   IFXRESULT GetSecondNode(IFXNode** out) override;
-  // Picking and rendering need the render layer and the collision tests,
-  // which are not built: IFX_E_NOT_SUPPORTED.
+  // The window ray of (x, y) handed to the root's Pick. IFX_E_NULL_ARGUMENT
+  // (no root or no out).
   IFXRESULT PickAtPoint(F32 x, F32 y, IFXSimpleList** out) override;
   IFXRESULT PickModelAtPoint(F32 x, F32 y, IFXModel** out) override;
   IFXRESULT WindowToViewPoint(F32 x, F32 y, Vector3* out) override;
@@ -88,7 +97,6 @@ class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
   IFXRESULT SetPixelScaleX(F32 scale) override;
   IFXRESULT SetPixelScaleY(F32 scale) override;
   IFXRESULT SetSecondNode(IFXNode* node) override;
-  // Needs the view rendering, which is not built: does nothing.
   void AddToRenderList(IFXModel* model) override;
   // Against the side planes and clip distances the last frame prepared.
   U32 TestSphereInFrustumFlags(const BoundingSphere* sphere, U32* flags) override;
@@ -105,14 +113,44 @@ class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
   IFXRESULT SetFogNear(F32 distance) override;
   IFXRESULT SetFogFar(F32 distance) override;
 
+  U32 GetFrameCount() const { return m_frameCount; }
+  const Vector4& GetViewDirection() const { return m_direction; }
+
  private:
+  // One layer of a stack, in the stack's order.
+  struct LayerRecord {
+    F32 x = 0.0f;
+    F32 y = 0.0f;
+    F32 rotation = 0.0f;
+    F32 registrationX = 0.0f;
+    F32 registrationY = 0.0f;
+    F32 scale = 1.0f;
+    F32 blend = 100.0f;
+    U32 nodeIndex = 0;
+    IFXModel* model = nullptr;  // the stack's group holds it
+  };
+
+  IFXRESULT BeginFrame(IFXRenderLayer& layer, I32 x, I32 y);
+  IFXRESULT SetProjection(IFXRenderLayer& layer);
+  IFXRESULT SetFog(IFXRenderLayer& layer);
+  void PrepareFrustum();
+  IFXRESULT FitDepthRange(IFXRenderLayer& layer);
+  IFXRESULT DrawModels(IFXRenderLayer& layer);
+  IFXRESULT DrawLayers(IFXRenderLayer& layer, U32 stack);
+  Vector3 ViewPosition() const { return m_viewMatrix.GetColumn(3); }
+  // The record at a position (from 1); IFX_E_NULL_ARGUMENT, IFX_E_VIEW_LAYER_INDEX.
+  IFXRESULT FindLayer(U32 stack, U32 position, LayerRecord** record);
+  IFXRESULT RelayoutLayer(const LayerRecord& record);
+  IFXRESULT LayerShader(const LayerRecord& record, IFXShaderLitTexture** shader);
+  IFXRESULT LinkLayerModel(U32 stack, U32 position, IFXModel* model);
+  IFXRESULT MakeLayer(U32 stack, U32 position, U32 textureId, LayerRecord& record, U32* shaderIndex);
+  void TakeOutLayer(U32 stack, const LayerRecord& record, U32 shaderIndex);
+
   IFXRESULT MakeLayerGroups(IFXSceneGraph* sceneGraph);
   IFXRESULT FindLayerMaterial(IFXSceneGraph* sceneGraph);
   IFXRESULT CheckStack(U32 stack);
-  IFXRESULT CheckLayer(U32 stack, U32 position);
-  // Lays the layers out again after a size change; there are none until the
-  // layers can be made.
-  IFXRESULT RelayoutLayers() { return IFX_SUCCESS; }
+  // Lays every layer of both stacks out again; the first failure.
+  IFXRESULT RelayoutLayers();
   F32 DistanceFor(F32 size) const;
   void RecomputeFogDensity();
   // The length of the view axis at `distance` in world units.
@@ -163,4 +201,9 @@ class CIFXView final : public IFXComponent<CIFXView, CIFXNode<IFXView>> {
   IFXBaseInterface* m_rootIdentity = nullptr;
   IFXPtr<IFXNode> m_secondNode;
   Matrix4x4 m_viewMatrix;
+  U32 m_frameCount = 0;
+  std::vector<LayerRecord> m_layers[2];
+  ViewFrame m_frame;
+  // The root the last frame drew (its identity; compared, never followed).
+  IFXBaseInterface* m_lastRoot = nullptr;
 };

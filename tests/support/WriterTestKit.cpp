@@ -27,8 +27,8 @@ IFXRESULT WriterCoreServices::GetSceneGraph(const IFXIID& iid, void** out) {
 }
 
 WriterScene::WriterScene()
-    : sceneGraph(scene_test::Make<scene_test::TestSceneGraph>()),
-      coreServices(scene_test::Make<WriterCoreServices>()) {
+    : sceneGraph(fakes::Make<fakes::FakeSceneGraph>()),
+      coreServices(fakes::Make<WriterCoreServices>()) {
   static const char* const kDefaultNames[kScenePaletteCount] = {
       "DefaultLight",     "DefaultMaterial", "DefaultModel", "DefaultShader",
       "DefaultTexture", "DefaultIFXMotion", "World",        "DefaultMotion"};

@@ -14,7 +14,7 @@
 #include "IFXWriteBuffer.h"
 #include "IFXWriter.h"
 #include "KitString.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 
 namespace writer_test {
 
@@ -65,7 +65,7 @@ struct WriterScene {
   U32 Add(ScenePalette palette, const char* name, IFXBaseInterface* resource);
   IFXPtr<IFXPalette> Palette(ScenePalette palette) { return sceneGraph->Palette(palette); }
 
-  IFXPtr<scene_test::TestSceneGraph> sceneGraph;
+  IFXPtr<fakes::FakeSceneGraph> sceneGraph;
   IFXPtr<WriterCoreServices> coreServices;
 };
 

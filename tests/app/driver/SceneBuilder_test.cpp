@@ -459,7 +459,7 @@ TEST_F(SceneBuilderTest, TheKmzRoadDrivesTheWriterInOrderAndStopsAtItsFirstFailu
 // Initialize failing half-way
 
 // A scene graph whose palettes are real, except the one asked to fail.
-class HalfSceneGraph final : public IFXComponent<HalfSceneGraph, fakes::MarkerStub<IFXSceneGraph>> {
+class HalfSceneGraph final : public IFXComponent<HalfSceneGraph, fakes::LoggingMarker<IFXSceneGraph>> {
  public:
   using Answered = IFXInterfaceList<IFXSceneGraph, IFXMarker>;
   ScenePalette failing = kShaderPalette;

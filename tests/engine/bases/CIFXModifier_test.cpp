@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "CIFXModifierParam.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 
 namespace {
 
-using namespace scene_test;
+using namespace fakes;
 
-using TestModifier = TestModelResource;
+using TestModifier = FakeModelResource;
 
 class MarkerTest : public ::testing::Test {
  protected:
-  IFXPtr<TestSceneGraph> m_scene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> m_scene = Make<FakeSceneGraph>();
 };
 
 TEST_F(MarkerTest, PromotionOnlyNeverRaisesThePriority) {
@@ -21,7 +21,7 @@ TEST_F(MarkerTest, PromotionOnlyNeverRaisesThePriority) {
     U32 priority, promotionOnly, expected;
   };
   const Step steps[] = {{100, 1, 100}, {200, 1, 100}, {50, 1, 50}, {200, 0, 200}, {300, 2, 300}};
-  IFXPtr<TestShader> marker = Make<TestShader>();
+  IFXPtr<FakeShader> marker = Make<FakeShader>();
   EXPECT_EQ(marker->GetPriority(), 256u);
   for (const Step& step : steps) {
     marker->SetPriority(step.priority, 0, step.promotionOnly);
@@ -30,7 +30,7 @@ TEST_F(MarkerTest, PromotionOnlyNeverRaisesThePriority) {
 }
 
 TEST_F(MarkerTest, MarkedFollowsTheSceneGraphsMarkCounter) {
-  IFXPtr<TestShader> marker = Make<TestShader>();
+  IFXPtr<FakeShader> marker = Make<FakeShader>();
   EXPECT_EQ(marker->Marked(nullptr), IFX_E_NOT_SET_UP);  // tested before the out argument
   EXPECT_EQ(marker->Mark(), IFX_E_NOT_SET_UP);
   marker->SetSceneGraph(m_scene.Get());
@@ -144,7 +144,7 @@ TEST_F(ModifierTest, UpdateEndsWithTheChangeFlagsCleared) {
 // Mark and SetPriority reach the shaders that the data source's styles name,
 // mesh by mesh; a style naming a missing shader is no failure.
 TEST_F(ModifierTest, MarkAndPriorityReachTheShadersOfEveryStyle) {
-  IFXPtr<TestShader> shaders[3] = {Make<TestShader>(), Make<TestShader>(), Make<TestShader>()};
+  IFXPtr<FakeShader> shaders[3] = {Make<FakeShader>(), Make<FakeShader>(), Make<FakeShader>()};
   U32 index[3];
   for (U32 i = 0; i < 3; ++i) {
     shaders[i]->SetSceneGraph(m_scene.Get());
@@ -171,7 +171,7 @@ TEST_F(ModifierTest, MarkAndPriorityReachTheShadersOfEveryStyle) {
 
 // A shader that fails to mark ends the walk over its own style only.
 TEST_F(ModifierTest, AFailingShaderEndsOnlyItsOwnStyle) {
-  IFXPtr<TestShader> shaders[3] = {Make<TestShader>(), Make<TestShader>(), Make<TestShader>()};
+  IFXPtr<FakeShader> shaders[3] = {Make<FakeShader>(), Make<FakeShader>(), Make<FakeShader>()};
   U32 index[3];
   for (U32 i = 0; i < 3; ++i) {
     if (i != 0) shaders[i]->SetSceneGraph(m_scene.Get());  // shader 0 cannot be marked
@@ -202,8 +202,8 @@ TEST_F(ModifierTest, MarkWithoutDataSourceOrMeshes) {
 // ---------------------------------------------------------------------------
 
 TEST(ModifierParamTest, ChainAppendSceneGraphAndAttachedObject) {
-  IFXPtr<TestModifierParam> params[4] = {Make<TestModifierParam>(), Make<TestModifierParam>(),
-                                         Make<TestModifierParam>(), Make<TestModifierParam>()};
+  IFXPtr<FakeModifierParam> params[4] = {Make<FakeModifierParam>(), Make<FakeModifierParam>(),
+                                         Make<FakeModifierParam>(), Make<FakeModifierParam>()};
   EXPECT_EQ(params[0]->AppendParam(nullptr), IFX_E_NULL_ARGUMENT);
   for (U32 i = 1; i < 4; ++i) EXPECT_EQ(params[0]->AppendParam(params[i].Get()), IFX_SUCCESS);
   IFXModifierParam* walk = params[0].Get();
@@ -213,11 +213,11 @@ TEST(ModifierParamTest, ChainAppendSceneGraphAndAttachedObject) {
     walk = next.Get();
   }
 
-  IFXPtr<TestSceneGraph> scene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> scene = Make<FakeSceneGraph>();
   EXPECT_EQ(params[0]->SetSceneGraph(scene.Get()), IFX_SUCCESS);
   for (auto& param : params) EXPECT_EQ(param->SceneGraph(), scene.Get());
 
-  IFXPtr<TestShader> object = Make<TestShader>();
+  IFXPtr<FakeShader> object = Make<FakeShader>();
   EXPECT_EQ(params[1]->SetAttachedObject(object.Get()), IFX_SUCCESS);
   EXPECT_EQ(object->RefCount(), 2u);
   EXPECT_EQ(params[1]->SetAttachedObject(object.Get()), IFX_SUCCESS);
@@ -233,8 +233,8 @@ TEST(ModifierParamTest, ChainAppendSceneGraphAndAttachedObject) {
 }
 
 TEST(ModifierParamTest, SettingTheSameNextParameterAgainIsSafe) {
-  IFXPtr<TestModifierParam> head = Make<TestModifierParam>();
-  TestModifierParam* next = new TestModifierParam;
+  IFXPtr<FakeModifierParam> head = Make<FakeModifierParam>();
+  FakeModifierParam* next = new FakeModifierParam;
   head->SetNextParam(next);
   head->SetNextParam(next);
   EXPECT_EQ(next->RefCount(), 1u);

@@ -7,6 +7,8 @@
 
 #include "ComponentRegistry.h"
 #include "IFXMaterialResource.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
 
 namespace {
 
@@ -113,14 +115,43 @@ TEST(LightResource, SettersStoreWithoutChecksAndColourKeepsAlphaOne) {
   EXPECT_EQ(light->GetColor(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(light->GetAttenuation(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(light->SetAttenuation(nullptr), IFX_E_NULL_ARGUMENT);
-  // Drawing waits for the render layer.
-  EXPECT_EQ(light->DrawColor(nullptr), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(light->DrawRange(nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(light->DrawColor(nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(light->DrawRange(nullptr), IFX_E_NULL_ARGUMENT);
 
   IFXPtr<IFXMarker> marker;
   EXPECT_EQ(light.Query(marker), IFX_SUCCESS);
   IFXPtr<IFXMaterialResource> material;
   EXPECT_EQ(light.Query(material), IFX_E_NOT_SUPPORTED);
+}
+
+// The colour goes to the device for every type, with the direction line
+// of a directional light; only point and spot lights draw their range.
+TEST(LightResource, DrawingHandsColourDirectionAndRange) {
+  const struct {
+    U32 type;
+    std::vector<std::string> color, range;
+  } cases[] = {
+      {kLightAmbient, {"SetLineColor(0.5,0.25,1,1)"}, {}},
+      {kLightDirectional, {"SetLineColor(0.5,0.25,1,1)", "DrawLines(2)"}, {}},
+      {kLightPoint, {"SetLineColor(0.5,0.25,1,1)"}, {"DrawLines(380)"}},
+      {kLightSpot, {"SetLineColor(0.5,0.25,1,1)"}, {"DrawLines(380)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    IFXPtr<IFXLightResource> light = NewLight();
+    light->SetType(c.type);
+    const Vector4 colour{0.5f, 0.25f, 1.0f, 0.0f};
+    light->SetColor(colour);
+    IFXPtr<fakes::RecordingRenderLayer> layer = fakes::Make<fakes::RecordingRenderLayer>();
+    ASSERT_EQ(light->DrawColor(layer.Get()), IFX_SUCCESS);
+    EXPECT_EQ(layer->calls, c.color);
+    if (c.type == kLightDirectional) {
+      EXPECT_EQ(layer->lines.at(0), (std::vector<Vector3>{{0, 0, 0}, {0, 0, -100}}));
+    }
+    layer->calls.clear();
+    ASSERT_EQ(light->DrawRange(layer.Get()), IFX_SUCCESS);
+    EXPECT_EQ(layer->calls, c.range);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "AuthorBone.h"
 #include "BoundingSphere.h"
 #include "CIFXModifier.h"
+#include "CollisionTree.h"
 #include "ComponentRegistry.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
@@ -124,12 +126,75 @@ TEST(CIFXModelDataTest, PlainValuesAreStored) {
   EXPECT_EQ(data->SetCollisionDirty(0), IFX_SUCCESS);
 }
 
-TEST(CIFXModelDataTest, CollisionTreesAreNotBuiltYet) {
+// Built at the first request, and again only once the mesh group or the
+// update records were replaced (or the tree was declared dirty).
+TEST(CIFXModelDataTest, TheCollisionTreeFollowsTheGeometry) {
   IFXPtr<IFXModelData> data = NewModelData();
-  CollisionTree* tree = reinterpret_cast<CollisionTree*>(&tree);
-  EXPECT_EQ(data->GetCollisionTree(&tree), IFX_E_NOT_SUPPORTED);
+  IFXPtr<IFXSceneGraph> sceneGraph = NewSceneGraph();
+  CollisionTree* tree = nullptr;
+  EXPECT_EQ(data->GetCollisionTree(&tree), IFX_E_NULL_ARGUMENT);  // no mesh group to build over
   EXPECT_EQ(tree, nullptr);
-  EXPECT_EQ(data->SetCollisionTree(reinterpret_cast<CollisionTree*>(&tree)), IFX_E_NOT_SUPPORTED);
+  const HandMesh triangle{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
+  ASSERT_EQ(data->SetMeshGroup(NewGroup({triangle}), sceneGraph.Get()), IFX_SUCCESS);
+  ASSERT_EQ(data->GetCollisionTree(&tree), IFX_SUCCESS);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetFaceCount(), 1u);
+
+  // A ray hit marks the triangle: a rebuilt tree has it unmarked again.
+  auto markTriangle = [&]() {
+    CollisionTree* current = nullptr;
+    ASSERT_EQ(data->GetCollisionTree(&current), IFX_SUCCESS);
+    const Vector3 origin{0.2f, 0.2f, 5.0f}, down{0, 0, -1};
+    ContactRecord* hit = nullptr;
+    ASSERT_EQ(current->IntersectRay(&origin, &down, &hit), 1);
+  };
+  auto rebuilt = [&]() {
+    CollisionTree* current = nullptr;
+    EXPECT_EQ(data->GetCollisionTree(&current), IFX_SUCCESS);
+    return current->GetNodeTriangle(0, 0).mark == 0;
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool rebuilds;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"change flags", [&] { data->SetChangeFlags(0); }, false},
+      {"bounds", [&] { data->SetBoundingSphere(0, 0, 0, 1); }, false},
+      {"mesh group", [&] { data->SetMeshGroup(NewGroup({triangle}), sceneGraph.Get()); }, true},
+      {"update records", [&] { data->SetUpdateRecordGroup(new UpdateRecordTable()); }, true},
+      {"dirty", [&] { data->SetCollisionDirty(1); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    markTriangle();
+    c.make();
+    EXPECT_EQ(rebuilt(), c.rebuilds);
+  }
+  // The null-out check comes after the rebuild.
+  markTriangle();
+  data->SetCollisionDirty(1);
+  EXPECT_EQ(data->GetCollisionTree(nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_TRUE(rebuilt());
+
+  // A tree handed over is the model data's from then on.
+  IFXMeshGroup* own = NewGroup({triangle, triangle});
+  CollisionTree* given = nullptr;
+  ASSERT_EQ(CollisionTree::Build(&given, 0, own), IFX_SUCCESS);
+  EXPECT_EQ(data->SetCollisionTree(nullptr), IFX_E_NULL_ARGUMENT);
+  ASSERT_EQ(data->SetCollisionTree(given), IFX_SUCCESS);
+  ASSERT_EQ(data->GetCollisionTree(&tree), IFX_SUCCESS);
+  EXPECT_EQ(tree, given);
+  EXPECT_EQ(tree->GetFaceCount(), 2u);
+  data.Reset();
+  delete own;
+
+  // Meshes without faces give no tree.
+  IFXPtr<IFXModelData> empty = NewModelData();
+  ASSERT_EQ(empty->SetMeshGroup(NewGroup({HandMesh{{0, 0, 0}, {}}}), sceneGraph.Get()), IFX_SUCCESS);
+  tree = reinterpret_cast<CollisionTree*>(&tree);
+  EXPECT_EQ(empty->GetCollisionTree(&tree), IFX_SUCCESS);
+  EXPECT_EQ(tree, nullptr);
 }
 
 TEST(CIFXModelDataTest, BoundsOfTheCurrentVertices) {

@@ -15,14 +15,16 @@
 #include "IFXStyle.h"
 #include "KitString.h"
 #include "MeshAdjacency.h"
-#include "ModelDataStub.h"
 #include "NeighborBuilder.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
+#include "SceneFakes.h"
 #include "UpdateRecordTable.h"
 
 namespace {
+
+using fakes::ModelDataStub;
 
 template <class T>
 IFXPtr<T> Make(const IFXCID& cid) {
@@ -392,13 +394,32 @@ TEST(CIFXModelResourceTest, UpdatePassesTheGeneratorParameterOver) {
   EXPECT_EQ(link->lastParam, static_cast<IFXModifierParam*>(plain.Get()));
 }
 
-TEST(CIFXModelResourceTest, RenderChecksItsArgumentsOnly) {
+TEST(CIFXModelResourceTest, RenderChecksItsArguments) {
   IFXPtr<IFXModelResource> resource = Make<IFXModelResource>(CID_CIFXModelResource);
   IFXModel* model = reinterpret_cast<IFXModel*>(&model);
   IFXView* view = reinterpret_cast<IFXView*>(&view);
   EXPECT_EQ(resource->Render(nullptr, nullptr, nullptr, 0, nullptr, view), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, view), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(resource->Render(nullptr, model, nullptr, 0, nullptr, view), IFX_E_NULL_ARGUMENT);  // no layer
+}
+
+// The automatic value is capped at the resolution count and a value that
+// is no number (an empty sphere, a view at the model: 0/0) counts as 0.
+TEST(CIFXModelResourceTest, TheAutomaticFactorStaysInItsRange) {
+  const F64 nan = std::numeric_limits<F64>::quiet_NaN();
+  const F64 infinity = std::numeric_limits<F64>::infinity();
+  const struct {
+    F64 value;
+    U32 count;
+    F32 factor;
+  } cases[] = {
+      {5.0, 10, 0.5f}, {10.0, 10, 1.0f}, {25.0, 10, 1.0f}, {infinity, 10, 1.0f}, {0.0, 10, 0.0f},
+      {-3.0, 10, 0.0f}, {-infinity, 10, 0.0f}, {nan, 10, 0.0f}, {4.0, 0, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(CIFXModelResource::FactorOfValue(c.value, c.count), c.factor);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "IFXSceneGraph.h"
 #include "IFXView.h"
 #include "MeshFactory.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
 
 namespace {
 
@@ -23,9 +25,6 @@ IFXPtr<T> Make(const IFXCID& cid) {
   return object;
 }
 
-// No render layer exists; the modifier only passes it on.
-int g_layerStandIn = 0;
-IFXRenderLayer* const kLayer = reinterpret_cast<IFXRenderLayer*>(&g_layerStandIn);
 
 class ModifierUVGeneratorTest : public ::testing::Test {
  protected:
@@ -48,7 +47,7 @@ class ModifierUVGeneratorTest : public ::testing::Test {
 
   CIFXModifierUVGenerator& Modifier() { return *static_cast<CIFXModifierUVGenerator*>(m_modifier.Get()); }
 
-  IFXRESULT Render() { return m_modifier->Render(kLayer, m_model.Get(), nullptr, 1, m_lights, m_view.Get()); }
+  IFXRESULT Render() { return m_modifier->Render(m_layer.Get(), m_model.Get(), nullptr, 1, m_lights, m_view.Get()); }
 
   // Layer 0's u of the square's vertex.
   F32 U(U32 vertex) {
@@ -74,6 +73,7 @@ class ModifierUVGeneratorTest : public ::testing::Test {
   IFXPtr<IFXModel> m_model = Make<IFXModel>(CID_CIFXModel);
   IFXPtr<IFXView> m_view = Make<IFXView>(CID_CIFXView);
   IFXLight* m_lights[1] = {nullptr};
+  IFXPtr<fakes::RecordingRenderLayer> m_layer = fakes::Make<fakes::RecordingRenderLayer>();
 };
 
 TEST_F(ModifierUVGeneratorTest, SettingsStartPlanarAndScheduleAGeneration) {
@@ -110,17 +110,17 @@ TEST_F(ModifierUVGeneratorTest, SettingsStartPlanarAndScheduleAGeneration) {
 }
 
 // Render generates once the modifier has a scene graph, then draws through
-// the modifier base (which needs the render layer).
+// the modifier base (which fails here: the scene graph is not initialised).
 TEST_F(ModifierUVGeneratorTest, RenderGeneratesTheLayerOnceItHasAGenerator) {
   EXPECT_EQ(m_modifier->Render(nullptr, m_model.Get(), nullptr, 1, m_lights, m_view.Get()), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(m_modifier->Render(kLayer, nullptr, nullptr, 1, m_lights, m_view.Get()), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(m_modifier->Render(kLayer, m_model.Get(), nullptr, 1, nullptr, m_view.Get()), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(m_modifier->Render(kLayer, m_model.Get(), nullptr, 1, m_lights, nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(m_modifier->Render(m_layer.Get(), nullptr, nullptr, 1, m_lights, m_view.Get()), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(m_modifier->Render(m_layer.Get(), m_model.Get(), nullptr, 1, nullptr, m_view.Get()), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(m_modifier->Render(m_layer.Get(), m_model.Get(), nullptr, 1, m_lights, nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(Render(), IFX_E_NOT_SET_UP);
   EXPECT_EQ(U(3), 0.0f);
 
   ASSERT_EQ(m_modifier->SetSceneGraph(m_sceneGraph.Get()), IFX_SUCCESS);
-  EXPECT_EQ(Render(), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(Render(), IFX_E_NOT_SET_UP);  // drawing needs the scene graph's palettes
   EXPECT_FLOAT_EQ(U(3), 0.99f);
   EXPECT_EQ(Modifier().IsDirty(), 0u);
 
@@ -129,7 +129,7 @@ TEST_F(ModifierUVGeneratorTest, RenderGeneratesTheLayerOnceItHasAGenerator) {
   given.m[3] = 1.0f;
   ASSERT_EQ(m_modifier->SetTextureTransform(&given), IFX_SUCCESS);
   EXPECT_EQ(Modifier().IsDirty(), 1u);
-  EXPECT_EQ(Render(), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(Render(), IFX_E_NOT_SET_UP);  // drawing needs the scene graph's palettes
   EXPECT_FLOAT_EQ(U(0), 0.01f - 1.0f);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ModifierUVGeneratorTest, RenderGeneratesTheLayerOnceItHasAGenerator) {
 // 0x20 of the model data generates again.
 TEST_F(ModifierUVGeneratorTest, SettingsAndGeometryChangesGenerateAgain) {
   ASSERT_EQ(m_modifier->SetSceneGraph(m_sceneGraph.Get()), IFX_SUCCESS);
-  EXPECT_EQ(Render(), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(Render(), IFX_E_NOT_SET_UP);  // drawing needs the scene graph's palettes
   const struct {
     const char* what;
     U32 changeFlags;
@@ -170,7 +170,7 @@ TEST_F(ModifierUVGeneratorTest, SettingsAndGeometryChangesGenerateAgain) {
       ASSERT_EQ(c.setting(*m_modifier), IFX_SUCCESS);
     }
     ClearLayer();
-    EXPECT_EQ(Render(), IFX_E_NOT_SUPPORTED);
+    EXPECT_EQ(Render(), IFX_E_NOT_SET_UP);  // drawing needs the scene graph's palettes
     if (c.generates) {
       EXPECT_FLOAT_EQ(U(3), 0.99f);
     } else {

@@ -15,11 +15,15 @@
 #include "IFXTextureObject.h"
 #include "Matrix4x4.h"
 #include "MeshFactory.h"
-#include "SceneTestKit.h"
+#include "MeshLayerRecord.h"
+#include "MeshTestKit.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
+#include "TextureTestKit.h"
 
 namespace {
 
-using scene_test::TestMarker;
+using fakes::FakeMarker;
 
 template <class T>
 IFXPtr<T> Make(const IFXCID& cid) {
@@ -94,7 +98,7 @@ TEST_F(ShaderLitTextureTest, ANewShaderHasItsDefaultsOnEveryLayer) {
   void* other = &other;
   EXPECT_EQ(m_shader->QueryInterface(IID_IFXShaderParticle, &other), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(m_shader->Render(nullptr, nullptr, nullptr, 0), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_shader->Render(nullptr, nullptr, nullptr, 0), IFX_E_NOT_SET_UP);  // no shader data
 }
 
 // By channel, a setting goes to the lowest layer bit of the channel's high
@@ -358,8 +362,8 @@ class ShaderInSceneTest : public ShaderLitTextureTest {
   }
 
   IFXPtr<IFXSceneGraph> m_sceneGraph = Make<IFXSceneGraph>(CID_CIFXSceneGraph);
-  IFXPtr<TestMarker<IFXMarker>> m_material = scene_test::Make<TestMarker<IFXMarker>>();
-  IFXPtr<TestMarker<IFXMarker>> m_texture = scene_test::Make<TestMarker<IFXMarker>>();
+  IFXPtr<FakeMarker<IFXMarker>> m_material = fakes::Make<FakeMarker<IFXMarker>>();
+  IFXPtr<FakeMarker<IFXMarker>> m_texture = fakes::Make<FakeMarker<IFXMarker>>();
 };
 
 TEST_F(ShaderInSceneTest, MarkReachesTheMaterialAndTheTextures) {
@@ -456,6 +460,185 @@ TEST_F(ShaderInSceneTest, IsTransparentFollowsTheMaterialAndTheAlphaLayers) {
   EXPECT_EQ(m_shader->IsTransparent(), 1u);
   ASSERT_EQ(m_shader->SetSceneGraph(nullptr), IFX_SUCCESS);
   EXPECT_EQ(m_shader->IsTransparent(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The render pass: one square drawn through a recording layer with the
+// material of entry 1 and the textures the used layers name.
+
+class ShaderRenderTest : public ShaderInSceneTest {
+ protected:
+  void SetUp() override {
+    ShaderInSceneTest::SetUp();
+    ASSERT_EQ(m_materialResource->SetDiffuse({0.2f, 0.3f, 0.4f, 1.0f}), IFX_SUCCESS);
+    ASSERT_EQ(m_materialResource->SetEmission({0.1f, 0.0f, 0.0f, 1.0f}), IFX_SUCCESS);
+    ASSERT_EQ(m_materialResource->SetOpacity(0.6f), IFX_SUCCESS);
+    ASSERT_EQ(m_materialResource->SetReflectivity(0.8f), IFX_SUCCESS);
+    IFXPtr<IFXPalette> materials;
+    ASSERT_EQ(m_sceneGraph->GetPalette(kMaterialPalette, materials.ReceiveTyped()), IFX_SUCCESS);
+    ASSERT_EQ(materials->SetResource(1, m_materialResource.Get()), IFX_SUCCESS);
+    m_rgba = AddTexture("rgba", 4);
+    m_rgb = AddTexture("rgb", 3);
+
+    FillGroup(m_group, {HandMesh{{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, {0, 1, 2, 0, 2, 3}}});
+    m_entry.group = &m_group;
+    m_entry.worldTransform = &m_world;
+    ASSERT_EQ(m_data->SetWord3(reinterpret_cast<std::uintptr_t>(&m_entry)), IFX_SUCCESS);
+    ASSERT_EQ(m_data->SetWord6(reinterpret_cast<std::uintptr_t>(&m_recordWord)), IFX_SUCCESS);
+    ASSERT_EQ(m_shader->SetShaderData(m_data.Get()), IFX_SUCCESS);
+    ASSERT_EQ(m_shader->SetMaterialID(1), IFX_SUCCESS);
+  }
+
+  // A texture of 2 x 2 pixels of `format` bytes in the texture palette.
+  IFXPtr<IFXTextureObject> AddTexture(const char* name, U8 format) {
+    IFXPtr<IFXTextureManager> manager;
+    EXPECT_EQ(m_sceneGraph->GetTextureManager(manager.ReceiveTyped()), IFX_SUCCESS);
+    IFXPtr<IFXTextureObject> texture;
+    IFXPtr<IFXTextureImage> image;
+    EXPECT_EQ(manager->CreateTextureObject(texture.ReceiveTyped()), IFX_SUCCESS);
+    EXPECT_EQ(manager->CreateTextureImage(texture.Get(), 5, image.ReceiveTyped()), IFX_SUCCESS);
+    const TextureImageDesc desc = texture_kit::Describe(name, 2, 2, format);
+    const std::vector<U8> pixels = texture_kit::Pattern(2, 2, format);
+    EXPECT_EQ(image->SetImage(&desc, pixels.data()), IFX_SUCCESS);
+    Add(kTexturePalette, name, texture.Get());
+    return texture;
+  }
+
+  U32 TextureIndex(const char* name) {
+    IFXPtr<IFXPalette> palette;
+    EXPECT_EQ(m_sceneGraph->GetPalette(kTexturePalette, palette.ReceiveTyped()), IFX_SUCCESS);
+    U32 index = 0;
+    EXPECT_EQ(palette->FindByText(name, &index), IFX_SUCCESS);
+    return index;
+  }
+
+  IFXPtr<IFXMaterialResource> m_materialResource = Make<IFXMaterialResource>(CID_CIFXMaterialResource);
+  IFXPtr<IFXTextureObject> m_rgba, m_rgb;
+  IFXPtr<IFXShaderData> m_data = Make<IFXShaderData>(CID_CIFXShaderData);
+  IFXPtr<fakes::RecordingRenderLayer> m_layer = fakes::Make<fakes::RecordingRenderLayer>();
+  IFXMeshGroup m_group;
+  Matrix4x4 m_world;
+  ShaderMeshEntry m_entry;
+  MeshLayerRecord m_record;
+  MeshLayerRecord* m_recordWord = &m_record;
+};
+
+// The material with its opacity as the diffuse alpha, the textures of the
+// used layers on their units, then white diffuse for the textured mesh; the
+// alpha bits follow the textures' formats.
+TEST_F(ShaderRenderTest, MaterialTexturesAndAlphaBits) {
+  ASSERT_EQ(m_shader->SetChannels(kChannelMaterial | 0x70000), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetLayerTextureID(0, TextureIndex("rgba")), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetLayerTextureID(1, TextureIndex("rgb")), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetLayerTextureID(2, 40), IFX_SUCCESS);  // no entry: the unit stays empty
+  ASSERT_EQ(m_shader->SetLayerTextureID(3, TextureIndex("rgba")), IFX_SUCCESS);  // not a used layer
+  ASSERT_EQ(m_shader->SetLayerRepeat(1, 0), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetLayerBlendFunction(1, 4), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetAlphaTextureLayers(0x20000 | 0x40000 | 0x80000), IFX_SUCCESS);
+
+  ASSERT_EQ(m_shader->Render(m_layer.Get(), nullptr, nullptr, 0), IFX_SUCCESS);
+  EXPECT_EQ(m_shader->GetAlphaTextureLayers(), 0x10000u);
+  std::uintptr_t word = 0;
+  ASSERT_EQ(m_data->GetWord7(&word), IFX_SUCCESS);
+  EXPECT_EQ(word, 1u);  // the material ID
+
+  ASSERT_EQ(m_layer->materials.size(), 2u);
+  const RenderMaterial& material = m_layer->materials[0];
+  EXPECT_EQ(material.diffuse, (Vector4{0.2f, 0.3f, 0.4f, 0.6f}));
+  EXPECT_EQ(material.emission, (Vector4{0.1f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(material.shininess, 0.8f);
+  EXPECT_EQ(m_layer->materials[1].diffuse, (Vector4{1.0f, 1.0f, 1.0f, 0.6f}));
+  EXPECT_EQ(m_layer->materials[1].emission, material.emission);
+
+  ASSERT_EQ(m_layer->bound.size(), 2u);
+  EXPECT_EQ(m_layer->bound[0].unit, 0u);
+  EXPECT_EQ(m_layer->bound[0].texture, IFXIdentityOf(m_rgba.Get()));
+  EXPECT_EQ(m_layer->bound[1].unit, 1u);
+  EXPECT_EQ(m_layer->bound[1].texture, IFXIdentityOf(m_rgb.Get()));
+  EXPECT_EQ(m_layer->units.at(0).repeat, 1u);
+  EXPECT_EQ(m_layer->units.at(1).repeat, 0u);
+  EXPECT_EQ(m_layer->units.at(1).blendFunction, 4u);
+  EXPECT_EQ(m_layer->units.count(2), 0u);
+
+  ASSERT_EQ(m_layer->meshes.size(), 1u);
+  EXPECT_EQ(m_layer->meshes[0].entry, reinterpret_cast<std::uintptr_t>(&m_entry));
+  const long drawn = m_layer->Find("DrawMesh");
+  EXPECT_LT(m_layer->Find("Enable(7,0)"), m_layer->Find("SetMaterial"));
+  EXPECT_GT(m_layer->Find("Disable(2,0)"), drawn);
+  EXPECT_GT(m_layer->Find("Disable(2,1)"), drawn);
+  EXPECT_EQ(m_layer->Find("Disable(2,2)"), -1);
+  EXPECT_EQ(m_layer->Find("SetDrawMode(1)"), -1);
+}
+
+// A planar layer writes its coordinates into the mesh (a copy with room for
+// them takes the mesh's place) and leaves what it used in the layer record.
+TEST_F(ShaderRenderTest, AGeneratingLayerFillsTheRecord) {
+  ASSERT_EQ(m_shader->SetChannels(kChannelMaterial | 0x10000), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetLayerTextureID(0, TextureIndex("rgb")), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetLayerTextureMode(0, 1), IFX_SUCCESS);  // planar
+  Matrix4x4 transform;
+  transform.Scale(2.0f, 2.0f, 1.0f);
+  ASSERT_EQ(m_shader->SetLayerTextureTransform(0, &transform), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->Render(m_layer.Get(), nullptr, nullptr, 0), IFX_SUCCESS);
+  EXPECT_EQ(m_record.modes[0], static_cast<U32>(kMapperPlanar));
+  EXPECT_EQ(m_record.textureTransforms[0], transform);
+  EXPECT_EQ(m_record.modes[1], MeshLayerRecord::kNoGeneration);
+  ASSERT_EQ(m_layer->meshes.size(), 1u);
+  EXPECT_EQ(m_layer->meshes[0].mesh, m_group.GetMesh(0));
+  MeshAttributes attributes = 0;
+  EXPECT_GE(MeshLayerCount(m_group.GetMesh(0)->GetAttributes(attributes)), 1u);
+  EXPECT_EQ(m_layer->units.at(0).textureTransform, transform);
+}
+
+// The channel bits that change how the mesh is drawn, and a disabled shader
+// that still runs the next one.
+TEST_F(ShaderRenderTest, ChannelBitsAndTheNextShader) {
+  ASSERT_EQ(m_shader->SetLayerTextureID(0, TextureIndex("rgb")), IFX_SUCCESS);
+  const struct {
+    const char* what;
+    U32 channels;
+    std::vector<std::string> around;  // what comes before and after the mesh
+    U32 materials;
+  } cases[] = {
+      {"diffuse tint", kChannelMaterial | kChannelDiffuseTint | 0x10000, {}, 1},
+      {"lines", kChannelMaterial | kChannelLines, {"SetDrawMode(1)", "SetDrawMode(0)"}, 1},
+      {"points", kChannelMaterial | kChannelPoints, {"SetDrawMode(2)", "SetDrawMode(0)"}, 1},
+      {"lines before points", kChannelLines | kChannelPoints, {"SetDrawMode(1)", "SetDrawMode(0)"}, 0},
+      {"render state", kChannelMaterial | kChannelRenderState, {"Enable(8,0)", "Disable(8,0)"}, 1},
+      {"no material", 0x10000, {"Disable(7,0)", "Disable(2,0)"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_layer->calls.clear();
+    m_layer->materials.clear();
+    ASSERT_EQ(m_shader->SetChannels(c.channels), IFX_SUCCESS);
+    ASSERT_EQ(m_shader->Render(m_layer.Get(), nullptr, nullptr, 0), IFX_SUCCESS);
+    EXPECT_EQ(m_layer->materials.size(), c.materials);
+    const long drawn = m_layer->Find("DrawMesh");
+    ASSERT_GE(drawn, 0);
+    if (!c.around.empty()) {
+      EXPECT_LT(m_layer->Find(c.around[0]), drawn);
+      EXPECT_GT(m_layer->Find(c.around[1], static_cast<std::size_t>(drawn)), drawn);
+    }
+  }
+
+  // Disabled: nothing of its own is drawn, the next shader draws with the
+  // same shader data.
+  IFXPtr<IFXShaderLitTexture> next = Make<IFXShaderLitTexture>(CID_CIFXShaderLitTexture);
+  ASSERT_EQ(next->SetSceneGraph(m_sceneGraph.Get()), IFX_SUCCESS);
+  ASSERT_EQ(next->SetChannels(kChannelLines), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetNextShader(next.Get()), IFX_SUCCESS);
+  ASSERT_EQ(m_shader->SetChannels(kChannelMaterial | kChannelPoints), IFX_SUCCESS);
+  m_shader->SetEnabled(0);
+  m_layer->calls.clear();
+  m_layer->meshes.clear();
+  ASSERT_EQ(m_shader->Render(m_layer.Get(), nullptr, nullptr, 0), IFX_SUCCESS);
+  ASSERT_EQ(m_layer->meshes.size(), 1u);
+  EXPECT_LT(m_layer->Find("SetDrawMode(0)"), m_layer->Find("SetDrawMode(1)"));  // its own mode undone first
+  IFXShaderData* data = nullptr;
+  ASSERT_EQ(next->GetShaderData(&data), IFX_SUCCESS);
+  EXPECT_EQ(data, m_data.Get());
+  EXPECT_EQ(m_shader->Render(nullptr, nullptr, nullptr, 0), IFX_E_NULL_ARGUMENT);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "IFXTextureManager.h"
 #include "IFXTextureObject.h"
 #include "MemoryHooks.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
 #include "TextureBlocks.h"
 #include "TextureTestKit.h"
 
@@ -402,8 +404,6 @@ TEST_F(TextureImageTest, PrepareImage) {
   ASSERT_EQ(m_image->SetCompressed(1), IFX_SUCCESS);
   EXPECT_EQ(m_source->IsDirty(nullptr), 1u);
   U32 w = 0, h = 0, f = 0;
-  IFXRenderLayer* device = reinterpret_cast<IFXRenderLayer*>(0x10);
-  EXPECT_EQ(m_source->PrepareImage(&w, &h, &f, nullptr, device), IFX_E_NOT_SUPPORTED);
   IFXPtr<IFXTextureMap> map;
   ASSERT_EQ(m_source->PrepareImage(&w, &h, &f, map.ReceiveTyped(), nullptr), IFX_SUCCESS);
   EXPECT_EQ(w, 4u);
@@ -411,6 +411,31 @@ TEST_F(TextureImageTest, PrepareImage) {
   EXPECT_EQ(f, 4u);
   EXPECT_EQ(map->IsSize(4, 3, 4), 1);
   EXPECT_EQ(m_source->IsDirty(nullptr), 0u);
+}
+
+// With a device each size is clamped to the device's largest and becomes
+// the nearest power of two, a tie going to the smaller.
+TEST_F(TextureImageTest, PrepareImageFitsTheDevice) {
+  ASSERT_EQ(Set(Describe("d", 4, 3, 3), Pattern(4, 3, 3)), IFX_SUCCESS);
+  IFXPtr<fakes::RecordingRenderLayer> device = fakes::Make<fakes::RecordingRenderLayer>();
+  device->maxTextureWidth = 1024;
+  device->maxTextureHeight = 128;
+  const struct {
+    U32 width, height, fittedWidth, fittedHeight;
+  } cases[] = {
+      {383, 3, 256, 2}, {384, 1, 256, 1}, {385, 2, 512, 2}, {4000, 1000, 1024, 128}, {5, 7, 4, 8}, {0, 0, 4, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    U32 w = c.width, h = c.height, f = 0;
+    IFXPtr<IFXTextureMap> map;
+    ASSERT_EQ(m_source->PrepareImage(&w, &h, &f, map.ReceiveTyped(), device.Get()), IFX_SUCCESS);
+    EXPECT_EQ(w, c.fittedWidth);
+    EXPECT_EQ(h, c.fittedHeight);
+    EXPECT_EQ(f, 3u);
+    EXPECT_EQ(map->IsSize(c.fittedWidth, c.fittedHeight, 3), 1);
+  }
+  EXPECT_EQ(CIFXTextureImage::NearestPowerOfTwo(0xC0000001u), 0x80000000u);
 }
 
 // The stored size is the image's from then on: the map follows it at once,

@@ -8,9 +8,13 @@
 #include "IFXTextureImage.h"
 #include "IFXTextureObject.h"
 #include "LiveTextureList.h"
-#include "TextureStubs.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
 
 namespace {
+
+using fakes::TextureObjectStub;
+using fakes::TextureUsageStub;
 
 IFXPtr<IFXTextureManager> MakeManager() {
   IFXPtr<IFXTextureManager> manager;
@@ -140,7 +144,10 @@ TEST(TextureManager, CreatingImages) {
   EXPECT_EQ(second, nullptr);
 
   EXPECT_EQ(manager->NotifyDevice(nullptr), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(manager->NotifyDevice(kDevice), IFX_E_NOT_SUPPORTED);
+  IFXPtr<fakes::RecordingRenderLayer> device = fakes::Make<fakes::RecordingRenderLayer>();
+  device->notifyResult = IFX_E_MISSING_DATA;
+  EXPECT_EQ(manager->NotifyDevice(device.Get()), IFX_E_MISSING_DATA);
+  EXPECT_EQ(device->calls, std::vector<std::string>{"Notify(3,0)"});
 }
 
 // An object that reports a failure of its own.

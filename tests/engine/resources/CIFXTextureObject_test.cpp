@@ -9,6 +9,8 @@
 #include "IFXMarker.h"
 #include "IFXTextureManager.h"
 #include "LiveTextureList.h"
+#include "RecordingRenderLayer.h"
+#include "SceneFakes.h"
 #include "TestAllocators.h"
 #include "TextureTestKit.h"
 
@@ -262,12 +264,92 @@ TEST_F(TextureObjectTest, UsageCountersAndTheRenderSide) {
   EXPECT_EQ(usage.GetUsage(nullptr, &b, &c), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(usage.SetUsageShare(0.5f), IFX_SUCCESS);
 
-  IFXRenderLayer* device = reinterpret_cast<IFXRenderLayer*>(0x10);
-  EXPECT_EQ(m_object->BindToDevice(device, 0), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_object->UnbindFromDevice(device), IFX_E_NOT_SUPPORTED);
+  // Without an image nothing can be uploaded.
+  IFXPtr<fakes::RecordingRenderLayer> device = fakes::Make<fakes::RecordingRenderLayer>();
+  EXPECT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_E_TEXTURE_NULL_IMAGE);
+  EXPECT_EQ(m_object->BindToDevice(nullptr, 0), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(m_object->UnbindFromDevice(device.Get()), IFX_SUCCESS);
+  EXPECT_EQ(m_object->UnbindFromDevice(nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_TRUE(device->calls.empty());
   IFXPtr<IFXImageSource> source;
   m_object.Query(source);
-  EXPECT_EQ(source->IsDirty(device), 0u);
+  EXPECT_EQ(source->IsDirty(device.Get()), 1u);  // not uploaded there
+}
+
+// Uploading lists the texture once however often it is bound; each binding
+// counts one use. Unbinding releases it on its device, and marking the
+// texture changed or destroying it takes it off the list.
+TEST_F(TextureObjectTest, BindingToADeviceListsTheTexture) {
+  IFXPtr<IFXTextureImage> image = AttachImage(4, 2);
+  IFXPtr<fakes::RecordingRenderLayer> device = fakes::Make<fakes::RecordingRenderLayer>();
+  IFXPtr<fakes::RecordingRenderLayer> other = fakes::Make<fakes::RecordingRenderLayer>();
+  IFXPtr<IFXImageSource> source;
+  m_object.Query(source);
+  ASSERT_EQ(m_object->BindToDevice(device.Get(), 2), IFX_SUCCESS);
+  ASSERT_EQ(m_object->BindToDevice(device.Get(), 3), IFX_SUCCESS);
+  EXPECT_EQ(LiveTextureList::Count(), 1u);
+  EXPECT_EQ(LiveTextureList::At(0), static_cast<IFXTextureUsage*>(&Object()));
+  ASSERT_EQ(device->bound.size(), 2u);
+  EXPECT_EQ(device->bound[1].unit, 3u);
+  EXPECT_EQ(device->bound[1].texture, IFXIdentityOf(m_object.Get()));
+  EXPECT_NE(device->bound[1].map, nullptr);
+  U32 a = 0, b = 0, c = 0;
+  Object().GetUsage(&a, &b, &c);
+  EXPECT_EQ(a, 2u);
+  EXPECT_EQ(Object().GetDevice(), device.Get());
+  EXPECT_EQ(source->IsDirty(device.Get()), 0u);
+  EXPECT_EQ(source->IsDirty(other.Get()), 1u);
+
+  // Unbinding from another device releases nothing there but still drops
+  // the record.
+  ASSERT_EQ(m_object->UnbindFromDevice(other.Get()), IFX_SUCCESS);
+  EXPECT_TRUE(other->released.empty());
+  EXPECT_EQ(LiveTextureList::Count(), 0u);
+  ASSERT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_SUCCESS);
+  ASSERT_EQ(m_object->UnbindFromDevice(device.Get()), IFX_SUCCESS);
+  EXPECT_EQ(device->released, std::vector<IFXBaseInterface*>{IFXIdentityOf(m_object.Get())});
+  EXPECT_EQ(LiveTextureList::Count(), 0u);
+  EXPECT_EQ(Object().GetDevice(), nullptr);
+
+  ASSERT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_SUCCESS);
+  ASSERT_EQ(SetWord(kWidth, 4), IFX_SUCCESS);  // marks the texture changed
+  EXPECT_EQ(LiveTextureList::Count(), 0u);
+  EXPECT_EQ(source->IsDirty(device.Get()), 1u);
+
+  // A device that refuses the upload lists nothing.
+  device->bindResult = IFX_E_NO_MEMORY;
+  EXPECT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_E_NO_MEMORY);
+  EXPECT_EQ(LiveTextureList::Count(), 0u);
+  device->bindResult = IFX_SUCCESS;
+  ASSERT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_SUCCESS);
+  image.Reset();
+  source.Reset();
+  m_parameters.Reset();
+  m_object.Reset();
+  EXPECT_EQ(LiveTextureList::Count(), 0u);
+}
+
+// The manager's rebalancing hands each bound texture its share of the uses.
+TEST_F(TextureObjectTest, TickHandsTheSharesToTheBoundTextures) {
+  IFXPtr<IFXTextureImage> image = AttachImage(2, 2);
+  IFXPtr<IFXTextureObject> second;
+  ASSERT_EQ(m_manager->CreateTextureObject(second.ReceiveTyped()), IFX_SUCCESS);
+  IFXPtr<IFXTextureImage> secondImage;
+  ASSERT_EQ(m_manager->CreateTextureImage(second.Get(), 5, secondImage.ReceiveTyped()), IFX_SUCCESS);
+  const TextureImageDesc desc = Describe("s", 2, 2, 3);
+  const std::vector<U8> pixels = Pattern(2, 2, 3);
+  ASSERT_EQ(secondImage->SetImage(&desc, pixels.data()), IFX_SUCCESS);
+  IFXPtr<fakes::RecordingRenderLayer> device = fakes::Make<fakes::RecordingRenderLayer>();
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(m_object->BindToDevice(device.Get(), 0), IFX_SUCCESS);
+  ASSERT_EQ(second->BindToDevice(device.Get(), 1), IFX_SUCCESS);
+  ASSERT_EQ(m_manager->SetTickDivider(0), IFX_SUCCESS);
+  ASSERT_EQ(m_manager->Tick(device.Get()), IFX_SUCCESS);
+  EXPECT_EQ(Object().GetUsageShare(), 0.75f);
+  EXPECT_EQ(static_cast<CIFXTextureObject*>(second.Get())->GetUsageShare(), 0.25f);
+  second.Reset();
+  secondImage.Reset();
+  EXPECT_EQ(LiveTextureList::Count(), 1u);
+  ASSERT_EQ(m_object->UnbindFromDevice(device.Get()), IFX_SUCCESS);
 }
 
 // An object listed (twice) leaves the list when it goes away.

@@ -7,11 +7,11 @@
 #include "IFXLightResource.h"
 #include "IFXStyle.h"
 #include "IFXView.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 
 namespace {
 
-using namespace scene_test;
+using namespace fakes;
 
 static_assert(sizeof(CollisionWord) == sizeof(void*), "the collision word holds an interface pointer");
 
@@ -26,8 +26,8 @@ class ModelTest : public ::testing::Test {
   }
   // A model resource with meshes of these face counts, named in the model
   // palette; its index.
-  U32 Resource(const std::vector<U32>& faces, IFXPtr<TestModelResource>* out = nullptr) {
-    IFXPtr<TestModelResource> resource = Make<TestModelResource>();
+  U32 Resource(const std::vector<U32>& faces, IFXPtr<FakeModelResource>* out = nullptr) {
+    IFXPtr<FakeModelResource> resource = Make<FakeModelResource>();
     resource->SetSceneGraph(m_scene.Get());
     if (!faces.empty()) resource->Data().SetMeshes(faces);
     if (out) *out = resource;
@@ -49,7 +49,7 @@ class ModelTest : public ::testing::Test {
     return count;
   }
 
-  IFXPtr<TestSceneGraph> m_scene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> m_scene = Make<FakeSceneGraph>();
   U32 m_resources = 0;
 };
 
@@ -120,7 +120,7 @@ TEST_F(ModelTest, SettersStoreTheirWords) {
 // A model takes its node-palette name as its style name; the style is made
 // with one shader index 0 per mesh, and shared by name.
 TEST_F(ModelTest, TheStyleIsNamedAfterTheNodeAndSharedByName) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1, 2, 3}, &resource);
   IFXPtr<IFXModel> box = Model("Box");
   EXPECT_EQ(box->SetResourceIndex(index), IFX_SUCCESS);
@@ -142,7 +142,7 @@ TEST_F(ModelTest, TheStyleIsNamedAfterTheNodeAndSharedByName) {
 }
 
 TEST_F(ModelTest, NoStyleIsMadeForAResourceWithoutMeshes) {
-  IFXPtr<TestModelResource> empty, none;
+  IFXPtr<FakeModelResource> empty, none;
   const U32 emptyIndex = Resource({}, &empty);
   empty->Data().SetMeshes({});
   const U32 noneIndex = Resource({}, &none);
@@ -158,7 +158,7 @@ TEST_F(ModelTest, NoStyleIsMadeForAResourceWithoutMeshes) {
 // Moving to a resource with more meshes keeps the shaders of the meshes both
 // have and gives the new ones shader 0.
 TEST_F(ModelTest, ARebindCarriesTheShadersOver) {
-  IFXPtr<TestModelResource> two, four;
+  IFXPtr<FakeModelResource> two, four;
   const U32 twoIndex = Resource({1, 1}, &two);
   const U32 fourIndex = Resource({1, 1, 1, 1}, &four);
   IFXPtr<IFXModel> model = Model("Carried");
@@ -191,7 +191,7 @@ TEST_F(ModelTest, AFailedRebindIsTriedAgainLater) {
 
 // A style that cannot be made leaves no half-made entry behind.
 TEST_F(ModelTest, AStyleThatCannotBeMadeLeavesNoEntry) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1, 1}, &resource);
   IFXPtr<IFXModel> model = Model("Unstyled");
   {
@@ -205,7 +205,7 @@ TEST_F(ModelTest, AStyleThatCannotBeMadeLeavesNoEntry) {
 }
 
 TEST_F(ModelTest, RefreshStyleTakesTheEntrysName) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1}, &resource);
   const U32 chosen = resource->Data().AddStyle("Chosen", {3}, m_scene.Get());
   IFXPtr<IFXModel> model = Model("Named");
@@ -223,7 +223,7 @@ TEST_F(ModelTest, ANewResourceDropsTheParameterChainAndTheCollisionWord) {
   const U32 second = Resource({1});
   IFXPtr<IFXModel> model = Model("Switch");
   model->SetResourceIndex(first);
-  model->AppendModifierParam(Make<TestModifierParam>().Get());
+  model->AppendModifierParam(Make<FakeModifierParam>().Get());
   model->SetCollisionFlag(1);
 
   EXPECT_EQ(model->SetResourceIndex(first), IFX_SUCCESS);
@@ -246,7 +246,7 @@ TEST_F(ModelTest, ANewResourceDropsTheParameterChainAndTheCollisionWord) {
 // Marks and priorities
 
 TEST_F(ModelTest, AModelMarksItsResource) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1}, &resource);
   const U32 empty = m_scene->Add(kModelPalette, "empty", nullptr);
   IFXPtr<IFXModel> model = Model("Marked");
@@ -265,7 +265,7 @@ TEST_F(ModelTest, AModelMarksItsResource) {
 // A model only ever lowers its resource's priority; a light passes its
 // caller's choice on.
 TEST_F(ModelTest, PrioritiesReachTheResources) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1}, &resource);
   IFXPtr<IFXModel> model = Model("Prior");
   model->SetResourceIndex(index);
@@ -325,7 +325,7 @@ TEST_F(ModelTest, ALightAndItsResource) {
 
   light->SetLightResourceIndex(40);  // names nothing: no failure
   EXPECT_EQ(light->Mark(), IFX_SUCCESS);
-  EXPECT_EQ(light->DisableLight(nullptr, 0), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(light->DisableLight(nullptr, 0), IFX_E_NULL_ARGUMENT);
   light->ApplyLight(nullptr, 0);
 
   IFXPtr<IFXModel> notModel;
@@ -336,7 +336,7 @@ TEST_F(ModelTest, ALightAndItsResource) {
 // Bounds
 
 TEST_F(ModelTest, TheSphereIsCarriedIntoWorldSpaceAndMergedUpwards) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1}, &resource);
   resource->Data().sphere = {{1, 2, 3}, 2};
   IFXPtr<IFXNode> group = Create<IFXNode>(CID_CIFXGroup);
@@ -344,7 +344,7 @@ TEST_F(ModelTest, TheSphereIsCarriedIntoWorldSpaceAndMergedUpwards) {
   IFXPtr<IFXModel> model = Model("Bounded");
   model->SetParent(group.Get());
   model->SetResourceIndex(index);
-  IFXPtr<TestModifierParam> param = Make<TestModifierParam>();
+  IFXPtr<FakeModifierParam> param = Make<FakeModifierParam>();
   model->AppendModifierParam(param.Get());
   Matrix4x4 m;
   m.m[0] = 2.0f;  // x axis twice as long
@@ -374,7 +374,7 @@ TEST_F(ModelTest, TheSphereIsCarriedIntoWorldSpaceAndMergedUpwards) {
 
 // An empty sphere is brought up to date when it is asked for.
 TEST_F(ModelTest, GetBoundingSphereUpdatesAnEmptySphere) {
-  IFXPtr<TestModelResource> resource;
+  IFXPtr<FakeModelResource> resource;
   const U32 index = Resource({1}, &resource);
   IFXPtr<IFXModel> model = Model("Lazy");
   model->SetResourceIndex(index);
@@ -408,10 +408,10 @@ TEST_F(ModelTest, FaceCountsAddUpOverTheSubtree) {
 
 class GatherTest : public ModelTest {
  protected:
-  static std::vector<IFXModel*> Gathered(const TestModelGroup& group) {
+  static std::vector<IFXModel*> Gathered(const FakeModelGroup& group) {
     return std::vector<IFXModel*>(group.models, group.models + group.count);
   }
-  ScopedFactory m_groups{CID_CIFXModelGroup, MakeFactory<TestModelGroup>};
+  ScopedFactory m_groups{CID_CIFXModelGroup, MakeFactory<FakeModelGroup>};
 };
 
 TEST_F(GatherTest, CollisionModelsAreGatheredChildrenFirst) {
@@ -430,28 +430,30 @@ TEST_F(GatherTest, CollisionModelsAreGatheredChildrenFirst) {
 
   for (IFXModel* model : {a.Get(), c.Get(), d.Get()}) model->SetCollisionFlag(1);
   ASSERT_EQ(root->GetModelGroup(&out), IFX_SUCCESS);
-  EXPECT_EQ(Gathered(*static_cast<TestModelGroup*>(out)), (std::vector<IFXModel*>{d.Get(), a.Get(), c.Get()}));
+  EXPECT_EQ(Gathered(*static_cast<FakeModelGroup*>(out)), (std::vector<IFXModel*>{d.Get(), a.Get(), c.Get()}));
 
   // Each node keeps its own gathering: a second node's walk leaves the first
   // group's models as they were.
   IFXModelGroup* inner = nullptr;
   ASSERT_EQ(a->GetModelGroup(&inner), IFX_SUCCESS);
-  EXPECT_EQ(Gathered(*static_cast<TestModelGroup*>(inner)), std::vector<IFXModel*>{d.Get()});
-  EXPECT_EQ(Gathered(*static_cast<TestModelGroup*>(out)), (std::vector<IFXModel*>{d.Get(), a.Get(), c.Get()}));
+  EXPECT_EQ(Gathered(*static_cast<FakeModelGroup*>(inner)), std::vector<IFXModel*>{d.Get()});
+  EXPECT_EQ(Gathered(*static_cast<FakeModelGroup*>(out)), (std::vector<IFXModel*>{d.Get(), a.Get(), c.Get()}));
 
   const Vector3 origin, direction{1, 0, 0};
   IFXPtr<IFXSimpleList> picks;
-  EXPECT_EQ(root->Pick(&origin, &direction, picks.ReceiveTyped()), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(root->Pick(&origin, &direction, picks.ReceiveTyped()), IFX_SUCCESS);  // none is bound
+  EXPECT_FALSE(picks);
 }
 
 TEST_F(ModelTest, ANodeWithoutModelGroupAnswersNotSetUp) {
+  ScopedFactory none(CID_CIFXModelGroup, ReturnUnsupported);
   IFXPtr<IFXModel> model = Model("alone"), child = Model("child");
   child->SetParent(model.Get());
   child->SetCollisionFlag(1);
   IFXModelGroup* out = nullptr;
   EXPECT_EQ(model->GetModelGroup(&out), IFX_E_NOT_SET_UP);
   EXPECT_EQ(Create<IFXModel>(CID_CIFXModel)->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SET_UP);
-  EXPECT_EQ(model->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(model->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 #include "CIFXGroup.h"
 #include "IFXView.h"
 #include "KitString.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 #include "TestAllocators.h"
 
 namespace {
 
-using namespace scene_test;
+using namespace fakes;
 
 // The first face of TwoFacedSceneGraph below.
-class TestModelGroupFace : public IFXModelGroup {
+class TestModelGroupFace : public fakes::ModelGroupStub {
  public:
   IFXRESULT SetModels(IFXModel**, U32) override { return IFX_E_GENERAL; }
   IFXRESULT Collide(const SimulationStep*) override { return IFX_E_GENERAL; }
@@ -59,7 +59,7 @@ class NodeTest : public ::testing::Test {
     return m;
   }
 
-  IFXPtr<TestSceneGraph> m_scene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> m_scene = Make<FakeSceneGraph>();
 };
 
 // ---------------------------------------------------------------------------
@@ -74,7 +74,7 @@ TEST_F(NodeTest, SetParentRefusals) {
   IFXPtr<IFXNode> loose = Group();
   EXPECT_EQ(node->SetParent(loose.Get()), IFX_E_NOT_SET_UP);  // the parent has none
 
-  IFXPtr<TestSceneGraph> otherScene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> otherScene = Make<FakeSceneGraph>();
   IFXPtr<IFXNode> stranger = Group(otherScene.Get());
   EXPECT_EQ(node->SetParent(stranger.Get()), IFX_E_NULL_ARGUMENT);  // the parent is of another scene
   EXPECT_TRUE(Children(stranger.Get()).empty());
@@ -276,7 +276,7 @@ TEST_F(NodeTest, AUserPropertyListIsMadeOnceWithOneBlank) {
 
 TEST_F(NodeTest, TheModifierParameterChainFollowsTheNode) {
   IFXPtr<IFXNode> node = Group();
-  IFXPtr<TestModifierParam> first = Make<TestModifierParam>(), second = Make<TestModifierParam>();
+  IFXPtr<FakeModifierParam> first = Make<FakeModifierParam>(), second = Make<FakeModifierParam>();
   EXPECT_EQ(node->AppendModifierParam(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(node->AppendModifierParam(first.Get()), IFX_SUCCESS);
   EXPECT_EQ(node->AppendModifierParam(second.Get()), IFX_SUCCESS);
@@ -291,7 +291,7 @@ TEST_F(NodeTest, TheModifierParameterChainFollowsTheNode) {
   EXPECT_EQ(first->SceneGraph(), m_scene.Get());
   EXPECT_EQ(second->SceneGraph(), m_scene.Get());
 
-  TestModifierParam* raw = first.Get();
+  FakeModifierParam* raw = first.Get();
   first.Reset();  // the node holds the only reference now
   node->SetFirstModifierParam(raw);
   EXPECT_EQ(raw->RefCount(), 1u);
@@ -329,20 +329,23 @@ TEST_F(NodeTest, MarksAndPrioritiesReachTheSubtree) {
 class SchedulerEntryTest : public NodeTest {
  protected:
   void SetUp() override {
-    m_scene->coreServices = Make<TestCoreServices>();
+    m_services->scheduler = IFXPtr<IFXScheduler>(m_scheduler.Get());
+    m_scene->coreServices = IFXPtr<IFXCoreServices>(m_services.Get());
     m_node = AttachedGroup();
     const U32 entries[][2] = {{11, 1}, {12, 2}, {13, 1}, {14, 1}};
     for (const auto& entry : entries) ASSERT_EQ(m_node->AddSchedulerEntry(entry[0], entry[1]), IFX_SUCCESS);
   }
-  std::vector<U32>& Unregistered() { return m_scene->coreServices->scheduler->unregistered; }
+  std::vector<U32>& Unregistered() { return m_scheduler->unregistered; }
+  IFXPtr<FakeScheduler> m_scheduler = Make<FakeScheduler>();
+  IFXPtr<FakeCoreServices> m_services = Make<FakeCoreServices>();
   IFXPtr<IFXNode> m_node;
 };
 
 TEST_F(SchedulerEntryTest, RemovingByKeyStopsAtTheFirstFailure) {
-  m_scene->coreServices->scheduler->failingHandle = 13;
+  m_scheduler->failingHandle = 13;
   EXPECT_EQ(m_node->RemoveSchedulerEntries(1), IFX_E_GENERAL);
   EXPECT_EQ(Unregistered(), std::vector<U32>{11});
-  m_scene->coreServices->scheduler->failingHandle = 0;
+  m_scheduler->failingHandle = 0;
   EXPECT_EQ(m_node->RemoveSchedulerEntries(1), IFX_SUCCESS);  // 13 and 14 were kept
   EXPECT_EQ(Unregistered(), (std::vector<U32>{11, 13, 14}));
   EXPECT_EQ(m_node->RemoveAllSchedulerEntries(), IFX_SUCCESS);
@@ -549,16 +552,19 @@ TEST_F(NodeTest, GroupsWithoutModelsHaveEmptySpheresAndPickNothing) {
   EXPECT_EQ(total, 5u);
 }
 
-TEST_F(NodeTest, DrawingWalksAnswerTheirNextSiblingAndNotSupported) {
+TEST_F(NodeTest, DrawingWalksAnswerTheirNextSibling) {
   IFXPtr<IFXNode> top = AttachedGroup(), a = AttachedGroup(), b = AttachedGroup();
   a->SetParent(top.Get());
   b->SetParent(top.Get());
   IFXNode* next = nullptr;
-  EXPECT_EQ(a->RenderTraverse(nullptr, 0, 0, nullptr, &next), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(a->RenderTraverse(nullptr, 0, 0, nullptr, &next), IFX_SUCCESS);  // no debug marks asked for
   EXPECT_EQ(next, b.Get());
-  EXPECT_EQ(b->RenderTraverseCulled(nullptr, 0, 0, nullptr, &next), IFX_E_NOT_SUPPORTED);
+  next = a.Get();
+  EXPECT_EQ(b->RenderTraverseCulled(nullptr, 0, 0, nullptr, &next), IFX_E_NULL_ARGUMENT);  // no view
   EXPECT_EQ(next, nullptr);
-  EXPECT_EQ(top->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(top->Draw(nullptr, 0, nullptr, nullptr), IFX_SUCCESS);
+  m_scene->debugFlags = 2;
+  EXPECT_EQ(top->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
 }
 
 }  // namespace

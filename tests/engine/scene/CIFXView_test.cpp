@@ -7,11 +7,11 @@
 
 #include "IFXModel.h"
 #include "KitString.h"
-#include "SceneTestKit.h"
+#include "SceneFakes.h"
 
 namespace {
 
-using namespace scene_test;
+using namespace fakes;
 
 class ViewTest : public ::testing::Test {
  protected:
@@ -37,7 +37,7 @@ class ViewTest : public ::testing::Test {
     return {w, h};
   }
 
-  IFXPtr<TestSceneGraph> m_scene = Make<TestSceneGraph>();
+  IFXPtr<FakeSceneGraph> m_scene = Make<FakeSceneGraph>();
 };
 
 TEST_F(ViewTest, ANewViewsSettings) {
@@ -277,7 +277,14 @@ TEST_F(ViewTest, JoiningASceneMakesLayerGroupsAndOneSharedLayerMaterial) {
   EXPECT_EQ(first->SetLayerBlend(0, 0, 1.0f), IFX_E_VIEW_LAYER_INDEX);
   EXPECT_EQ(first->RemoveLayer(2, 1), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(first->AppendLayer(3, 1, 0, 0, 0), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(first->AppendLayer(1, 1, 0, 0, 0), IFX_E_NOT_SUPPORTED);
+  // This scene has no default model to show a layer with: the layer that
+  // could not be made leaves nothing behind.
+  EXPECT_TRUE(IFXFAILURE(first->AppendLayer(1, 1, 0, 0, 0)));
+  EXPECT_EQ(first->GetLayerCount(1, &count), IFX_SUCCESS);
+  EXPECT_EQ(count, 0u);
+  U32 found = 0;
+  EXPECT_EQ(m_scene->Palette(kNodePalette)->FindByText("Backdrop", &found), IFX_E_NOT_FOUND);
+  EXPECT_EQ(m_scene->Palette(kShaderPalette)->FindByText("BackdropShader", &found), IFX_E_NOT_FOUND);
 }
 
 TEST_F(ViewTest, AMaterialThatCannotBeMadeIsReported) {
@@ -292,11 +299,11 @@ TEST_F(ViewTest, AMaterialThatCannotBeMadeIsReported) {
 // A layer material that cannot be set up is reported and not named in the
 // palette; the next view tries again.
 TEST_F(ViewTest, AHalfMadeLayerMaterialIsReportedAndLeftOut) {
-  ScopedFactory materials(CID_CIFXMaterialResource, MakeFactory<TestMaterial>);
-  TestMaterial::emissionResult = IFX_E_GENERAL;
+  ScopedFactory materials(CID_CIFXMaterialResource, MakeFactory<FakeMaterial>);
+  FakeMaterial::emissionResult = IFX_E_GENERAL;
   IFXPtr<IFXView> failed = View();
   EXPECT_EQ(failed->SetSceneGraph(m_scene.Get()), IFX_E_GENERAL);
-  TestMaterial::emissionResult = IFX_SUCCESS;
+  FakeMaterial::emissionResult = IFX_SUCCESS;
   U32 index = 0;
   EXPECT_EQ(m_scene->Palette(kMaterialPalette)->FindByText("Default Layer Material", &index), IFX_E_NOT_FOUND);
   AttachedView();
@@ -326,7 +333,7 @@ TEST_F(ViewTest, RootAndNextViewAreClearedWhenTheyGoAway) {
 TEST_F(ViewTest, DestroyingTheSceneGraphClearsRootAndNextView) {
   for (bool real : {false, true}) {
     IFXPtr<IFXSceneGraph> scene =
-        real ? Create<IFXSceneGraph>(CID_CIFXSceneGraph) : IFXPtr<IFXSceneGraph>(Make<TestSceneGraph>().Get());
+        real ? Create<IFXSceneGraph>(CID_CIFXSceneGraph) : IFXPtr<IFXSceneGraph>(Make<FakeSceneGraph>().Get());
     const U32 registered = NodeReferenceRegistry::Count();
     IFXPtr<IFXView> view = View(), next = View();
     IFXPtr<IFXNode> root = Create<IFXNode>(CID_CIFXGroup);
@@ -453,14 +460,15 @@ TEST_F(ViewTest, TheViewMatrixHasNoScale) {
   EXPECT_EQ(*view->GetFrustumPlane(3), (Vector4{0, 0, 0, 1}));
 }
 
-TEST_F(ViewTest, PlayTimeOperationsAnswerNotSupported) {
+TEST_F(ViewTest, PlayTimeOperationsNeedARoot) {
   IFXPtr<IFXView> view = AttachedView();
   IFXPtr<IFXSimpleList> list;
   IFXModel* model = nullptr;
-  EXPECT_EQ(view->Render(nullptr, 0, 0), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(view->PickAtPoint(0, 0, list.ReceiveTyped()), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(view->PickModelAtPoint(0, 0, &model), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(view->Draw(nullptr, 0, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(view->Render(nullptr, 0, 0), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(view->PickAtPoint(0, 0, list.ReceiveTyped()), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(view->PickModelAtPoint(0, 0, &model), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(model, nullptr);
+  EXPECT_EQ(view->Draw(nullptr, 0, nullptr, nullptr), IFX_SUCCESS);  // no debug marks asked for
   view->AddToRenderList(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ComponentRegistry.h"
 #include "IFXIdentity.h"
+#include "IFXOutValue.h"
 #include "IFXEventTaskManager.h"
 #include "IFXMessageTaskManager.h"
 #include "IFXSimulationTaskManager.h"
@@ -113,16 +114,6 @@ IFXPtr<RecordingHandler> MakeHandler(const std::string& name, IFXRESULT answer) 
 
 // ---------------------------------------------------------------------------
 
-IFXRESULT FakeModelGroup::Collide(const SimulationStep* step) {
-  steps.push_back(*step);
-  if (IFXFAILURE(result)) return result;
-  for (IFXModelPair* pair : pairs) {
-    const IFXRESULT dispatched = step->systemTaskManager->DispatchContact(step->stepTime, pair);
-    if (IFXFAILURE(dispatched)) return dispatched;
-  }
-  return step->systemTaskManager->DispatchContact(step->stepTime, nullptr);
-}
-
 IFXRESULT FakeWorld::GetModelGroup(IFXModelGroup** out) {
   ++modelGroupCalls;
   if (!out) return IFX_E_NULL_ARGUMENT;
@@ -130,47 +121,8 @@ IFXRESULT FakeWorld::GetModelGroup(IFXModelGroup** out) {
   return modelGroupResult;
 }
 
-KitSceneGraph::KitSceneGraph() {
-  for (IFXPtr<IFXPalette>& palette : palettes) {
-    IFXCreateComponent(CID_CIFXPalette, palette);
-    palette->Initialize(10, 0);
-  }
-}
-
-void KitSceneGraph::OnFinalRelease() {
-  for (IFXPtr<IFXPalette>& palette : palettes) palette.Reset();
-  NodeReferenceRegistry::NotifyDestroyed(IFXIdentityOf(this));
-}
-
-IFXRESULT KitSceneGraph::GetPalette(ScenePalette palette, IFXPalette** out) {
-  if (palette >= kScenePaletteCount) return IFX_E_BAD_INDEX;
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  *out = palettes[palette].Get();
-  (*out)->AddRef();
-  return IFX_SUCCESS;
-}
-
-IFXRESULT KitSceneGraph::GetCoreServices(IFXCoreServices** out) {
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  if (!coreServices) return IFX_E_NOT_SET_UP;
-  *out = coreServices.Get();
-  (*out)->AddRef();
-  return IFX_SUCCESS;
-}
-
-IFXRESULT KitCoreServices::GetScheduler(const IFXIID& iid, void** out) {
-  if (!scheduler) return IFX_E_NOT_SET_UP;
-  return scheduler->QueryInterface(iid, out);
-}
-
-IFXRESULT KitCoreServices::GetSceneGraph(const IFXIID& iid, void** out) {
-  if (IFXFAILURE(sceneGraphResult)) return sceneGraphResult;
-  if (!sceneGraph) return IFX_E_NOT_SET_UP;
-  return sceneGraph->QueryInterface(iid, out);
-}
-
 SchedulerScene::SchedulerScene()
-    : services(new KitCoreServices), sceneGraph(new KitSceneGraph), world(new FakeWorld) {
+    : services(new FakeCoreServices), sceneGraph(new FakeSceneGraph), world(new FakeWorld) {
   IFXPtr<IFXScheduler> made;
   IFXCreateComponent(CID_CIFXScheduler, made);
   scheduler = IFXPtr<CIFXScheduler>(static_cast<CIFXScheduler*>(made.Get()));
@@ -216,18 +168,6 @@ IFXRESULT FakeView::PickModelAtPoint(F32 x, F32 y, IFXModel** out) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT FakeCollisionObject::QueryInterface(const IFXIID&, void** out) {
-  if (out) *out = nullptr;
-  return IFX_E_NOT_SUPPORTED;
-}
-
-IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision) {
-  IFXPtr<IFXModel> model;
-  IFXCreateComponent(CID_CIFXModel, model);
-  model->SetCollisionFlag(reinterpret_cast<CollisionWord>(static_cast<IFXCollisionObject*>(collision)));
-  return model;
-}
-
 IFXRESULT FakeModelPair::GetModels(IFXModel** first, IFXModel** second) {
   const U32 a = swapped ? 1 : 0;
   if (first) *first = models[a];
@@ -246,9 +186,7 @@ IFXRESULT FakeModelPair::ApplyTransforms() {
 }
 
 IFXRESULT FakeModelPair::GetResponse(U32 index, U32* response) {
-  if (!response) return IFX_E_NULL_ARGUMENT;
-  *response = responses[index];
-  return IFX_SUCCESS;
+  return IFXCopyOut(responses[index], response);
 }
 
 IFXRESULT FakeModelPair::SetSwapped(U32 flag) {

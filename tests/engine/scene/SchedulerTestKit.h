@@ -27,10 +27,16 @@
 #include "IFXSceneGraph.h"
 #include "IFXTask.h"
 #include "IFXView.h"
+#include "SceneFakes.h"
 #include "SchedulerMessage.h"
-#include "ViewStub.h"
 
 namespace scheduler_test {
+
+using fakes::FakeCollisionObject;
+using fakes::FakeCoreServices;
+using fakes::FakeModelGroup;
+using fakes::FakeSceneGraph;
+using fakes::ViewStub;
 
 // Puts a settable time in place of the millisecond clock for the scope.
 class ScopedClock {
@@ -109,17 +115,6 @@ IFXPtr<RecordingHandler> MakeHandler(const std::string& name, IFXRESULT answer =
 // ---------------------------------------------------------------------------
 // The scene behind the scheduler
 
-// Answers the collision step: records each step and hands the configured
-// pairs to the system manager's DispatchContact.
-class FakeModelGroup final : public IFXComponent<FakeModelGroup, IFXModelGroup> {
- public:
-  IFXRESULT SetModels(IFXModel**, U32) override { return IFX_SUCCESS; }
-  IFXRESULT Collide(const SimulationStep* step) override;
-  std::vector<SimulationStep> steps;
-  std::vector<IFXModelPair*> pairs;
-  IFXRESULT result = IFX_SUCCESS;
-};
-
 // A World node whose model group is what the test says.
 class FakeWorld final : public IFXComponent<FakeWorld, CIFXNode<IFXNode>> {
  public:
@@ -128,44 +123,6 @@ class FakeWorld final : public IFXComponent<FakeWorld, CIFXNode<IFXNode>> {
   U32 modelGroupCalls = 0;
   IFXRESULT modelGroupResult = IFX_W_NO_COLLISION_MODEL;
   IFXPtr<FakeModelGroup> group;
-};
-
-class KitSceneGraph final : public IFXComponent<KitSceneGraph, CIFXMarker<IFXSceneGraph>> {
- public:
-  using Answered = IFXInterfaceList<IFXSceneGraph, IFXMarker>;
-  KitSceneGraph();
-  void OnFinalRelease();
-  IFXRESULT GetPalette(ScenePalette palette, IFXPalette** out) override;
-  IFXRESULT GetDebugFlags(U32*) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT SetDebugFlags(U32) override { return IFX_E_NOT_SET_UP; }
-  U32 GetCurrentMark() override { return 1; }
-  IFXRESULT AdvanceMark() override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetMeshFactory(MeshFactory**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT Initialize(IFXCoreServices*) override { return IFX_SUCCESS; }
-  IFXRESULT GetParticleShader(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetCoreServices(IFXCoreServices** out) override;
-  IFXRESULT GetTextureManager(IFXTextureManager**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetSceneOption(I32*) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT SetSceneOption(I32) override { return IFX_E_NOT_SET_UP; }
-
-  IFXPtr<IFXPalette> palettes[kScenePaletteCount];
-  IFXPtr<IFXCoreServices> coreServices;  // the weak reference
-};
-
-class KitCoreServices final : public IFXComponent<KitCoreServices, IFXCoreServices> {
- public:
-  IFXRESULT Initialize() override { return IFX_E_GENERAL; }
-  IFXRESULT GetScheduler(const IFXIID& iid, void** out) override;
-  IFXRESULT GetSceneGraph(const IFXIID& iid, void** out) override;
-  IFXRESULT GetDataBlockQueue(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetImageTools(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetWeakReference(IFXCoreServices**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetLanguageTools(const IFXIID&, void**) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT GetModeValue(I32*) override { return IFX_E_NOT_SET_UP; }
-  IFXRESULT SetModeValue(I32) override { return IFX_E_NOT_SET_UP; }
-  IFXPtr<IFXScheduler> scheduler;
-  IFXPtr<IFXSceneGraph> sceneGraph;
-  IFXRESULT sceneGraphResult = IFX_SUCCESS;
 };
 
 // A real scheduler, initialised with a weak reference to core services that
@@ -183,8 +140,8 @@ class SchedulerScene {
   IFXPtr<IFXEventTaskManager> events;
   IFXPtr<IFXMessageTaskManager> messages;
   IFXPtr<IFXSystemTaskManager> system;
-  IFXPtr<KitCoreServices> services;
-  IFXPtr<KitSceneGraph> sceneGraph;
+  IFXPtr<FakeCoreServices> services;
+  IFXPtr<FakeSceneGraph> sceneGraph;
   IFXPtr<FakeWorld> world;
 
  private:
@@ -203,20 +160,13 @@ class FakeView final : public IFXComponent<FakeView, CIFXNode<ViewStub>> {
   IFXModel* picked = nullptr;
 };
 
-class FakeCollisionObject final : public IFXCollisionObject {
- public:
-  U32 AddRef() override { return 1; }
-  U32 Release() override { return 1; }
-  IFXRESULT QueryInterface(const IFXIID&, void** out) override;
-  U32 GetHoldFlag() override { return hold; }
-  U32 hold = 0;
-};
 // A real model whose collision word is the object (null: none).
-IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision);
+inline IFXPtr<IFXModel> MakeModel(FakeCollisionObject* collision) { return fakes::MakeCollisionModel(collision); }
 
 // Records what the contact dispatch does with it.
-class FakeModelPair final : public IFXComponent<FakeModelPair, IFXModelPair> {
+class FakeModelPair final : public IFXComponent<FakeModelPair, fakes::ModelPairStub> {
  public:
+  using Answered = IFXInterfaceList<IFXModelPair>;
   IFXRESULT GetModels(IFXModel** first, IFXModel** second) override;
   IFXRESULT ApplyTransform(U32 index) override;
   IFXRESULT ApplyTransforms() override;

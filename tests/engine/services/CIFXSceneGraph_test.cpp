@@ -433,11 +433,11 @@ TEST_F(SceneGraphTest, MarkCounterWrapsPastZeroAfterMarkingEverything) {
   auto* group = Default<fakes::FakeGroup, IFXNode>(kNodePalette);
   Scene().SetCurrentMark(0xFFFFFFFEu);
   ASSERT_EQ(m_sceneGraph->AdvanceMark(), IFX_SUCCESS);  // to 0xFFFFFFFF: nothing marked
-  EXPECT_EQ(group->markCalls, 0u);
+  EXPECT_EQ(group->marks, 0u);
 
   ASSERT_EQ(m_sceneGraph->AdvanceMark(), IFX_SUCCESS);
   EXPECT_EQ(m_sceneGraph->GetCurrentMark(), 1u);
-  EXPECT_EQ(group->markCalls, 1u);
+  EXPECT_EQ(group->marks, 1u);
   EXPECT_EQ(group->mark, 0u);  // marked while the counter stood at 0
   U32 marked = 9;
   for (IFXMarker* resource : {static_cast<IFXMarker*>(light.Get()), static_cast<IFXMarker*>(group)}) {

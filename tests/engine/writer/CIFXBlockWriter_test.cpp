@@ -63,7 +63,7 @@ const std::vector<U8> kHeaderAlone = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 
                                       0x11, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00};
 
 TEST(BlockWriter, InitializeWritesTheSixteenHeaderBytes) {
-  IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   IFXPtr<IFXBlockWriter> writer = MakeWriter();
   ASSERT_EQ(writer->Initialize(buffer.Get()), IFX_SUCCESS);
   EXPECT_EQ(buffer->bytes, kHeaderAlone);
@@ -72,7 +72,7 @@ TEST(BlockWriter, InitializeWritesTheSixteenHeaderBytes) {
 }
 
 TEST(BlockWriter, PayloadsArePaddedAndTheSizeWordFollowsEveryBlock) {
-  IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   IFXPtr<IFXBlockWriter> writer = MakeWriter();
   ASSERT_EQ(writer->Initialize(buffer.Get()), IFX_SUCCESS);
 
@@ -111,7 +111,7 @@ TEST(BlockWriter, ArgumentsAndSetUp) {
   IFXPtr<IFXDataBlock> block = Block(1, {1});
   EXPECT_EQ(writer->WriteBlock(block.Get()), IFX_E_NOT_SET_UP);
   EXPECT_EQ(writer->Initialize(nullptr), IFX_E_NULL_ARGUMENT);
-  IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(writer->Initialize(buffer.Get()), IFX_SUCCESS);
   EXPECT_EQ(writer->WriteBlock(nullptr), IFX_E_NULL_ARGUMENT);
 
@@ -127,7 +127,7 @@ TEST(BlockWriter, AFailingWriteEndsTheBlockWithItsCode) {
   // payload (5), padding (6), size word (7).
   for (U32 failing : {1u, 4u, 5u, 6u, 7u}) {
     SCOPED_TRACE(failing);
-    IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+    IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     buffer->failingWrite = failing;
     buffer->failure = IFX_E_FILE_ERROR;
     IFXPtr<IFXBlockWriter> writer = MakeWriter();
@@ -145,20 +145,20 @@ TEST(BlockWriter, AFailingWriteEndsTheBlockWithItsCode) {
 }
 
 TEST(BlockWriter, ABlockEndingPastTheThirtyTwoBitOffsetsIsRefusedBeforeAByteIsWritten) {
-  IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   buffer->keepBytes = false;
   IFXPtr<IFXBlockWriter> writer = MakeWriter();
   ASSERT_EQ(writer->Initialize(buffer.Get()), IFX_SUCCESS);
   const std::size_t headerWrites = buffer->writes.size();
 
   // After the header the offset is 16; 16 + 8 + 0xFFFFFFE5 + 3 padding = 2^32.
-  IFXPtr<ClaimedBlock> tooLong = scene_test::Make<ClaimedBlock>();
+  IFXPtr<ClaimedBlock> tooLong = fakes::Make<ClaimedBlock>();
   tooLong->size = 0xFFFFFFE5;
   EXPECT_EQ(writer->WriteBlock(tooLong.Get()), IFX_E_WRITE_ERROR);
   EXPECT_EQ(buffer->writes.size(), headerWrites);
 
   // One byte less ends the block at 0xFFFFFFFC, the last offset there is.
-  IFXPtr<ClaimedBlock> longest = scene_test::Make<ClaimedBlock>();
+  IFXPtr<ClaimedBlock> longest = fakes::Make<ClaimedBlock>();
   longest->size = 0xFFFFFFE4;
   ASSERT_EQ(writer->WriteBlock(longest.Get()), IFX_SUCCESS);
   using Writes = std::vector<std::pair<U32, U32>>;
@@ -167,7 +167,7 @@ TEST(BlockWriter, ABlockEndingPastTheThirtyTwoBitOffsetsIsRefusedBeforeAByteIsWr
             expected);
 
   // Not even an empty block fits after it.
-  IFXPtr<ClaimedBlock> empty = scene_test::Make<ClaimedBlock>();
+  IFXPtr<ClaimedBlock> empty = fakes::Make<ClaimedBlock>();
   EXPECT_EQ(writer->WriteBlock(empty.Get()), IFX_E_WRITE_ERROR);
   EXPECT_EQ(buffer->writes.size(), headerWrites + 3);
 }

@@ -277,7 +277,7 @@ class ModifierEncoder : public ::testing::Test {
   static ExpectedBytes& Styles(ExpectedBytes& bytes) { return bytes.U32(1).U32(1).String("Look").String("DefaultShader"); }
 
   WriterScene m_scene;
-  IFXPtr<scene_test::TestModelData> m_data = scene_test::Make<scene_test::TestModelData>();
+  IFXPtr<fakes::FakeModelData> m_data = fakes::Make<fakes::FakeModelData>();
   IFXPtr<IFXModifierEncoder> m_encoder;
 };
 
@@ -285,13 +285,13 @@ class ModifierEncoder : public ::testing::Test {
 // add no block: the model resource and the skeleton (not encoded yet) and an
 // element of no kind.
 TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
-  IFXPtr<Link> resource = scene_test::Make<Link>();
+  IFXPtr<Link> resource = fakes::Make<Link>();
   resource->claimed = &IID_IFXModelResource;
-  IFXPtr<Link> plain = scene_test::Make<Link>();
-  IFXPtr<FakeInker> inker = scene_test::Make<FakeInker>();
-  IFXPtr<Link> skeleton = scene_test::Make<Link>();
+  IFXPtr<Link> plain = fakes::Make<Link>();
+  IFXPtr<FakeInker> inker = fakes::Make<FakeInker>();
+  IFXPtr<Link> skeleton = fakes::Make<Link>();
   skeleton->claimed = &IID_IFXSkeleton;
-  IFXPtr<FakeDeform> deform = scene_test::Make<FakeDeform>();
+  IFXPtr<FakeDeform> deform = fakes::Make<FakeDeform>();
   IFXPtr<IFXModifier> head = Chain({resource.Get(), plain.Get(), inker.Get(), skeleton.Get(), deform.Get()});
   ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
   EXPECT_EQ(Done(), 0u);
@@ -326,7 +326,7 @@ TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
   EXPECT_EQ(encoder->GetNextBlock(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(encoder->IsDone(nullptr), IFX_E_NULL_ARGUMENT);
 
-  IFXPtr<FakeInker> inker = scene_test::Make<FakeInker>();
+  IFXPtr<FakeInker> inker = fakes::Make<FakeInker>();
   IFXPtr<IFXModifier> first = Chain({inker.Get()});
   const KitString name("Thing");
   EXPECT_EQ(m_encoder->Initialize(nullptr, &name), IFX_E_NULL_ARGUMENT);
@@ -334,7 +334,7 @@ TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
   ASSERT_EQ(Start(first.Get()), IFX_SUCCESS);
 
   // A second Initialize forgets the first chain, encoded or not.
-  IFXPtr<FakePhysics> physics = scene_test::Make<FakePhysics>();
+  IFXPtr<FakePhysics> physics = fakes::Make<FakePhysics>();
   IFXPtr<IFXModifier> second = Chain({physics.Get()});
   ASSERT_EQ(Start(second.Get(), "Other"), IFX_SUCCESS);
   std::vector<Taken> taken = TakeAll();
@@ -353,7 +353,7 @@ TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
 
   // A chain that adds no block answers IFX_E_QUEUE_EMPTY at once and is not
   // done.
-  IFXPtr<Link> resource = scene_test::Make<Link>();
+  IFXPtr<Link> resource = fakes::Make<Link>();
   resource->claimed = &IID_IFXModelResource;
   IFXPtr<IFXModifier> silent = Chain({resource.Get()});
   ASSERT_EQ(Start(silent.Get()), IFX_SUCCESS);
@@ -378,9 +378,9 @@ TEST_F(ModifierEncoder, QualityIsLimitedTo1000) {
 // The walk stops at the element that fails; what was queued before it is
 // still handed out and the chain is not encoded again.
 TEST_F(ModifierEncoder, AFailingElementEndsTheWalk) {
-  IFXPtr<FakeInker> inker = scene_test::Make<FakeInker>();
-  IFXPtr<BrokenUVGenerator> broken = scene_test::Make<BrokenUVGenerator>();
-  IFXPtr<FakeDeform> deform = scene_test::Make<FakeDeform>();
+  IFXPtr<FakeInker> inker = fakes::Make<FakeInker>();
+  IFXPtr<BrokenUVGenerator> broken = fakes::Make<BrokenUVGenerator>();
+  IFXPtr<FakeDeform> deform = fakes::Make<FakeDeform>();
   IFXPtr<IFXModifier> head = Chain({inker.Get(), broken.Get(), deform.Get()});
   ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
   const std::vector<Taken> taken = TakeAll();
@@ -396,8 +396,8 @@ TEST_F(ModifierEncoder, AFailingElementEndsTheWalk) {
 // Generators read their settings from the chain's head: a box further down
 // a chain whose head is no box adds nothing.
 TEST_F(ModifierEncoder, GeneratorSettingsComeFromTheHead) {
-  IFXPtr<FakeSphere> sphere = scene_test::Make<FakeSphere>();
-  IFXPtr<FakeBox> box = scene_test::Make<FakeBox>();
+  IFXPtr<FakeSphere> sphere = fakes::Make<FakeSphere>();
+  IFXPtr<FakeBox> box = fakes::Make<FakeBox>();
   IFXPtr<IFXModifier> head = Chain({sphere.Get(), box.Get()});
   ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
   const std::vector<Taken> taken = TakeAll();
@@ -420,7 +420,7 @@ TEST_F(ModifierEncoder, GeneratorAndModifierBlocks) {
   IFXPtr<IFXCylinderGenerator> cylinder;
   ASSERT_EQ(IFXCreateComponent(CID_CIFXCylinderGenerator, cylinder), IFX_SUCCESS);
   cylinder->SetBottomCap(0);
-  IFXPtr<FakeGlyph> unlisted = scene_test::Make<FakeGlyph>();
+  IFXPtr<FakeGlyph> unlisted = fakes::Make<FakeGlyph>();
   unlisted->listed = false;
 
   ExpectedBytes box, sphere, cyl, particles, glyph, bare, uvBytes, subdivision;
@@ -444,14 +444,14 @@ TEST_F(ModifierEncoder, GeneratorAndModifierBlocks) {
     const std::vector<U8>& payload;
   };
   const Case cases[] = {
-      {"box", scene_test::Make<FakeBox>().Detach(), 0xFFFFFF82, Styles(box).Get()},
-      {"sphere", scene_test::Make<FakeSphere>().Detach(), 0xFFFFFF83, Styles(sphere).Get()},
+      {"box", fakes::Make<FakeBox>().Detach(), 0xFFFFFF82, Styles(box).Get()},
+      {"sphere", fakes::Make<FakeSphere>().Detach(), 0xFFFFFF83, Styles(sphere).Get()},
       {"cylinder", IFXPtr<IFXModifier>(cylinder.Get()).Detach(), 0xFFFFFF84, Styles(cyl).Get()},
-      {"particles", scene_test::Make<FakeParticles>().Detach(), 0xFFFFFF87, Styles(particles).Get()},
-      {"glyph", scene_test::Make<FakeGlyph>().Detach(), 0xFFFFFF86, Styles(glyph).Get()},
+      {"particles", fakes::Make<FakeParticles>().Detach(), 0xFFFFFF87, Styles(particles).Get()},
+      {"glyph", fakes::Make<FakeGlyph>().Detach(), 0xFFFFFF86, Styles(glyph).Get()},
       {"glyph without commands", IFXPtr<IFXModifier>(unlisted.Get()).Detach(), 0xFFFFFF86, Styles(bare).Get()},
       {"UV generator", IFXPtr<IFXModifier>(uv.Get()).Detach(), 0xFFFFFFA0, uvBytes.Get()},
-      {"subdivision", scene_test::Make<FakeSubdivision>().Detach(), 0xFFFFFFA1, subdivision.Get()},
+      {"subdivision", fakes::Make<FakeSubdivision>().Detach(), 0xFFFFFFA1, subdivision.Get()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,7 +497,7 @@ TEST_F(ModifierEncoder, AMeshGeneratorBlock) {
   }
   face.MaterialIndex() = 5;
 
-  IFXPtr<FakeMeshGenerator> generator = scene_test::Make<FakeMeshGenerator>();
+  IFXPtr<FakeMeshGenerator> generator = fakes::Make<FakeMeshGenerator>();
   generator->mesh = mesh;
   IFXPtr<IFXModifier> head = Chain({generator.Get()});
   ASSERT_EQ(Start(head.Get(), "Mesh"), IFX_SUCCESS);

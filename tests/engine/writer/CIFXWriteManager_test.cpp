@@ -23,11 +23,14 @@
 #include "IFXMotionResource.h"
 #include "IFXShaderLitTexture.h"
 #include "MotionBlockDecoder.h"
-#include "TextureStubs.h"
+#include "SceneFakes.h"
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
 namespace {
+
+using fakes::TextureImageStub;
+using fakes::TextureObjectStub;
 
 using namespace writer_test;
 using Types = std::vector<U32>;
@@ -139,7 +142,7 @@ class FakeTexture final : public IFXComponent<FakeTexture, TextureObjectStub, CI
   std::vector<int> roundingModes;
 
  private:
-  IFXPtr<EncodingImage> m_image = scene_test::Make<EncodingImage>();
+  IFXPtr<EncodingImage> m_image = fakes::Make<EncodingImage>();
 };
 
 // A block priority queue whose append number `failing` (from 1) fails.
@@ -192,10 +195,10 @@ class WriteManager : public ::testing::Test {
     return Put(palette, name, resource);
   }
   IFXPtr<FakeModel> PutModel(const char* name, std::vector<Recipe> recipe) {
-    IFXPtr<FakeModel> model = scene_test::Make<FakeModel>();
+    IFXPtr<FakeModel> model = fakes::Make<FakeModel>();
     model->recipe = std::move(recipe);
     // Marking a model marks the shaders of its model data's styles.
-    model->SetDataSource(static_cast<IFXModelData*>(scene_test::Make<scene_test::TestModelData>().Get()));
+    model->SetDataSource(static_cast<IFXModelData*>(fakes::Make<fakes::FakeModelData>().Get()));
     return Put(kModelPalette, name, model);
   }
   IFXPtr<IFXMotionResource> PutMotion() {
@@ -219,7 +222,7 @@ class WriteManager : public ::testing::Test {
     Put<IFXShaderLitTexture>(kShaderPalette, "Shiny", CID_CIFXShaderLitTexture);
     PutModel("A", {{0xFFFFFF45, 0}, {0xFFFFFF47, 0}, {0xFFFFFF49, 256}});
     PutModel("B", {{0xFFFFFF45, 0}});
-    m_texture = Put(kTexturePalette, "Wood", scene_test::Make<FakeTexture>());
+    m_texture = Put(kTexturePalette, "Wood", fakes::Make<FakeTexture>());
     PutMotion();
     Put<IFXNode>(kNodePalette, "Group", CID_CIFXGroup);
     IFXPtr<IFXLight> lamp = Put<IFXLight>(kNodePalette, "Lamp", CID_CIFXLight);
@@ -242,7 +245,7 @@ class WriteManager : public ::testing::Test {
   }
   IFXRESULT Write(MemoryWriteBuffer& buffer, U32 flags = kWriteEverything) { return m_manager->Write(&buffer, flags); }
 
-  scene_test::ScopedFactory m_encoders{CID_CIFXModifierEncoder, scene_test::MakeFactory<FakeEncoder>};
+  fakes::ScopedFactory m_encoders{CID_CIFXModifierEncoder, fakes::MakeFactory<FakeEncoder>};
   IFXPtr<IFXCoreServices> m_services;
   IFXPtr<IFXSceneGraph> m_sceneGraph;
   IFXPtr<IFXWriteManager> m_manager;
@@ -261,20 +264,20 @@ const std::vector<U8> kEmptyFile = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 0x
 TEST_F(WriteManager, WithNothingToWriteTheFileHoldsTheHeaderAndTheLanguage) {
   for (U32 flags : {0u, 0xFFu, 0xFFFFu, 0xFFFFFF00u}) {
     SCOPED_TRACE(flags);
-    IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+    IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     ASSERT_EQ(Write(*buffer, flags), IFX_SUCCESS);
     EXPECT_EQ(buffer->bytes, kEmptyFile);
   }
   IFXPtr<IFXMaterialResource> red = Put<IFXMaterialResource>(kMaterialPalette, "Red", CID_CIFXMaterialResource);
-  IFXPtr<MemoryWriteBuffer> unmarked = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> unmarked = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*unmarked), IFX_SUCCESS);
   EXPECT_EQ(unmarked->bytes, kEmptyFile);
 
   ASSERT_EQ(red->Mark(), IFX_SUCCESS);
-  IFXPtr<MemoryWriteBuffer> marked = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> marked = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*marked), IFX_SUCCESS);
   EXPECT_EQ(TypesOf(Blocks(*marked)), (Types{kHeader, kPriorityUpdate, kLanguage, 0xFFFFFF10}));
-  IFXPtr<MemoryWriteBuffer> unselected = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> unselected = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*unselected, 0xFF & ~kWriteMaterials), IFX_SUCCESS);
   EXPECT_EQ(unselected->bytes, kEmptyFile);
 }
@@ -283,7 +286,7 @@ TEST_F(WriteManager, WithNothingToWriteTheFileHoldsTheHeaderAndTheLanguage) {
 // motions a block each in turn; the chunk of priority 256 last.
 TEST_F(WriteManager, BlocksComeInTheirFixedOrder) {
   BuildScene();
-  IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*buffer), IFX_SUCCESS);
   const std::vector<w3d_test::W3dBlock> blocks = Blocks(*buffer);
   EXPECT_EQ(TypesOf(blocks), (Types{kHeader, kPriorityUpdate, kLanguage,
@@ -307,9 +310,9 @@ TEST_F(WriteManager, BlocksComeInTheirFixedOrder) {
 TEST_F(WriteManager, TheRoundingModeIsRestoredOnEveryPath) {
   BuildScene();
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
-  IFXPtr<MemoryWriteBuffer> written = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> written = fakes::Make<MemoryWriteBuffer>();
   const IFXRESULT result = Write(*written);
-  IFXPtr<MemoryWriteBuffer> failing = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> failing = fakes::Make<MemoryWriteBuffer>();
   failing->failingWrite = 5;
   const IFXRESULT failed = Write(*failing);
   const IFXRESULT refused = m_manager->Write(nullptr, 0);
@@ -328,7 +331,7 @@ TEST_F(WriteManager, QualitiesReachTheMotionAndModelWriters) {
   EXPECT_EQ(m_manager->SetQuality(1000, kTextureQuality), IFX_SUCCESS);
   EXPECT_EQ(m_manager->SetQuality(1000, 0), IFX_SUCCESS);
   PutMotion()->Mark();
-  IFXPtr<MemoryWriteBuffer> before = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> before = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*before, kWriteMotions), IFX_SUCCESS);
   motion_test::DecodedMotion decoded;
   ASSERT_EQ(motion_test::DecodeMotionBlock(Blocks(*before).back().payload, decoded), "");
@@ -336,7 +339,7 @@ TEST_F(WriteManager, QualitiesReachTheMotionAndModelWriters) {
 
   EXPECT_EQ(m_manager->SetQuality(1000, kMotionQuality | kModelQuality), IFX_SUCCESS);
   PutModel("A", {{0xFFFFFF45, 0}})->Mark();
-  IFXPtr<MemoryWriteBuffer> after = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> after = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*after, kWriteMotions | kWriteModels), IFX_SUCCESS);
   const std::vector<w3d_test::W3dBlock> blocks = Blocks(*after);
   ASSERT_EQ(TypesOf(blocks), (Types{kHeader, kPriorityUpdate, kLanguage, 0xFFFFFF45, 0xFFFFFF67}));
@@ -350,7 +353,7 @@ TEST_F(WriteManager, InitializeAndTheRefusals) {
   EXPECT_EQ(m_manager->Initialize(m_services.Get()), IFX_E_ALREADY_SET_UP);
   IFXPtr<IFXWriteManager> fresh;
   ASSERT_EQ(IFXCreateComponent(CID_CIFXWriteManager, fresh), IFX_SUCCESS);
-  IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+  IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   EXPECT_EQ(fresh->Write(buffer.Get(), kWriteEverything), IFX_E_NOT_SET_UP);
   EXPECT_EQ(fresh->SetQuality(1000, kMotionQuality), IFX_E_NOT_SET_UP);
   EXPECT_EQ(fresh->Initialize(nullptr), IFX_E_NULL_ARGUMENT);
@@ -366,12 +369,12 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
   BuildScene();
   {
     SCOPED_TRACE("a writer that cannot be made leaves the manager without it");
-    scene_test::ScopedFactory noShaders(CID_CIFXWriterShader, FailingFactory<IFX_E_NO_MEMORY>);
+    fakes::ScopedFactory noShaders(CID_CIFXWriterShader, FailingFactory<IFX_E_NO_MEMORY>);
     IFXPtr<IFXWriteManager> manager;
     ASSERT_EQ(IFXCreateComponent(CID_CIFXWriteManager, manager), IFX_SUCCESS);
     EXPECT_EQ(manager->Initialize(m_services.Get()), IFX_E_NO_MEMORY);
     EXPECT_EQ(manager->Initialize(m_services.Get()), IFX_E_ALREADY_SET_UP);
-    IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+    IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     EXPECT_EQ(manager->Write(buffer.Get(), kWriteEverything), IFX_E_NOT_SET_UP);
     EXPECT_EQ(manager->SetQuality(1000, kMotionQuality), IFX_E_NOT_SET_UP);
     EXPECT_TRUE(buffer->bytes.empty());
@@ -381,10 +384,10 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
     IFXPtr<IFXWriteManager> manager;
     ASSERT_EQ(IFXCreateComponent(CID_CIFXWriteManager, manager), IFX_SUCCESS);
     ASSERT_EQ(manager->Initialize(m_services.Get()), IFX_SUCCESS);
-    auto odd = Put(kModelPalette, "Odd", scene_test::Make<scene_test::TestMarker<IFXMarker>>());
+    auto odd = Put(kModelPalette, "Odd", fakes::Make<fakes::FakeMarker<IFXMarker>>());
     ASSERT_EQ(odd->Mark(), IFX_SUCCESS);
     PutModel("C", {{0xFFFFFF45, 0}})->Mark();
-    IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+    IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     EXPECT_EQ(manager->Write(buffer.Get(), kWriteEverything), IFX_E_NOT_SUPPORTED);
     const Types types = TypesOf(Blocks(*buffer));
     EXPECT_EQ(std::count(types.begin(), types.end(), 0xFFFFFF45u), 3);  // A, B and C
@@ -394,11 +397,11 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
   {
     SCOPED_TRACE("a failing append ends the write before anything but the header is written");
     FailingQueue::failing = 4;
-    scene_test::ScopedFactory queue(CID_CIFXBlockPriorityQueue, scene_test::MakeFactory<FailingQueue>);
+    fakes::ScopedFactory queue(CID_CIFXBlockPriorityQueue, fakes::MakeFactory<FailingQueue>);
     IFXPtr<IFXWriteManager> manager;
     ASSERT_EQ(IFXCreateComponent(CID_CIFXWriteManager, manager), IFX_SUCCESS);
     ASSERT_EQ(manager->Initialize(m_services.Get()), IFX_SUCCESS);
-    IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+    IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     EXPECT_EQ(manager->Write(buffer.Get(), kWriteEverything), IFX_E_NO_MEMORY);
     EXPECT_EQ(TypesOf(Blocks(*buffer)), (Types{kHeader}));
   }
@@ -406,7 +409,7 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
     // Header: 3 writes (frame, payload, size word); priority update: 3; the
     // language block's frame is write 7, its payload write 8.
     SCOPED_TRACE("a failing block write leaves the size word of the last whole block");
-    IFXPtr<MemoryWriteBuffer> buffer = scene_test::Make<MemoryWriteBuffer>();
+    IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     buffer->failingWrite = 8;
     EXPECT_EQ(Write(*buffer), IFX_E_WRITE_ERROR);
     ASSERT_EQ(buffer->bytes.size(), 36u);

@@ -5,12 +5,14 @@
 #include "ComponentRegistry.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
-#include "MaterialResourceStub.h"
+#include "SceneFakes.h"
 #include "CIFXMarker.h"
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
 namespace {
+
+using fakes::MaterialResourceStub;
 
 using namespace writer_test;
 using Bytes = std::vector<U8>;
@@ -158,10 +160,10 @@ TEST_F(MaterialAndLightWriters, RefusalsAndFailuresQueueNothing) {
   }
   EXPECT_EQ(materials->AddEntry(light.Get(), &name), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(lights->AddEntry(material.Get(), &name), IFX_E_NOT_SUPPORTED);
-  IFXPtr<FailingMaterial> failing = scene_test::Make<FailingMaterial>();
+  IFXPtr<FailingMaterial> failing = fakes::Make<FailingMaterial>();
   EXPECT_EQ(materials->AddEntry(failing.Get(), &name), IFX_E_GENERAL);
   {
-    scene_test::ScopedFactory noStream(CID_CIFXBitStream, FailingFactory<IFX_E_NO_MEMORY>);
+    fakes::ScopedFactory noStream(CID_CIFXBitStream, FailingFactory<IFX_E_NO_MEMORY>);
     EXPECT_EQ(materials->AddEntry(material.Get(), &name), IFX_E_NO_MEMORY);
     EXPECT_EQ(lights->AddEntry(light.Get(), &name), IFX_E_NO_MEMORY);
   }

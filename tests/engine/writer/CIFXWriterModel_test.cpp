@@ -75,7 +75,7 @@ class ModelWriter : public ::testing::Test {
   }
 
   IFXRESULT Add(const std::string& label, U32 count) {
-    IFXPtr<FakeModel> model = scene_test::Make<FakeModel>();
+    IFXPtr<FakeModel> model = fakes::Make<FakeModel>();
     model->label = label;
     model->count = count;
     m_models.push_back(model);
@@ -110,7 +110,7 @@ class ModelWriter : public ::testing::Test {
   }
 
   WriterScene m_scene;
-  scene_test::ScopedFactory m_encoders{CID_CIFXModifierEncoder, scene_test::MakeFactory<FakeEncoder>};
+  fakes::ScopedFactory m_encoders{CID_CIFXModifierEncoder, fakes::MakeFactory<FakeEncoder>};
   IFXPtr<IFXWriter> m_writer;
   std::vector<IFXPtr<FakeModel>> m_models;
 };
@@ -173,13 +173,13 @@ TEST_F(ModelWriter, TheQualityReachesEncodersMadeAfterIt) {
 
 TEST_F(ModelWriter, EntriesThatAreNoModifiersAreRefused) {
   const KitString name("M");
-  IFXPtr<FakeModel> model = scene_test::Make<FakeModel>();
+  IFXPtr<FakeModel> model = fakes::Make<FakeModel>();
   model->label = "M";
   EXPECT_EQ(m_writer->AddEntry(nullptr, &name), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(m_writer->AddEntry(m_scene.sceneGraph.Get(), &name), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_writer->AddEntry(model.Get(), nullptr), IFX_E_NULL_ARGUMENT);
   {
-    scene_test::ScopedFactory none(CID_CIFXModifierEncoder, FailingFactory<IFX_E_NO_MEMORY>);
+    fakes::ScopedFactory none(CID_CIFXModifierEncoder, FailingFactory<IFX_E_NO_MEMORY>);
     EXPECT_EQ(m_writer->AddEntry(model.Get(), &name), IFX_E_NO_MEMORY);
   }
   EXPECT_EQ(Calls(), (Names{"no more"}));

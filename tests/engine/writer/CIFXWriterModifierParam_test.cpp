@@ -67,7 +67,7 @@ class FakeAnimation final : public IFXComponent<FakeAnimation, CIFXModifierParam
 
   // Queues a motion as the newest entry.
   FakeMixer& Queue(const char* name) {
-    queue.insert(queue.begin(), scene_test::Make<FakeMixer>());
+    queue.insert(queue.begin(), fakes::Make<FakeMixer>());
     queue.front()->name = name;
     return *queue.front();
   }
@@ -131,7 +131,7 @@ class ParameterWriter : public ::testing::Test {
 
   // A parameter already known as the skeleton form.
   static IFXPtr<FakeAnimation> Skeleton() {
-    IFXPtr<FakeAnimation> param = scene_test::Make<FakeAnimation>();
+    IFXPtr<FakeAnimation> param = fakes::Make<FakeAnimation>();
     IFXPtr<IFXSkeletonModifierParam> asked;
     IFXQuery(static_cast<IFXModifierParam*>(param.Get()), asked);
     return param;
@@ -188,7 +188,7 @@ TEST_F(ParameterWriter, MotionRecordsRunFromTheOldestToTheNewest) {
 }
 
 TEST_F(ParameterWriter, TheKeyFrameFormSetsItsFlag) {
-  IFXPtr<FakeAnimation> param = scene_test::Make<FakeAnimation>();
+  IFXPtr<FakeAnimation> param = fakes::Make<FakeAnimation>();
   IFXPtr<IFXKeyFrameModifierParam> asked;
   ASSERT_EQ(IFXQuery(static_cast<IFXModifierParam*>(param.Get()), asked), IFX_SUCCESS);
   param->Queue("Bounce");
@@ -213,11 +213,11 @@ TEST_F(ParameterWriter, AMissingQueueEntryWritesNoBlock) {
 }
 
 TEST_F(ParameterWriter, TheProgressiveMeshAndPhysicsParametersHaveTheirOwnBlocks) {
-  IFXPtr<FakeMRMParam> mrm = scene_test::Make<FakeMRMParam>();
+  IFXPtr<FakeMRMParam> mrm = fakes::Make<FakeMRMParam>();
   ASSERT_EQ(Add(static_cast<IFXModifierParam*>(mrm.Get()), "Rock"), IFX_SUCCESS);
   EXPECT_EQ(OnlyPayload(0xFFFFFF94), ExpectedBytes().String("Rock").U32(7).F32(0.25f).F32(2.0f).Get());
 
-  IFXPtr<FakePhysicsParam> physics = scene_test::Make<FakePhysicsParam>();
+  IFXPtr<FakePhysicsParam> physics = fakes::Make<FakePhysicsParam>();
   ASSERT_EQ(Add(static_cast<IFXModifierParam*>(physics.Get()), "Ball"), IFX_SUCCESS);
   EXPECT_EQ(OnlyPayload(0xFFFFFF95), ExpectedBytes().String("Ball").U32(0x02).U32(9).F32s(
                                           {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1}).Get());
@@ -231,7 +231,7 @@ TEST_F(ParameterWriter, TheProgressiveMeshAndPhysicsParametersHaveTheirOwnBlocks
 }
 
 TEST_F(ParameterWriter, RefusalsAnswerNotSupported) {
-  IFXPtr<scene_test::TestModifierParam> plain = scene_test::Make<scene_test::TestModifierParam>();
+  IFXPtr<fakes::FakeModifierParam> plain = fakes::Make<fakes::FakeModifierParam>();
   EXPECT_EQ(Add(plain.Get()), IFX_E_NOT_SUPPORTED);
   IFXPtr<FakeAnimation> param = Skeleton();
   IFXModifierParam* known = param.Get();
@@ -252,7 +252,7 @@ TEST_F(ParameterWriter, EachParameterOnAModelNodeGivesABlockNamedAfterTheNode) {
   m_scene.Add(kNodePalette, "Walker", model.Get());
   IFXPtr<FakeAnimation> first = Skeleton();
   first->Queue("Walk");
-  IFXPtr<FakeMRMParam> second = scene_test::Make<FakeMRMParam>();
+  IFXPtr<FakeMRMParam> second = fakes::Make<FakeMRMParam>();
   ASSERT_EQ(model->AppendModifierParam(first.Get()), IFX_SUCCESS);
   ASSERT_EQ(model->AppendModifierParam(second.Get()), IFX_SUCCESS);
 

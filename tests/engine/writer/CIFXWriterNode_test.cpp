@@ -129,8 +129,8 @@ class NodeWriter : public ::testing::Test {
   }
 
   WriterScene m_scene;
-  scene_test::ScopedFactory m_parameterWriter{CID_CIFXWriterModifierParam,
-                                              scene_test::MakeFactory<FakeParameterWriter>};
+  fakes::ScopedFactory m_parameterWriter{CID_CIFXWriterModifierParam,
+                                              fakes::MakeFactory<FakeParameterWriter>};
   IFXPtr<IFXWriter> m_writer;
   IFXPtr<IFXNode> m_world;
 };
@@ -187,9 +187,9 @@ TEST_F(NodeWriter, ModelNodesNameResourceStyleAndShader) {
   unbound->SetVisibility(3);
   ASSERT_EQ(Add(unbound.Get(), "Box"), IFX_SUCCESS);
 
-  IFXPtr<scene_test::TestModelResource> cube = scene_test::Make<scene_test::TestModelResource>();
+  IFXPtr<fakes::FakeModelResource> cube = fakes::Make<fakes::FakeModelResource>();
   const U32 cubeIndex = m_scene.Add(kModelPalette, "Cube", cube.Get());
-  IFXPtr<scene_test::TestShader> shiny = scene_test::Make<scene_test::TestShader>();
+  IFXPtr<fakes::FakeShader> shiny = fakes::Make<fakes::FakeShader>();
   const U32 shinyIndex = m_scene.Add(kShaderPalette, "Shiny", shiny.Get());
   IFXPtr<IFXModel> bound = Node<IFXModel>(CID_CIFXModel, "Crate");
   ASSERT_EQ(bound->SetResourceIndex(cubeIndex), IFX_SUCCESS);
@@ -208,8 +208,8 @@ TEST_F(NodeWriter, ModelNodesNameResourceStyleAndShader) {
 
 TEST_F(NodeWriter, AModelNodeIsFollowedByTheBlocksOfItsParameters) {
   IFXPtr<IFXModel> model = Node<IFXModel>(CID_CIFXModel, "Walker");
-  IFXPtr<scene_test::TestModifierParam> first = scene_test::Make<scene_test::TestModifierParam>();
-  IFXPtr<scene_test::TestModifierParam> second = scene_test::Make<scene_test::TestModifierParam>();
+  IFXPtr<fakes::FakeModifierParam> first = fakes::Make<fakes::FakeModifierParam>();
+  IFXPtr<fakes::FakeModifierParam> second = fakes::Make<fakes::FakeModifierParam>();
   ASSERT_EQ(model->AppendModifierParam(first.Get()), IFX_SUCCESS);
   IFXPtr<IFXNode> after = Node<IFXNode>(CID_CIFXGroup, "After");
 
@@ -234,7 +234,7 @@ TEST_F(NodeWriter, AModelNodeIsFollowedByTheBlocksOfItsParameters) {
   EXPECT_EQ(blocks[0].type, kModelBlock);
 
   // Without a parameter writer the model node's entry fails.
-  scene_test::ScopedFactory none(CID_CIFXWriterModifierParam, FailingFactory<IFX_E_NO_SUCH_COMPONENT>);
+  fakes::ScopedFactory none(CID_CIFXWriterModifierParam, FailingFactory<IFX_E_NO_SUCH_COMPONENT>);
   EXPECT_EQ(Add(model.Get(), "Walker"), IFX_E_NO_SUCH_COMPONENT);
 }
 

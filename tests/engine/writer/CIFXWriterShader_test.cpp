@@ -12,11 +12,13 @@
 #include "IFXShaderPainter.h"
 #include "Matrix4x4.h"
 #include "IFXShaderParticle.h"
-#include "ShaderStubs.h"
+#include "SceneFakes.h"
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
 namespace {
+
+using fakes::ShaderStubOf;
 
 using namespace writer_test;
 using w3d_test::ExpectedBytes;
@@ -232,7 +234,7 @@ TEST_F(ShaderWriter, TheOtherKindsWriteTheirSettings) {
 
 TEST_F(ShaderWriter, RefusalsAndFailures) {
   // A shader of no known kind, alone or after a known one whose block stays.
-  IFXPtr<scene_test::TestShader> unknown = scene_test::Make<scene_test::TestShader>();
+  IFXPtr<fakes::FakeShader> unknown = fakes::Make<fakes::FakeShader>();
   EXPECT_EQ(Add(unknown.Get(), "U"), IFX_E_NOT_SUPPORTED);
   IFXPtr<IFXShaderParticle> head = Particle();
   head->SetNextShader(unknown.Get());

@@ -12,11 +12,14 @@
 #include "IFXTextureManager.h"
 #include "TextureBlocks.h"
 #include "TextureImageDesc.h"
-#include "TextureStubs.h"
+#include "SceneFakes.h"
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
 namespace {
+
+using fakes::TextureImageStub;
+using fakes::TextureObjectStub;
 
 using namespace writer_test;
 using Names = std::vector<std::string>;
@@ -78,14 +81,14 @@ class FakeTexture final : public IFXComponent<FakeTexture, TextureObjectStub> {
 };
 
 IFXPtr<EncodingImage> Encoding(const std::string& label, U32 count) {
-  IFXPtr<EncodingImage> image = scene_test::Make<EncodingImage>();
+  IFXPtr<EncodingImage> image = fakes::Make<EncodingImage>();
   image->label = label;
   image->count = count;
   return image;
 }
 
 IFXPtr<FakeTexture> Texture(IFXBaseInterface* image) {
-  IFXPtr<FakeTexture> texture = scene_test::Make<FakeTexture>();
+  IFXPtr<FakeTexture> texture = fakes::Make<FakeTexture>();
   texture->image = IFXPtr<IFXBaseInterface>(image);
   return texture;
 }
@@ -165,7 +168,7 @@ TEST_F(TextureWriter, TheLaterOfTwoEntriesOfOneNameIsKept) {
 }
 
 TEST_F(TextureWriter, TexturesWithoutAnEncodableImageAddNothing) {
-  IFXPtr<SilentImage> silent = scene_test::Make<SilentImage>();
+  IFXPtr<SilentImage> silent = fakes::Make<SilentImage>();
   EXPECT_EQ(Add(Texture(silent.Get()).Get(), "Silent"), IFX_SUCCESS);
   EXPECT_EQ(Add(Texture(static_cast<IFXBaseInterface*>(nullptr)).Get(), "Empty"), IFX_SUCCESS);
   EXPECT_EQ(Calls(), (Names{"-", "no more"}));
@@ -205,7 +208,7 @@ class CodecServices final : public IFXComponent<CodecServices, IFXCoreServices> 
 };
 
 TEST_F(TextureWriter, ARealTextureGivesItsDeclarationThenItsParts) {
-  IFXPtr<CodecServices> services = scene_test::Make<CodecServices>();
+  IFXPtr<CodecServices> services = fakes::Make<CodecServices>();
   ASSERT_EQ(IFXCreateComponent(CID_CIFXLocalImageTools, services->imageTools), IFX_SUCCESS);
   ASSERT_EQ(services->imageTools->Initialize(0, services.Get()), IFX_SUCCESS);
   IFXPtr<IFXCoreServicesRef> reference;

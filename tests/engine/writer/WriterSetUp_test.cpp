@@ -45,7 +45,7 @@ TEST(Writers, InitializeVariants) {
     EXPECT_EQ(writer->Initialize(nullptr), IFX_E_NULL_ARGUMENT);
     EXPECT_FALSE(Initialized(*writer));
     {
-      scene_test::ScopedFactory noCollection(*c.collection, FailingFactory<IFX_E_NO_MEMORY>);
+      fakes::ScopedFactory noCollection(*c.collection, FailingFactory<IFX_E_NO_MEMORY>);
       EXPECT_EQ(writer->Initialize(coreServices), IFX_E_NO_MEMORY);
       EXPECT_FALSE(Initialized(*writer));
     }
