@@ -1,6 +1,8 @@
 #include "SceneBuilder.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "ComponentRegistry.h"
 #include "IFXCoreServices.h"
@@ -8,7 +10,24 @@
 #include "IFXLocalImageTools.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
+#include "IFXStdio.h"
+#include "IFXWriteBuffer.h"
+#include "IFXWriteManager.h"
 #include "KmzPackageWriter.h"
+
+namespace {
+// Geometry and motions are always written at full quality.
+constexpr U32 kFullQuality = 1000;
+
+// A failed write leaves no file behind. Only a regular file is removed: an
+// output that names a device or a link is left as it is.
+void RemoveFailedOutput(const std::string& outputPath) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(outputPath, error).type() == std::filesystem::file_type::regular) {
+    std::filesystem::remove(outputPath, error);
+  }
+}
+}  // namespace
 
 SceneBuilder::SceneBuilder() = default;
 
@@ -45,10 +64,12 @@ IFXRESULT SceneBuilder::Initialize() {
   IFXRESULT result = IFXCreateComponent(CID_CIFXCoreServices, coreServices);
   if (IFXSUCCESS(result)) result = coreServices->Initialize();
   if (IFXSUCCESS(result)) {
+    // The texture codec is wanted only when textures are added; its own
+    // failure does not stop the conversion here.
     IFXPtr<IFXLocalImageTools> imageTools;
-    // The image tools' own Initialize (0, the core services) joins here with
-    // the texture codec; until then the tools are only asked for.
-    coreServices->GetImageTools(IID_IFXLocalImageTools, imageTools.Receive());
+    if (IFXSUCCESS(coreServices->GetImageTools(IID_IFXLocalImageTools, imageTools.Receive()))) {
+      imageTools->Initialize(0, coreServices.Get());
+    }
     IFXPtr<IFXLanguageTools> languageTools;
     result = coreServices->GetLanguageTools(IID_IFXLanguageTools, languageTools.Receive());
     if (IFXSUCCESS(result)) result = languageTools->Initialize(coreServices.Get());
@@ -90,12 +111,31 @@ IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
   return result;
 }
 
-IFXRESULT SceneBuilder::WriteW3d(const std::string& /*outputPath*/) {
-  // Waits for the write manager and the stdio write buffer: set up with the
-  // core services, qualities 1000 (model resources, mask 0x02; motions, 0x01)
-  // and ClampedQuality(quality) under 0x40, the file opened, the scene graph
-  // marked, every palette written, the file closed; removed on failure.
-  return IFX_E_NOT_SUPPORTED;
+IFXRESULT SceneBuilder::WriteW3d(const std::string& outputPath) {
+  IFXPtr<IFXWriteManager> manager;
+  IFXPtr<IFXWriteBuffer> buffer;
+  IFXPtr<IFXStdio> file;
+  IFXRESULT result = IFXCreateComponent(CID_CIFXWriteManager, manager);
+  if (IFXSUCCESS(result)) result = manager->Initialize(coreServices.Get());
+  if (IFXSUCCESS(result)) result = manager->SetQuality(kFullQuality, kModelQuality);
+  if (IFXSUCCESS(result)) result = manager->SetQuality(kFullQuality, kMotionQuality);
+  if (IFXSUCCESS(result)) {
+    // No writer answers the texture mask: textures take their quality when
+    // they are added.
+    result = manager->SetQuality(ClampedQuality(quality), kTextureQuality);
+    if (result == IFX_E_NOT_SUPPORTED) result = IFX_SUCCESS;
+  }
+  if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXStdioWriteBuffer, buffer);
+  if (IFXSUCCESS(result)) result = buffer.Query(file);
+  if (IFXSUCCESS(result)) result = file->Open(outputPath.c_str());
+  if (IFXFAILURE(result)) return result;
+  result = sceneGraph->Mark();
+  if (IFXSUCCESS(result)) result = manager->Write(buffer.Get(), kWriteEverything);
+  // Closing flushes: a full disk may show only here.
+  const IFXRESULT closed = file->Close();
+  if (IFXSUCCESS(result)) result = closed;
+  if (IFXFAILURE(result)) RemoveFailedOutput(outputPath);
+  return result;
 }
 
 IFXRESULT SceneBuilder::WriteDebugDump(const std::string& /*outputPath*/) {

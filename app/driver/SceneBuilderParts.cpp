@@ -5,6 +5,7 @@
 #include "ComponentRegistry.h"
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorMeshGroup.h"
+#include "IFXCoreServices.h"
 #include "IFXIdentity.h"
 #include "IFXLight.h"
 #include "IFXLightResource.h"
@@ -17,14 +18,22 @@
 #include "IFXNode.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
+#include "IFXShaderLitTexture.h"
 #include "IFXStyle.h"
+#include "IFXTextureImage.h"
+#include "IFXTextureImageBlocks.h"
+#include "IFXTextureManager.h"
+#include "IFXTextureObject.h"
 #include "IFXView.h"
 #include "KitString.h"
+#include "TextureImageDesc.h"
 #include "SceneBuilder.h"
 
 namespace {
 
 constexpr const char* kRootParent = "<NULL>";
+// The one image kind the texture manager makes: pixels kept in memory.
+constexpr U32 kTextureImageKind = 5;
 
 // A palette name from a text; IFX_E_OUT_OF_RANGE when it is too long.
 IFXRESULT MakeName(const std::string& text, KitString& name) { return name.Assign(text.c_str()); }
@@ -153,13 +162,33 @@ IFXRESULT SceneBuilder::AddMaterial(const std::string& name, U32* index, IFXPtr<
   return result;
 }
 
-IFXRESULT SceneBuilder::AddShader(const std::string& /*name*/, U32* /*index*/, IFXPtr<IFXShaderLitTexture>* /*shader*/,
-                                  IFXPtr<IFXMaterialResource>* /*material*/) {
-  // Waits for the lit-texture shader's SetMaterialID and SetChannels: a
-  // CIFXShaderLitTexture named `name` (Add, then SetResource whose refusal
-  // for "DefaultShader" is no failure), AddMaterial(name), the material's
-  // index as the shader's material, channels 1.
-  return IFX_E_NOT_SUPPORTED;
+IFXRESULT SceneBuilder::AddShader(const std::string& name, U32* index, IFXPtr<IFXShaderLitTexture>* shader,
+                                  IFXPtr<IFXMaterialResource>* material) {
+  IFXPtr<IFXBaseInterface> object;
+  IFXPtr<IFXShaderLitTexture> made;
+  IFXPtr<IFXMaterialResource> madeMaterial;
+  KitString paletteName;
+  U32 materialIndex = 0;
+  U32 entry = 0;
+  // The name is checked before anything is made, and the shader goes into
+  // its palette last, so a failure leaves no half-made shader behind.
+  IFXRESULT result = MakeName(name, paletteName);
+  if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXShaderLitTexture, object);
+  if (IFXSUCCESS(result)) result = object.Query(made);
+  if (IFXSUCCESS(result)) result = made->SetSceneGraph(sceneGraph.Get());
+  if (IFXSUCCESS(result)) result = AddMaterial(name, &materialIndex, &madeMaterial);
+  if (IFXSUCCESS(result)) result = made->SetMaterialID(materialIndex);
+  if (IFXSUCCESS(result)) result = made->SetChannels(kChannelMaterial);
+  if (IFXSUCCESS(result)) result = shaderPalette->Add(&paletteName, &entry);
+  // The default entry refuses the new shader: it then stays the caller's
+  // alone, and the index (0) goes out all the same.
+  if (IFXSUCCESS(result)) result = entry == 0 ? IFX_SUCCESS : shaderPalette->SetResource(entry, object.Get());
+  if (IFXSUCCESS(result)) {
+    GiveIndex(entry, index);
+    GiveInterface(made, shader);
+    GiveInterface(madeMaterial, material);
+  }
+  return result;
 }
 
 IFXRESULT SceneBuilder::ClearDefaultReflectivity() {
@@ -192,17 +221,40 @@ IFXRESULT SceneBuilder::CompileMeshGroup(const std::string& /*name*/, IFXAuthorM
   return IFX_E_NOT_SUPPORTED;
 }
 
-IFXRESULT SceneBuilder::AddTexture(const std::string& /*name*/, U32 width, U32 height, U32 channels,
-                                   std::span<const U8> pixels, U32* /*index*/) {
+IFXRESULT SceneBuilder::AddTexture(const std::string& name, U32 width, U32 height, U32 channels,
+                                   std::span<const U8> pixels, U32* index) {
   if (channels != 3 && channels != 4) return IFX_E_OUT_OF_RANGE;
-  const U64 bytes = static_cast<U64>(width) * height * channels;
-  if (bytes != pixels.size() || bytes > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
-  // Waits for the texture manager, the texture image's blocks and its
-  // compression: a texture object attached to the scene graph, an image of
-  // kind 5 with its blocks set up on the weak core services, the pixels set
-  // with quality ClampedQuality(quality) and compressed at once, the object
-  // named `name` in the texture palette.
-  return IFX_E_NOT_SUPPORTED;
+  U32 bytes = 0;
+  if (!TextureByteCount(width, height, channels, &bytes) || bytes != pixels.size()) return IFX_E_OUT_OF_RANGE;
+  TextureImageDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.byteSize = bytes;
+  desc.format = static_cast<U8>(channels);
+  desc.quality = static_cast<U8>(ClampedQuality(quality));
+  IFXPtr<IFXTextureManager> manager;
+  IFXPtr<IFXTextureObject> object;
+  IFXPtr<IFXTextureImage> image;
+  IFXPtr<IFXTextureImageBlocks> blocks;
+  IFXPtr<IFXCoreServices> weak;
+  U32 entry = 0;
+  IFXRESULT result = MakeName(name, desc.name);
+  if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXTextureManager, manager);
+  if (IFXSUCCESS(result)) result = manager->CreateTextureObject(object.ReceiveTyped());
+  if (IFXSUCCESS(result)) {
+    IFXPtr<IFXMarker> marker;
+    if (IFXSUCCESS(object.Query(marker))) marker->SetSceneGraph(sceneGraph.Get());
+    result = manager->CreateTextureImage(object.Get(), kTextureImageKind, image.ReceiveTyped());
+  }
+  if (IFXSUCCESS(result)) result = image.Query(blocks);
+  if (IFXSUCCESS(result)) result = coreServices->GetWeakReference(weak.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = blocks->Initialize(weak.Get());
+  if (IFXSUCCESS(result)) result = image->SetImage(&desc, pixels.data());
+  if (IFXSUCCESS(result)) result = image->SetCompressed(1);
+  if (IFXSUCCESS(result)) result = texturePalette->AddByText(name.c_str(), &entry);
+  if (IFXSUCCESS(result)) result = texturePalette->SetResource(entry, IFXIdentityOf(object.Get()));
+  if (IFXSUCCESS(result)) GiveIndex(entry, index);
+  return result;
 }
 
 // ---------------------------------------------------------------------------

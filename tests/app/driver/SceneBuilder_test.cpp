@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 
 #include "BoundingSphere.h"
 #include "ComponentRegistry.h"
+#include "FileTestKit.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXComponent.h"
 #include "IFXLight.h"
@@ -18,47 +26,25 @@
 #include "IFXModelResource.h"
 #include "IFXMotionResource.h"
 #include "IFXNode.h"
+#include "IFXPlaneGenerator.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
+#include "IFXShaderLitTexture.h"
 #include "IFXStyle.h"
+#include "IFXTextureImage.h"
+#include "IFXTextureObject.h"
 #include "IFXView.h"
 #include "KitString.h"
 #include "KmzPackageWriter.h"
+#include "MemoryHooks.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "SceneFakes.h"
+#include "TestPaths.h"
+#include "TextureImageDesc.h"
+#include "W3dFileReader.h"
 
 namespace {
-
-template <class T>
-IFXRESULT MakeFake(const IFXIID& iid, void** out) {
-  return IFXMakeComponent<T>(iid, out);
-}
-
-// The engine parts a scene graph needs that are not built yet, as fakes.
-class ScopedPendingParts {
- public:
-  ScopedPendingParts() {
-    Override(CID_CIFXPlaneGenerator, MakeFake<fakes::FakePlaneGenerator>);
-    Override(CID_CIFXShaderLitTexture, MakeFake<fakes::FakeShaderLitTexture>);
-    Override(CID_CIFXTextureManager, MakeFake<fakes::FakeTextureManager>);
-    Override(CID_CIFXShaderParticle, MakeFake<fakes::FakeShaderParticle>);
-    Override(CID_CIFXMoaImageTools, MakeFake<fakes::FakeImageTools>);
-    Override(CID_CIFXMoaLanguageTools, MakeFake<fakes::FakeLanguageTools>);
-  }
-  ~ScopedPendingParts() {
-    for (const IFXCID& cid : m_replaced) ComponentRegistry::SetFactoryOverride(cid, nullptr);
-  }
-  ScopedPendingParts(const ScopedPendingParts&) = delete;
-  ScopedPendingParts& operator=(const ScopedPendingParts&) = delete;
-
- private:
-  void Override(const IFXCID& cid, ComponentFactory factory) {
-    EXPECT_EQ(ComponentRegistry::SetFactoryOverride(cid, factory), IFX_SUCCESS);
-    m_replaced.push_back(cid);
-  }
-  std::vector<IFXCID> m_replaced;
-};
 
 U32 References(IFXBaseInterface* object) {
   object->AddRef();
@@ -132,7 +118,6 @@ class SceneBuilderTest : public ::testing::Test {
     return style;
   }
 
-  ScopedPendingParts m_pending;
   std::unique_ptr<ProgressiveFixture> m_box;
   SceneBuilder m_builder;
 };
@@ -363,14 +348,9 @@ TEST_F(SceneBuilderTest, AMotionOfAnExistingNameKeepsTheOldMixerConstruct) {
 }
 
 TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
-  const U8 pixels[12] = {};
   U32 index = 0;
   const U32 box = AddBoxResource();
-  EXPECT_EQ(m_builder.AddShader("Red", &index, nullptr, nullptr), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.CompileMeshGroup("Mesh", nullptr, nullptr, &index, nullptr), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 3, pixels, &index), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 4, pixels, &index), IFX_E_OUT_OF_RANGE);  // 16 bytes needed
-  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 1, pixels, &index), IFX_E_OUT_OF_RANGE);
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Box"), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Nothing"), IFX_E_NOT_FOUND);
   ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
@@ -379,11 +359,227 @@ TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
   EXPECT_EQ(m_builder.AttachKeyFrameMotionByName("Crate", "Walk"), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.AttachSkeletonMotion("Crate", nullptr), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.AttachKeyFrameMotion("Crate", nullptr), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_builder.Write("/nonexistent/out.w3d"), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.Write("out.kmz"), IFX_E_NOT_SUPPORTED);  // no KMZ writer plugged in
   EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_SUCCESS);  // without -D: nothing to do
   m_builder.debugDump = true;
   EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_E_NOT_SUPPORTED);
+}
+
+TEST_F(SceneBuilderTest, AShaderComesWithItsOwnMaterialAndOnlyItsMaterialChannel) {
+  U32 index = 0;
+  IFXPtr<IFXShaderLitTexture> shader;
+  IFXPtr<IFXMaterialResource> material;
+  ASSERT_EQ(m_builder.AddShader("Red", &index, &shader, &material), IFX_SUCCESS);
+  EXPECT_EQ(NameAt(*m_builder.shaderPalette, index), "Red");
+  IFXPtr<IFXShaderLitTexture> held;
+  ASSERT_EQ(m_builder.shaderPalette->GetResourceInterface(index, IID_IFXShaderLitTexture, held.Receive()),
+            IFX_SUCCESS);
+  EXPECT_EQ(held, shader);
+  U32 materialIndex = 0;
+  ASSERT_EQ(m_builder.materialPalette->FindByText("Redmat", &materialIndex), IFX_SUCCESS);
+  EXPECT_EQ(shader->GetMaterialID(), materialIndex);
+  EXPECT_EQ(shader->GetChannels(), static_cast<U32>(kChannelMaterial));
+  IFXPtr<IFXMaterialResource> heldMaterial;
+  ASSERT_EQ(m_builder.materialPalette->GetResourceInterface(materialIndex, IID_IFXMaterialResource,
+                                                            heldMaterial.Receive()),
+            IFX_SUCCESS);
+  EXPECT_EQ(heldMaterial, material);
+  EXPECT_EQ(m_builder.AddShader("Plain", nullptr, nullptr, nullptr), IFX_SUCCESS);
+}
+
+TEST_F(SceneBuilderTest, TheDefaultShadersNameGivesIndexZeroAndAShaderOfTheCallersOwn) {
+  IFXPtr<IFXBaseInterface> original;
+  ASSERT_EQ(m_builder.shaderPalette->GetResource(0, original.ReceiveTyped()), IFX_SUCCESS);
+  U32 index = 99;
+  IFXPtr<IFXShaderLitTexture> shader;
+  ASSERT_EQ(m_builder.AddShader("DefaultShader", &index, &shader, nullptr), IFX_SUCCESS);
+  EXPECT_EQ(index, 0u);
+  IFXPtr<IFXBaseInterface> kept;
+  ASSERT_EQ(m_builder.shaderPalette->GetResource(0, kept.ReceiveTyped()), IFX_SUCCESS);
+  EXPECT_EQ(kept, original);
+  U32 found = 0;
+  EXPECT_EQ(m_builder.shaderPalette->FindByResource(IFXIdentityOf(shader.Get()), &found), IFX_E_NOT_FOUND);
+  U32 materialIndex = 0;
+  ASSERT_EQ(m_builder.materialPalette->FindByText("DefaultShadermat", &materialIndex), IFX_SUCCESS);
+  EXPECT_NE(materialIndex, 0u);
+  EXPECT_EQ(shader->GetMaterialID(), materialIndex);
+}
+
+TEST_F(SceneBuilderTest, AShaderWhoseMaterialNameIsTooLongLeavesNoShader) {
+  U32 before = 0;
+  ASSERT_EQ(m_builder.shaderPalette->GetEntryCount(&before), IFX_SUCCESS);
+  // The shader's own name fits; with "mat" the material's does not.
+  const std::string name(KitString::kMaxTextBytes - 1, 's');
+  EXPECT_EQ(m_builder.AddShader(name, nullptr, nullptr, nullptr), IFX_E_OUT_OF_RANGE);
+  U32 after = 0;
+  ASSERT_EQ(m_builder.shaderPalette->GetEntryCount(&after), IFX_SUCCESS);
+  EXPECT_EQ(after, before);
+}
+
+// The description a texture of the texture palette keeps.
+TextureImageDesc DescriptionOf(IFXPalette& textures, U32 index) {
+  IFXPtr<IFXTextureObject> object;
+  IFXPtr<IFXTextureImage> image;
+  TextureImageDesc desc;
+  U8* pixels = nullptr;
+  EXPECT_EQ(textures.GetResourceInterface(index, IID_IFXTextureObject, object.Receive()), IFX_SUCCESS);
+  EXPECT_EQ(object->GetImage(0, image.ReceiveTyped()), IFX_SUCCESS);
+  U32 compressed = 0;
+  EXPECT_EQ(image->GetCompressed(&compressed), IFX_SUCCESS);
+  EXPECT_EQ(compressed, 1u);
+  EXPECT_EQ(image->GetImage(&desc, &pixels), IFX_SUCCESS);
+  HooksPtr<U8> owned(pixels);
+  return desc;
+}
+
+TEST_F(SceneBuilderTest, TexturesTakeTheClampedQualityOfTheBuilder) {
+  const std::vector<U8> rgb(2 * 2 * 3, 0x80);
+  const std::pair<double, U32> cases[] = {{80.0, 80}, {75.9, 75}, {250.0, 100}, {300.0, 100}, {-5.0, 0}};
+  for (const auto& [value, expected] : cases) {
+    m_builder.quality = value;
+    const std::string name = "Q" + std::to_string(value);
+    U32 index = 0;
+    ASSERT_EQ(m_builder.AddTexture(name, 2, 2, 3, rgb, &index), IFX_SUCCESS) << value;
+    U32 found = 0;
+    EXPECT_EQ(m_builder.FindTexture(name, &found), IFX_SUCCESS);
+    EXPECT_EQ(found, index);
+    const TextureImageDesc desc = DescriptionOf(*m_builder.texturePalette, index);
+    EXPECT_EQ(desc.quality, expected) << value;
+    EXPECT_EQ(desc.width, 2u);
+    EXPECT_EQ(desc.format, 3u);
+    EXPECT_STREQ(desc.name.CStr(), name.c_str());
+  }
+  const std::vector<U8> rgba(3 * 1 * 4, 0x40);
+  U32 index = 0;
+  ASSERT_EQ(m_builder.AddTexture("Glass", 3, 1, 4, rgba, &index), IFX_SUCCESS);
+  EXPECT_EQ(DescriptionOf(*m_builder.texturePalette, index).format, 4u);
+}
+
+TEST_F(SceneBuilderTest, TexturesOfTheWrongShapeAreRefused) {
+  const std::vector<U8> twelve(12, 0);
+  U32 before = 0;
+  ASSERT_EQ(m_builder.texturePalette->GetEntryCount(&before), IFX_SUCCESS);
+  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 4, twelve, nullptr), IFX_E_OUT_OF_RANGE);  // 16 bytes needed
+  EXPECT_EQ(m_builder.AddTexture("Wood", 2, 2, 1, twelve, nullptr), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(m_builder.AddTexture("Wood", 0x10000, 0x10000, 4, twelve, nullptr), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(m_builder.AddTexture(std::string(70000, 't'), 2, 2, 3, twelve, nullptr), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(m_builder.AddTexture("DefaultTexture", 2, 2, 3, twelve, nullptr), IFX_E_REFUSED);
+  U32 after = 0;
+  ASSERT_EQ(m_builder.texturePalette->GetEntryCount(&after), IFX_SUCCESS);
+  EXPECT_EQ(after, before);
+}
+
+// ---------------------------------------------------------------------------
+// The W3D road
+
+using w3d_test::W3dBlock;
+
+constexpr U32 kHeader = w3d_test::kFileHeaderBlock;
+constexpr U32 kPriorityUpdate = 0xFFFFFF01;
+constexpr U32 kLanguage = 0xFFFFFF02;
+constexpr U32 kMaterial = 0xFFFFFF10;
+constexpr U32 kTextureDeclaration = 0xFFFFFF20;
+constexpr U32 kTextureContinuation = 0xFFFFFF21;
+constexpr U32 kLitTextureShader = 0xFFFFFF36;
+constexpr U32 kPlaneGenerator = 0xFFFFFF81;
+constexpr U32 kLightResource = 0xFFFFFF50;
+constexpr U32 kGroupNode = 0xFFFFFF70;
+constexpr U32 kLightNode = 0xFFFFFF71;
+constexpr U32 kModelNode = 0xFFFFFF72;
+constexpr U32 kViewNode = 0xFFFFFF74;
+
+std::vector<W3dBlock> BlocksOf(const std::filesystem::path& path) {
+  std::vector<W3dBlock> blocks;
+  EXPECT_EQ(w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(path.string()), blocks), "");
+  return blocks;
+}
+
+class SceneBuilderWrite : public SceneBuilderTest {
+ protected:
+  // A group holding a light and a textured model, and a view.
+  void BuildScene() {
+    const std::vector<U8> rgb(4 * 4 * 3, 0x7F);
+    U32 texture = 0;
+    U32 red = 0;
+    IFXPtr<IFXShaderLitTexture> shader;
+    ASSERT_EQ(m_builder.AddGroup(Desc("Yard", "<NULL>")), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddLight(Desc("Sun", "Yard"), nullptr), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddView(Desc("Camera", "<NULL>"), nullptr), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddTexture("Wood", 4, 4, 3, rgb, &texture), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddShader("Red", &red, &shader, nullptr), IFX_SUCCESS);
+    ASSERT_EQ(shader->SetChannels(kChannelMaterial | kChannelBase), IFX_SUCCESS);
+    ASSERT_EQ(shader->SetTextureID(kChannelBase, texture), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddModel(Desc("Crate", "Yard"), AddQuad()), IFX_SUCCESS);
+  }
+
+  // A plane generator named "Quad" in the model palette. The compiled
+  // meshes of the geometry compiler are not written yet.
+  U32 AddQuad() {
+    IFXPtr<IFXPlaneGenerator> plane;
+    U32 index = 0;
+    EXPECT_EQ(IFXCreateComponent(CID_CIFXPlaneGenerator, plane), IFX_SUCCESS);
+    EXPECT_EQ(plane->SetSceneGraph(m_builder.sceneGraph.Get()), IFX_SUCCESS);
+    EXPECT_EQ(m_builder.modelPalette->AddByText("Quad", &index), IFX_SUCCESS);
+    EXPECT_EQ(m_builder.modelPalette->SetResource(index, IFXIdentityOf(plane.Get())), IFX_SUCCESS);
+    return index;
+  }
+
+  TempTestFolder m_folder;
+};
+
+TEST_F(SceneBuilderWrite, AProgrammaticSceneWritesItsBlocksInTheirOrder) {
+  BuildScene();
+  const std::filesystem::path output = m_folder.Path() / "yard.w3d";
+  ASSERT_EQ(m_builder.Write(output.string()), IFX_SUCCESS);
+  const std::vector<W3dBlock> blocks = BlocksOf(output);
+  // Header, priority 0, the language; the nodes in palette order, the light
+  // resource, the materials (the view's layer material first) and the shader; then one block from the model
+  // and one from the texture by turns; the texture's colour part comes after
+  // the mark of its own priority.
+  const std::pair<U32, std::string> head[] = {
+      {kHeader, ""},          {kPriorityUpdate, ""},        {kLanguage, ""},
+      {kGroupNode, "Yard"},   {kLightNode, "Sun"},          {kViewNode, "Camera"},
+      {kModelNode, "Crate"},  {kLightResource, "Sun"},      {kMaterial, "Default Layer Material"},
+      {kMaterial, "Redmat"},
+      {kLitTextureShader, "Red"}, {kPlaneGenerator, "Quad"}, {kTextureDeclaration, "Wood"},
+      {kPriorityUpdate, ""},  {kTextureContinuation, "Wood"},
+  };
+  ASSERT_EQ(blocks.size(), std::size(head));
+  for (std::size_t i = 0; i < std::size(head); ++i) {
+    EXPECT_EQ(blocks[i].type, head[i].first) << i;
+    if (head[i].second.empty()) continue;
+    w3d_test::PayloadReader reader(blocks[i].payload);
+    EXPECT_EQ(reader.String(), head[i].second) << i;
+  }
+}
+
+TEST_F(SceneBuilderWrite, AMissingFolderGivesAFileErrorAndNoFile) {
+  BuildScene();
+  const std::filesystem::path output = m_folder.Path() / "missing" / "yard.w3d";
+  EXPECT_EQ(m_builder.Write(output.string()), IFX_E_FILE_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(output.parent_path()));
+  EXPECT_EQ(m_builder.Write(m_folder.Path().string()), IFX_E_FILE_ERROR);  // a folder is no file
+  EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path()));
+}
+
+// In a child process: writes with files limited to 64 bytes and exits with 0
+// when the write failed.
+[[noreturn]] void WriteUnderFileSizeLimit(SceneBuilder& builder, const std::filesystem::path& output) {
+  rlimit limit{};
+  limit.rlim_cur = 64;
+  limit.rlim_max = 64;
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+  _exit(IFXFAILURE(builder.Write(output.string())) ? 0 : 1);
+}
+
+TEST_F(SceneBuilderWrite, AFullDiskFailsAndLeavesNoFile) {
+  BuildScene();
+  const std::filesystem::path output = m_folder.Path() / "yard.w3d";
+  WriteFile(output, "an older file of that name");
+  // The file-size limit stands in for a full disk: writes past it fail.
+  EXPECT_EXIT(WriteUnderFileSizeLimit(m_builder, output), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // A KMZ writer that records what the builder asks of it.

@@ -197,7 +197,9 @@ TEST_F(KmzInput, UnsafeEntriesAreLeftOutAndNamed) {
     EXPECT_TRUE(Says(run, std::string("left out the unsafe entry \"") + name + "\"")) << run.output;
   }
   EXPECT_TRUE(Says(run, "KMLConverter\n"));
-  EXPECT_EQ(ListTree(Work()), std::vector<std::string>{"crafted.kmz"});
+  // The empty document converts; its output is the only new file.
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ListTree(Work()), (std::vector<std::string>{"crafted.kmz", "crafted.w3d"}));
 }
 
 TEST_F(KmzInput, ParallelRunsKeepToTheirOwnFolders) {
@@ -211,7 +213,10 @@ TEST_F(KmzInput, ParallelRunsKeepToTheirOwnFolders) {
   m_kept = {"zn5expqyx/", "zn5expqyxOTHER1/", "zn5expqyxOTHER1/doc.kml"};
   std::string script;
   const std::string program = std::getenv("W3DCONV");
-  for (int i = 0; i < 6; ++i) script += Quoted(program) + " " + Quoted(Work() / "big.kmz") + " & ";
+  for (int i = 0; i < 6; ++i) {
+    const std::string output = "big" + std::to_string(i) + ".w3d";
+    script += Quoted(program) + " " + Quoted(Work() / "big.kmz") + " " + Quoted(Work() / output) + " & ";
+  }
   script += "wait";
   const ProgramRun run = RunProgram("/bin/sh", "-c " + Quoted(script));
   size_t reached = 0;
@@ -221,6 +226,7 @@ TEST_F(KmzInput, ParallelRunsKeepToTheirOwnFolders) {
   }
   EXPECT_EQ(reached, 6u) << run.output;
   EXPECT_FALSE(Says(run, "cannot")) << run.output;
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(Work() / ("big" + std::to_string(i) + ".w3d"))) << i;
 }
 
 }  // namespace
