@@ -34,6 +34,8 @@
 #include "IFXTextureImage.h"
 #include "IFXTextureObject.h"
 #include "IFXView.h"
+#include "IFXWriteBuffer.h"
+#include "IFXWriteManager.h"
 #include "KitString.h"
 #include "KmzPackageWriter.h"
 #include "MemoryHooks.h"
@@ -580,6 +582,76 @@ TEST_F(SceneBuilderWrite, AFullDiskFailsAndLeavesNoFile) {
   // The file-size limit stands in for a full disk: writes past it fail.
   EXPECT_EXIT(WriteUnderFileSizeLimit(m_builder, output), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A write manager that records what the builder asks of it and writes four
+// bytes.
+struct WriteManagerCalls {
+  std::vector<std::pair<U32, U32>> qualities;  // value, mask
+  U32 flags = 0;
+  IFXRESULT textureQualityAnswer = IFX_E_NOT_SUPPORTED;
+  IFXRESULT writeAnswer = IFX_SUCCESS;
+};
+WriteManagerCalls g_manager;
+
+class RecordingWriteManager final : public IFXComponent<RecordingWriteManager, IFXWriteManager> {
+ public:
+  IFXRESULT Initialize(IFXCoreServices* coreServices) override {
+    return coreServices ? IFX_SUCCESS : IFX_E_NULL_ARGUMENT;
+  }
+  IFXRESULT SetQuality(U32 quality, U32 mask) override {
+    g_manager.qualities.emplace_back(quality, mask);
+    return mask == kTextureQuality ? g_manager.textureQualityAnswer : IFX_SUCCESS;
+  }
+  IFXRESULT Write(IFXWriteBuffer* buffer, U32 flags) override {
+    g_manager.flags = flags;
+    const U8 bytes[] = {1, 2, 3, 4};
+    const IFXRESULT written = buffer->Write(bytes, 0, 4);
+    return IFXFAILURE(written) ? written : g_manager.writeAnswer;
+  }
+};
+
+class ScopedWriteManager {
+ public:
+  ScopedWriteManager() {
+    g_manager = WriteManagerCalls();
+    EXPECT_EQ(ComponentRegistry::SetFactoryOverride(CID_CIFXWriteManager, IFXMakeComponent<RecordingWriteManager>),
+              IFX_SUCCESS);
+  }
+  ~ScopedWriteManager() { ComponentRegistry::SetFactoryOverride(CID_CIFXWriteManager, nullptr); }
+  ScopedWriteManager(const ScopedWriteManager&) = delete;
+  ScopedWriteManager& operator=(const ScopedWriteManager&) = delete;
+};
+
+TEST_F(SceneBuilderWrite, GeometryAndMotionsAtFullQualityTheClampedValueUnderTheTextureMask) {
+  ScopedWriteManager recording;
+  const std::filesystem::path output = m_folder.Path() / "yard.w3d";
+  using Qualities = std::vector<std::pair<U32, U32>>;
+  m_builder.quality = 75.9;
+  ASSERT_EQ(m_builder.Write(output.string()), IFX_SUCCESS);  // the texture mask's refusal is no failure
+  EXPECT_EQ(g_manager.qualities, (Qualities{{1000, kModelQuality}, {1000, kMotionQuality}, {75, kTextureQuality}}));
+  EXPECT_EQ(g_manager.flags, 0xFFFFu);
+  EXPECT_EQ(std::filesystem::file_size(output), 4u);
+
+  g_manager = WriteManagerCalls();
+  g_manager.textureQualityAnswer = IFX_SUCCESS;
+  m_builder.quality = 300.0;
+  ASSERT_EQ(m_builder.Write(output.string()), IFX_SUCCESS);
+  EXPECT_EQ(g_manager.qualities.back(), (std::pair<U32, U32>{100, kTextureQuality}));
+}
+
+TEST_F(SceneBuilderWrite, AFailureOfTheWriteManagerIsReturnedAndTheFileRemoved) {
+  ScopedWriteManager recording;
+  const std::filesystem::path output = m_folder.Path() / "yard.w3d";
+  g_manager.writeAnswer = IFX_E_WRITE_ERROR;
+  EXPECT_EQ(m_builder.Write(output.string()), IFX_E_WRITE_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(output));
+  // A failure before the file is opened leaves an older file alone.
+  WriteFile(output, "older");
+  g_manager = WriteManagerCalls();
+  g_manager.textureQualityAnswer = IFX_E_NOT_SET_UP;
+  EXPECT_EQ(m_builder.Write(output.string()), IFX_E_NOT_SET_UP);
+  EXPECT_EQ(ReadFile(output), "older");
 }
 
 // A KMZ writer that records what the builder asks of it.
