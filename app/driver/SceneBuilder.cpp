@@ -112,8 +112,9 @@ IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
 }
 
 IFXRESULT SceneBuilder::WriteW3d(const std::string& outputPath) {
-  IFXPtr<IFXWriteManager> manager;
+  // Released in reverse: the file interface, the manager, the buffer.
   IFXPtr<IFXWriteBuffer> buffer;
+  IFXPtr<IFXWriteManager> manager;
   IFXPtr<IFXStdio> file;
   IFXRESULT result = IFXCreateComponent(CID_CIFXWriteManager, manager);
   if (IFXSUCCESS(result)) result = manager->Initialize(coreServices.Get());
