@@ -26,8 +26,8 @@
 #include "IFXTextureObject.h"
 #include "IFXView.h"
 #include "KitString.h"
-#include "TextureImageDesc.h"
 #include "SceneBuilder.h"
+#include "TextureImageDesc.h"
 
 namespace {
 
