@@ -2,6 +2,7 @@
 
 #include "CIFXTextureImage.h"
 #include "ComponentRegistry.h"
+#include "IFXOutValue.h"
 #include "IFXRenderLayer.h"
 #include "IFXTextureObject.h"
 #include "IFXTextureUsage.h"
@@ -72,7 +73,7 @@ IFXRESULT CIFXTextureManager::SetTickDivider(U32 divider) {
 }
 
 IFXRESULT CIFXTextureManager::CreateTextureObject(IFXTextureObject** out) {
-  return IFXCreateComponent(CID_CIFXTextureObject, IID_IFXTextureObject, reinterpret_cast<void**>(out));
+  return IFXReceiveAs(out, [](void** slot) { return IFXCreateComponent(CID_CIFXTextureObject, IID_IFXTextureObject, slot); });
 }
 
 IFXRESULT CIFXTextureManager::CreateImage(IFXTextureObject* object, U32, IFXTextureImage** out) {
@@ -95,7 +96,7 @@ IFXRESULT CIFXTextureManager::CreateTextureImage(IFXTextureObject* object, U32 k
   if (used >= places) return IFX_E_TEXTURE_IMAGE_FULL;
   if (kind != kTextureImageKind) return IFX_E_TEXTURE_BAD_IMAGE_KIND;
   IFXTextureImage* image = nullptr;
-  result = CIFXTextureImage::Create(IID_IFXTextureImageAlias, reinterpret_cast<void**>(&image));
+  result = IFXReceiveAs(&image, [](void** slot) { return CIFXTextureImage::Create(IID_IFXTextureImageAlias, slot); });
   if (IFXFAILURE(result)) return result;
   result = object->SetImage(used, image);
   if (IFXFAILURE(result)) {

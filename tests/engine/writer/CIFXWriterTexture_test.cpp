@@ -8,6 +8,7 @@
 #include "IFXCoreServicesRef.h"
 #include "IFXEncoder.h"
 #include "IFXLocalImageTools.h"
+#include "IFXOutValue.h"
 #include "IFXTextureImageBlocks.h"
 #include "IFXTextureManager.h"
 #include "TextureBlocks.h"
@@ -75,7 +76,7 @@ class FakeTexture final : public IFXComponent<FakeTexture, TextureObjectStub> {
   }
   IFXRESULT GetImage(U32 index, IFXTextureImage** out) override {
     if (index != 0 || !image) return IFX_E_TEXTURE_NO_IMAGE;
-    return image->QueryInterface(IID_IFXTextureImage, reinterpret_cast<void**>(out));
+    return IFXReceiveAs(out, [this](void** slot) { return image->QueryInterface(IID_IFXTextureImage, slot); });
   }
   IFXPtr<IFXBaseInterface> image;
 };
