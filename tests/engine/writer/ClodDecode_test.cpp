@@ -305,3 +305,31 @@ TEST(ClodDecode, AZeroNormalIsSentAsItsPrediction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weights come from the first skeleton after the resource in its chain.
+TEST(ClodDecode, BoneWeightsFromTheChainsSkeleton) {
+  const std::vector<std::vector<std::pair<U32, F32>>> weights = {
+      {{3, 1.0f}}, {}, {{0, 0.5f}, {2, 0.25f}, {5, 0.25f}}, {{1, 0.75f}, {4, 0.125f}}};
+  auto model = MakeModel({TwoTriangles()}, 2, true);
+  IFXPtr<IFXModifier> skeleton = MakeSkeleton(weights);
+  ASSERT_EQ(model->resource->AppendModifier(skeleton.Get()), IFX_SUCCESS);
+  IFXRESULT result = IFX_SUCCESS;
+  const std::vector<std::vector<U8>> blocks = EncodeBlocks(*model, result);
+  ASSERT_EQ(result, IFX_W_LAST_BLOCK);
+  ClodDecoder decoder;
+  auto copy = MakeModel({TwoTriangles()}, 2, true);
+  ResolutionUpdateBuilder* builder = nullptr;
+  ASSERT_EQ(copy->resource->GetUpdateBuilder(&builder), IFX_SUCCESS);
+  decoder.adjacencyAt = [&](U32 resolution) {
+    builder->SetResolution(resolution);
+    return copy->group->GetMeshAdjacency();
+  };
+  ASSERT_EQ(decoder.Decode(blocks), "");
+  const std::vector<std::vector<std::pair<U32, U32>>> expected = {
+      {{3, 0}}, {}, {{0, 0}, {2, 4096}, {5, 4096}}, {{1, 0}, {4, 2048}}};
+  EXPECT_EQ(decoder.model.meshes[0].weights, expected);
+}
+
+}  // namespace
