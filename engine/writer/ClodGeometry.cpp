@@ -35,7 +35,9 @@ Quanta InverseQuanta(const ClodState& state) {
   return quanta;
 }
 
-// The first element after the resource that answers IFXSkeleton.
+// The first element after the resource that answers IFXSkeleton: it gives
+// the bone weights. (Deforming the meshes through it is the skeleton
+// modifier's to add once that modifier declares the operation.)
 IFXPtr<IFXSkeleton> FindSkeleton(IFXModelResource& resource) {
   IFXPtr<IFXSkeleton> skeleton;
   for (auto element = IFXPtr<IFXModifier>::Adopt(resource.GetNextModifier()); element && !skeleton;
