@@ -129,17 +129,38 @@ IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, Resol
   return IFX_SUCCESS;
 }
 
-}  // namespace
+// The meshes and the adjacency as the steps move them: at resolution 0 when
+// started, brought back there by Lower.
+struct Walker {
+  ControllerHolder controller;
+  ResolutionUpdateBuilder* builder = nullptr;
 
-IFXRESULT WriteChunk(ClodState& state, IFXModelResource& resource, const KitString& name, U32 priority, U32 limit,
-                     IFXDataBlockQueue& queue) {
+  IFXRESULT Start(ClodState& state, IFXModelResource& resource) {
+    if (state.records == nullptr || state.meshGroup == nullptr) return IFX_E_NULL_ARGUMENT;
+    controller.reset(CreateResolutionController());
+    if (!controller) return IFX_E_NO_MEMORY;
+    IFXRESULT result = controller->InitializeAtLowest(state.meshGroup, state.records);
+    if (IFXSUCCESS(result) && state.meshGroup->GetMeshAdjacency() != nullptr) {
+      result = resource.GetUpdateBuilder(&builder);
+    }
+    return result;
+  }
+  IFXRESULT Lower() {
+    if (controller) controller->SetResolution(0);
+    return builder != nullptr ? builder->SetResolution(0) : IFX_SUCCESS;
+  }
+};
+
+// One chunk from the walker's resolution on; `lower` brings the meshes back
+// to resolution 0 before the block is queued.
+IFXRESULT WriteChunkOn(Walker& walker, ClodState& state, IFXModelResource& resource, const KitString& name,
+                       U32 priority, U32 limit, bool lower, IFXDataBlockQueue& queue) {
   const Quanta quanta = InverseQuanta(state);
   IFXPtr<IFXSkeleton> skeleton = FindSkeleton(resource);
   IFXPtr<IFXModelData> data;
   IFXRESULT result = IFXQuery(IFXPtr<IFXBaseInterface>::Adopt(resource.GetDataSource()).Get(), data);
   if (IFXFAILURE(result) || state.records == nullptr || state.meshGroup == nullptr) return IFX_E_NULL_ARGUMENT;
   if (state.meshes.Count() != state.meshCount) return IFX_E_GENERAL;
-  MeshAdjacency* adjacency = state.meshGroup->GetMeshAdjacency();
 
   IFXPtr<IFXBitStreamCompressed> stream;
   result = IFXCreateComponent(CID_CIFXBitStream, stream);
@@ -150,21 +171,12 @@ IFXRESULT WriteChunk(ClodState& state, IFXModelResource& resource, const KitStri
   fields.StringField(name).U32Field(steps);
   if (!fields.Ok()) return fields.Result();
 
-  ControllerHolder controller(CreateResolutionController());
-  if (!controller) return IFX_E_NO_MEMORY;
-  result = controller->InitializeAtLowest(state.meshGroup, state.records);
-  if (IFXFAILURE(result)) return result;
-  ResolutionUpdateBuilder* builder = nullptr;
-  if (adjacency != nullptr) {
-    result = resource.GetUpdateBuilder(&builder);
-    if (IFXFAILURE(result)) return result;
+  ChunkContext chunk{state, fields, state.meshGroup->GetMeshAdjacency(), skeleton.Get(), quanta};
+  for (U32 i = 0; i < steps && IFXSUCCESS(result); ++i) result = WriteStep(chunk, *walker.controller, walker.builder);
+  if (lower) {
+    const IFXRESULT lowered = walker.Lower();
+    if (IFXSUCCESS(result)) result = lowered;
   }
-  ChunkContext chunk{state, fields, adjacency, skeleton.Get(), quanta};
-  for (U32 i = 0; i < steps && IFXSUCCESS(result); ++i) result = WriteStep(chunk, *controller, builder);
-
-  controller->SetResolution(0);
-  const IFXRESULT lowered = builder != nullptr ? builder->SetResolution(0) : IFX_SUCCESS;
-  if (IFXSUCCESS(result)) result = lowered;
   if (IFXFAILURE(result)) return result;
   fields.U32Field(0);
   if (!fields.Ok()) return fields.Result();
@@ -173,17 +185,36 @@ IFXRESULT WriteChunk(ClodState& state, IFXModelResource& resource, const KitStri
   return state.resolution >= count ? IFX_W_LAST_BLOCK : IFX_SUCCESS;
 }
 
+}  // namespace
+
+IFXRESULT WriteChunk(ClodState& state, IFXModelResource& resource, const KitString& name, U32 priority, U32 limit,
+                     IFXDataBlockQueue& queue) {
+  Walker walker;
+  const IFXRESULT result = walker.Start(state, resource);
+  if (IFXFAILURE(result)) {
+    walker.Lower();
+    return result;
+  }
+  return WriteChunkOn(walker, state, resource, name, priority, limit, true, queue);
+}
+
+// The chunks share one walk through the resolutions: bringing the meshes
+// back to 0 after every chunk and up again for the next would cost the
+// steps already written once per chunk. Nothing sees the meshes between two
+// chunks, and they end at resolution 0 all the same.
 IFXRESULT WriteChunks(ClodState& state, IFXModelResource& resource, const KitString& name, U32 base,
                       IFXDataBlockQueue& queue) {
+  Walker walker;
+  IFXRESULT result = walker.Start(state, resource);
   U32 priority = 0;
   U32 limit = 0;
-  IFXRESULT result = IFX_SUCCESS;
-  do {
+  while (result == IFX_SUCCESS) {
     priority += base;
-    result = WriteChunk(state, resource, name, priority, kChunkLimits[limit], queue);
+    result = WriteChunkOn(walker, state, resource, name, priority, kChunkLimits[limit], false, queue);
     if (limit < 4) ++limit;
-  } while (result == IFX_SUCCESS);
-  return result;
+  }
+  const IFXRESULT lowered = walker.Lower();
+  return IFXFAILURE(result) || IFXSUCCESS(lowered) ? result : lowered;
 }
 
 }  // namespace clod

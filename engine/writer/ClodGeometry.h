@@ -14,8 +14,9 @@ namespace clod {
 // The step limits of chunks 1 to 5 (later chunks keep the last).
 inline constexpr U32 kChunkLimits[5] = {255, 255, 511, 1023, 2047};
 
-// Queues chunks until every step is written. IFX_W_LAST_BLOCK after the last
-// chunk; otherwise the failure that ended a chunk (its steps are not queued).
+// Queues chunks until every step is written, the meshes and the builder
+// ending at resolution 0. IFX_W_LAST_BLOCK after the last chunk; otherwise
+// the failure that ended a chunk (its steps are not queued).
 IFXRESULT WriteChunks(ClodState& state, IFXModelResource& resource, const KitString& name, U32 base,
                       IFXDataBlockQueue& queue);
 
