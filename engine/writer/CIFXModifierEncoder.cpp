@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BlockFields.h"
+#include "ClodSequence.h"
 #include "ComponentRegistry.h"
 #include "IFXBitStream.h"
 #include "IFXOutValue.h"
@@ -94,7 +95,9 @@ IFXRESULT CIFXModifierEncoder::EncodeElement(IFXModifier& element, const KindEnt
   }
 }
 
-IFXRESULT CIFXModifierEncoder::EncodeModelResource(IFXModifier&) { return IFX_E_NOT_SUPPORTED; }
+IFXRESULT CIFXModifierEncoder::EncodeModelResource(IFXModifier& element) {
+  return clod::EncodeModelResource(m_clod, element, m_name, m_quality, *m_queue);
+}
 
 IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier&) { return IFX_E_NOT_SUPPORTED; }
 

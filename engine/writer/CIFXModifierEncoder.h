@@ -6,13 +6,13 @@
 // blocks. An element of no kind, or whose kind answers IFX_E_NOT_SUPPORTED,
 // adds nothing.
 //
-// Two kinds are seams that answer IFX_E_NOT_SUPPORTED (the element is
-// skipped) until their encoders exist: the model resource itself (its CLOD
-// mesh declaration, index, update-record and progressive-geometry blocks;
-// see EncodeModelResource) and the skeleton modifier (its skeleton block; see
-// EncodeSkeleton). The generator and modifier kinds are written by
-// ModifierBlocks.
+// The model resource becomes its CLOD blocks (ClodSequence), whose shared
+// state (meshes, records, quanta) stays in the encoder for the elements after
+// it. The skeleton modifier is a seam that answers IFX_E_NOT_SUPPORTED (the
+// element is skipped) until its encoder exists (see EncodeSkeleton). The
+// generator and modifier kinds are written by ModifierBlocks.
 
+#include "ClodState.h"
 #include "IFXComponent.h"
 #include "IFXDataBlockQueue.h"
 #include "IFXModifier.h"
@@ -57,8 +57,7 @@ class CIFXModifierEncoder final : public IFXComponent<CIFXModifierEncoder, IFXMo
   IFXRESULT EncodeElement(IFXModifier& element, const modifier_blocks::KindEntry& kind);
   // The CLOD blocks of the model resource at the head of the chain (mesh
   // declaration, mesh index, update records, progressive-geometry chunks),
-  // encoded at m_quality. Not built yet: IFX_E_NOT_SUPPORTED, so the resource
-  // adds no block.
+  // encoded at m_quality.
   IFXRESULT EncodeModelResource(IFXModifier& element);
   // The skeleton block of a skeleton modifier further down the chain. Not
   // built yet: IFX_E_NOT_SUPPORTED, so the modifier adds no block.
@@ -73,4 +72,5 @@ class CIFXModifierEncoder final : public IFXComponent<CIFXModifierEncoder, IFXMo
   IFXPtr<IFXDataBlockQueue> m_queue;
   KitString m_name;
   U32 m_quality = kDefaultQuality;
+  ClodState m_clod;
 };

@@ -318,6 +318,29 @@ void WriteSubdivision(BlockFields& fields, IFXModifier& element) {
 
 }  // namespace
 
+U32 CountEntries(IFXPalette& palette) {
+  U32 count = 0;
+  U32 index = 0;
+  for (IFXRESULT walk = palette.First(&index); IFXSUCCESS(walk); walk = palette.Next(&index)) ++count;
+  return count;
+}
+
+void WriteStyleEntries(BlockFields& fields, IFXPalette& styles, U32 meshCount) {
+  U32 index = 0;
+  for (IFXRESULT walk = styles.First(&index); IFXSUCCESS(walk) && fields.Ok(); walk = styles.Next(&index)) {
+    KitString entryName;
+    fields.Check(styles.GetName(index, &entryName));
+    fields.StringField(entryName);
+    IFXPtr<IFXStyle> style;
+    const bool hasStyle = IFXSUCCESS(styles.GetResourceInterface(index, IID_IFXStyle, style.Receive()));
+    for (U32 mesh = 0; mesh < meshCount && fields.Ok(); ++mesh) {
+      KitString shaderName;
+      if (!hasStyle || IFXFAILURE(style->GetShaderName(mesh, &shaderName))) shaderName = KitString("");
+      fields.StringField(shaderName);
+    }
+  }
+}
+
 void WriteShaderNames(BlockFields& fields, IFXModifier& element) {
   IFXPtr<IFXModelData> data = ModelData(fields, element);
   IFXPtr<IFXPalette> styles;
@@ -326,24 +349,9 @@ void WriteShaderNames(BlockFields& fields, IFXModifier& element) {
   if (fields.Ok()) fields.Check(data->GetMeshGroup(&group));
   if (!fields.Ok()) return;
 
-  U32 entryCount = 0;
-  U32 index = 0;
-  for (IFXRESULT walk = styles->First(&index); IFXSUCCESS(walk); walk = styles->Next(&index)) ++entryCount;
   const U32 meshCount = group != nullptr ? group->GetNumMeshes() : 0;
-  fields.U32Field(entryCount).U32Field(meshCount);
-
-  for (IFXRESULT walk = styles->First(&index); IFXSUCCESS(walk) && fields.Ok(); walk = styles->Next(&index)) {
-    KitString entryName;
-    fields.Check(styles->GetName(index, &entryName));
-    fields.StringField(entryName);
-    IFXPtr<IFXStyle> style;
-    const bool hasStyle = IFXSUCCESS(styles->GetResourceInterface(index, IID_IFXStyle, style.Receive()));
-    for (U32 mesh = 0; mesh < meshCount && fields.Ok(); ++mesh) {
-      KitString shaderName;
-      if (!hasStyle || IFXFAILURE(style->GetShaderName(mesh, &shaderName))) shaderName = KitString("");
-      fields.StringField(shaderName);
-    }
-  }
+  fields.U32Field(CountEntries(*styles)).U32Field(meshCount);
+  WriteStyleEntries(fields, *styles, meshCount);
 }
 
 void WritePayload(BlockFields& fields, ChainKind kind, IFXModifier& element, IFXModifier& head) {

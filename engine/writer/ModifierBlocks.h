@@ -7,6 +7,8 @@
 #include "BlockFields.h"
 #include "IFXModifier.h"
 
+class IFXPalette;
+
 namespace modifier_blocks {
 
 enum ChainKind : U32 {
@@ -45,5 +47,10 @@ void WritePayload(BlockFields& fields, ChainKind kind, IFXModifier& element, IFX
 // then every entry's name and its shader name for each mesh. An entry whose
 // style or shader name cannot be had writes an empty name for each mesh.
 void WriteShaderNames(BlockFields& fields, IFXModifier& element);
+// The number of entries of a palette, walked from its first.
+U32 CountEntries(IFXPalette& palette);
+// Every style entry's name and its shader name for each of `meshCount`
+// meshes, as WriteShaderNames writes them after its two counts.
+void WriteStyleEntries(BlockFields& fields, IFXPalette& styles, U32 meshCount);
 
 }  // namespace modifier_blocks

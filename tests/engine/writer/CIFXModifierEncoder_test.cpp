@@ -282,11 +282,9 @@ class ModifierEncoder : public ::testing::Test {
 };
 
 // Every element gets its place in the chain as its index, also the ones that
-// add no block: the model resource and the skeleton (not encoded yet) and an
-// element of no kind.
+// add no block: the skeleton (not encoded yet) and elements of no kind.
 TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
   IFXPtr<Link> resource = fakes::Make<Link>();
-  resource->claimed = &IID_IFXModelResource;
   IFXPtr<Link> plain = fakes::Make<Link>();
   IFXPtr<FakeInker> inker = fakes::Make<FakeInker>();
   IFXPtr<Link> skeleton = fakes::Make<Link>();
@@ -353,9 +351,9 @@ TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
 
   // A chain that adds no block answers IFX_E_QUEUE_EMPTY at once and is not
   // done.
-  IFXPtr<Link> resource = fakes::Make<Link>();
-  resource->claimed = &IID_IFXModelResource;
-  IFXPtr<IFXModifier> silent = Chain({resource.Get()});
+  IFXPtr<Link> skeleton = fakes::Make<Link>();
+  skeleton->claimed = &IID_IFXSkeleton;
+  IFXPtr<IFXModifier> silent = Chain({skeleton.Get()});
   ASSERT_EQ(Start(silent.Get()), IFX_SUCCESS);
   taken = TakeAll();
   ASSERT_EQ(taken.size(), 1u);
