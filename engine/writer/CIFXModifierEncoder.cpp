@@ -96,7 +96,9 @@ IFXRESULT CIFXModifierEncoder::EncodeElement(IFXModifier& element, const KindEnt
 
 IFXRESULT CIFXModifierEncoder::EncodeModelResource(IFXModifier&) { return IFX_E_NOT_SUPPORTED; }
 
-IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier&) { return IFX_E_NOT_SUPPORTED; }
+// The skeleton block is not written yet: a skinned model's write fails
+// rather than leaving its skeleton out of the file unnoticed.
+IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier&) { return IFX_E_NOT_SET_UP; }
 
 IFXRESULT CIFXModifierEncoder::EncodeModifierBlock(IFXModifier& element, const KindEntry& kind) {
   IFXPtr<IFXBitStream> stream;

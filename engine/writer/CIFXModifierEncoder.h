@@ -6,11 +6,12 @@
 // blocks. An element of no kind, or whose kind answers IFX_E_NOT_SUPPORTED,
 // adds nothing.
 //
-// Two kinds are seams that answer IFX_E_NOT_SUPPORTED (the element is
-// skipped) until their encoders exist: the model resource itself (its CLOD
-// mesh declaration, index, update-record and progressive-geometry blocks;
-// see EncodeModelResource) and the skeleton modifier (its skeleton block; see
-// EncodeSkeleton). The generator and modifier kinds are written by
+// Two kinds are seams until their encoders exist: the model resource itself
+// (its CLOD mesh declaration, index, update-record and progressive-geometry
+// blocks; see EncodeModelResource) answers IFX_E_NOT_SUPPORTED and is
+// skipped; the skeleton modifier (its skeleton block; see EncodeSkeleton)
+// answers IFX_E_NOT_SET_UP, so a skinned model is never written without its
+// skeleton. The generator and modifier kinds are written by
 // ModifierBlocks.
 
 #include "IFXComponent.h"

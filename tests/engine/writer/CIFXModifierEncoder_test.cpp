@@ -282,17 +282,16 @@ class ModifierEncoder : public ::testing::Test {
 };
 
 // Every element gets its place in the chain as its index, also the ones that
-// add no block: the model resource and the skeleton (not encoded yet) and an
-// element of no kind.
+// add no block: the model resource (not encoded yet) and an element of no
+// kind.
 TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
   IFXPtr<Link> resource = fakes::Make<Link>();
   resource->claimed = &IID_IFXModelResource;
   IFXPtr<Link> plain = fakes::Make<Link>();
   IFXPtr<FakeInker> inker = fakes::Make<FakeInker>();
-  IFXPtr<Link> skeleton = fakes::Make<Link>();
-  skeleton->claimed = &IID_IFXSkeleton;
+  IFXPtr<Link> other = fakes::Make<Link>();
   IFXPtr<FakeDeform> deform = fakes::Make<FakeDeform>();
-  IFXPtr<IFXModifier> head = Chain({resource.Get(), plain.Get(), inker.Get(), skeleton.Get(), deform.Get()});
+  IFXPtr<IFXModifier> head = Chain({resource.Get(), plain.Get(), inker.Get(), other.Get(), deform.Get()});
   ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
   EXPECT_EQ(Done(), 0u);
 
@@ -312,8 +311,22 @@ TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
   EXPECT_EQ(index, 0u);
   plain->GetIndex(&index);
   EXPECT_EQ(index, 1u);
-  skeleton->GetIndex(&index);
+  other->GetIndex(&index);
   EXPECT_EQ(index, 3u);
+}
+
+// Until the skeleton block is written, a chain with a skeleton fails instead
+// of being written without it.
+TEST_F(ModifierEncoder, ASkeletonIsNotSkipped) {
+  IFXPtr<Link> resource = fakes::Make<Link>();
+  resource->claimed = &IID_IFXModelResource;
+  IFXPtr<Link> skeleton = fakes::Make<Link>();
+  skeleton->claimed = &IID_IFXSkeleton;
+  IFXPtr<IFXModifier> head = Chain({resource.Get(), skeleton.Get()});
+  ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
+  const std::vector<Taken> taken = TakeAll();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].result, IFX_E_NOT_SET_UP);
 }
 
 TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
