@@ -251,8 +251,8 @@ F32 CIFXSkeletonModifier::GetFullResolutionValue() {
   ResolutionController* controller = nullptr;
   IFXPtr<IFXModelResource> resource;
   if (IFXPtr<IFXModelData> data = ModelData()) {
-    IFXPtr<IFXModifier> owner;
-    if (IFXSUCCESS(data->GetOwner(owner.ReceiveTyped())) && owner && IFXSUCCESS(IFXQuery(owner.Get(), resource))) {
+    IFXModifier* owner = nullptr;  // no reference is handed out
+    if (IFXSUCCESS(data->GetOwner(&owner)) && owner && IFXSUCCESS(IFXQuery(owner, resource))) {
       if (IFXFAILURE(resource->GetResolutionController(&controller))) controller = nullptr;
     }
   }
