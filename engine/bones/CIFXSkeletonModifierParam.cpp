@@ -140,6 +140,7 @@ IFXRESULT CIFXSkeletonModifierParam::SetAttachedObject(IFXBaseInterface* object)
     }
     m_history.Clear();
     m_queue.Clear();
+    if (m_manager) m_manager->ResetMotion();
     m_baseTransform.Reset();
     old->UpdateFromTask(m_model, this);
     old->Update(true, m_model, this);
@@ -227,6 +228,7 @@ IFXRESULT CIFXSkeletonModifierParam::QueueMotion(const KitString& name, const F3
     if (IFXSUCCESS(result)) PoseHandOver(atOldestEnd != 0);
   }
   if (IFXFAILURE(result)) {
+    if (m_manager) m_manager->ForgetMotion(entry->GetMotionMixer());
     m_queue.Pop(atOldestEnd != 0);
     if (superseded) superseded->GetState() = supersededState;
     return result;

@@ -152,22 +152,15 @@ U32 CIFXSkeletonModifierParam::Update() {
     if (IFXSUCCESS(m_sceneGraph->GetSceneOption(&option))) playing = option != 0;
   }
   const bool held = m_hold[0] || m_hold[1];
-  MotionMixer* current = nullptr;
-  MotionMixer* outgoing = nullptr;
-  m_manager->GetMotionMixer(false, &current);
-  m_manager->GetMotionMixer(true, &outgoing);
   while (!held && m_history.Count() > 0) {
     IFXSkeletonMixer* oldest = m_history.Oldest();
     const F32 offset = Offset(*oldest);
-    // An entry the manager still plays or fades out is kept.
-    if (std::fabs(now - offset) <= kHistoryKept || oldest->GetMotionMixer() == current ||
-        oldest->GetMotionMixer() == outgoing) {
-      break;
-    }
+    if (std::fabs(now - offset) <= kHistoryKept) break;
     if (oldest->GetState() == kMixerSuperseded && oldest->GetStartEventPosted()) {
       PostEvent(kMotionEnded, *oldest, now - offset);
       oldest->GetStartEventPosted() = 0;
     }
+    m_manager->ForgetMotion(oldest->GetMotionMixer());
     m_history.Pop(true);
   }
   if (!playing) {
@@ -190,6 +183,7 @@ U32 CIFXSkeletonModifierParam::Update() {
       m_toggle = 1;
     }
   }
+  MotionMixer* current = nullptr;
   m_manager->GetMotionMixer(false, &current);
   for (U32 i = 0; !m_hold[0] && !m_hold[1] && i < m_queue.Count(); ++i) {
     IFXSkeletonMixer* entry = m_queue.Entry(i);
