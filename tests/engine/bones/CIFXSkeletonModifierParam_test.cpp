@@ -14,6 +14,7 @@
 #include "IFXMeshGroup.h"
 #include "KitString.h"
 #include "MotionMixer.h"
+#include "SchedulerMessage.h"
 #include "SkeletonTestKit.h"
 
 namespace {
@@ -293,6 +294,139 @@ TEST_F(ParamTest, TheFirstQueuedMotionInitialisesOnce) {
   ASSERT_EQ(Queue(*m_param, "Wave"), IFX_SUCCESS);
   EXPECT_EQ(m_param->GetUpdateState(), kParamInitialised);
   EXPECT_EQ(m_model.data->GetChangeFlags(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// On the clock
+
+TEST_F(ParamTest, ALoopingMotionMovesOnByWholePasses) {
+  Attach();
+  ASSERT_EQ(QueueLooping("Walk", 1), IFX_SUCCESS);
+  IFXSkeletonMixer* entry = m_param->GetQueueEntry(0);
+  const F32 offset = OffsetOf(entry);
+  m_scene.SetSeconds(offset + 5.5f);  // local time 5.5 in a motion of 2 s
+  EXPECT_EQ(m_param->Update(), 0u);
+  EXPECT_FLOAT_EQ(OffsetOf(entry), offset + 4.0f);  // two passes
+  EXPECT_EQ(m_param->GetMotionCount(), 1u);
+}
+
+TEST_F(ParamTest, AMotionAtItsEndIsHeldThereThenRemoved) {
+  Attach();
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  IFXSkeletonMixer* entry = m_param->GetQueueEntry(0);
+  m_scene.SetSeconds(3.0f);
+  EXPECT_EQ(m_param->Update(), 1u);
+  EXPECT_FLOAT_EQ(3.0f - OffsetOf(entry), 2.0f);  // held at its last key
+  EXPECT_EQ(m_param->GetMotionCount(), 1u);
+  m_scene.SetSeconds(3.5f);
+  EXPECT_EQ(m_param->Update(), 1u);
+  EXPECT_EQ(m_param->GetMotionCount(), 0u);
+  EXPECT_EQ(m_param->GetHistoryCount(), 1u);
+}
+
+TEST_F(ParamTest, APausedParameterStandsStillAndCountsThePause) {
+  Attach();
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  IFXSkeletonMixer* entry = m_param->GetQueueEntry(0);
+  m_scene.SetSeconds(0.5f);
+  m_param->Update();
+  const F32 local = 0.5f - OffsetOf(entry);
+  const F32 paused = Float(kBlendStart);
+  m_param->Pause();
+  EXPECT_EQ(m_param->GetPlaying(), 0u);
+  m_scene.SetSeconds(2.5f);
+  m_param->Update();
+  EXPECT_FLOAT_EQ(Float(kBlendStart), paused + 2.0f);
+  EXPECT_FLOAT_EQ(2.5f - OffsetOf(entry), local);
+  m_param->Play();
+  EXPECT_EQ(m_param->GetPlaying(), 1u);
+}
+
+TEST_F(ParamTest, MotionEventsCarryTheLocalTime) {
+  Attach();
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  EXPECT_TRUE(Events().empty());  // the hand-over posts nothing
+  m_scene.SetSeconds(0.5f);
+  m_param->Update();
+  m_scene.SetSeconds(1.0f);
+  ASSERT_EQ(Queue(*m_param, "Wave"), IFX_SUCCESS);
+  m_scene.SetSeconds(1.2f);
+  m_param->Update();
+  const F32 wave = 1.2f - OffsetOf(m_param->GetQueueEntry(0));
+  ASSERT_EQ(Events().size(), 3u);
+  const struct {
+    U32 id;
+    const char* name;
+    F32 time;
+  } expected[] = {{0x80000001u, "Walk", 0.5f}, {0x80000001u, "Wave", wave}, {0x80000002u, "Walk", 1.0f}};
+  for (U32 i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Events()[i].kind, 7u);
+    EXPECT_EQ(Events()[i].size, sizeof(NamedMessage));
+    EXPECT_EQ(Events()[i].id, expected[i].id);
+    EXPECT_EQ(Events()[i].name, expected[i].name);
+    EXPECT_NEAR(Events()[i].time, expected[i].time, 1e-5f);
+    EXPECT_EQ(Events()[i].target, static_cast<IFXBaseInterface*>(static_cast<IFXNode*>(m_node.Get())));
+  }
+}
+
+TEST_F(ParamTest, TheHistoryKeepsRemovalsForTwentySeconds) {
+  Attach();
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  m_scene.SetSeconds(0.5f);
+  m_param->Update();
+  ASSERT_EQ(m_param->RemoveMotion(0), IFX_SUCCESS);
+  ASSERT_EQ(Events().size(), 1u);
+  m_scene.SetSeconds(10.0f);
+  m_param->Update();
+  EXPECT_EQ(m_param->GetHistoryCount(), 1u);
+  EXPECT_EQ(Events().size(), 1u);
+  m_scene.SetSeconds(21.0f);
+  m_param->Update();
+  EXPECT_EQ(m_param->GetHistoryCount(), 0u);
+  ASSERT_EQ(Events().size(), 2u);
+  EXPECT_EQ(Events()[1].id, 0x80000002u);
+  EXPECT_NEAR(Events()[1].time, 21.0f, 1e-4f);
+}
+
+// The scheduler's task moves the node by the root's motion, unless the
+// displacement is discarded.
+TEST_F(ParamTest, TheTaskMovesTheNodeByTheRootUnlessDiscarded) {
+  Attach();
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  auto nodeX = [&] {
+    Matrix4x4 matrix;
+    m_node->GetMatrix(&matrix);
+    return matrix.GetColumn(3).x;
+  };
+  EXPECT_NEAR(nodeX(), 0.0f, 1e-5f);
+  m_scene.SetSeconds(1.0f);
+  m_scene.scheduler->simulation->RunAll();
+  EXPECT_NEAR(nodeX(), 1.0f, 1e-5f);
+  m_param->GetDiscardDisplacement() = 1;
+  m_scene.SetSeconds(1.5f);
+  m_scene.scheduler->simulation->RunAll();
+  EXPECT_NEAR(nodeX(), 1.0f, 1e-5f);
+  m_param->GetDiscardDisplacement() = 0;
+  m_scene.SetSeconds(1.75f);
+  m_scene.scheduler->simulation->RunAll();
+  EXPECT_NEAR(nodeX(), 1.25f, 1e-5f);
+}
+
+TEST_F(ParamTest, TheTaskGoesWithTheParameterOrItsSceneGraph) {
+  RecordingSimulation& simulation = *m_scene.scheduler->simulation;
+  ASSERT_EQ(simulation.added.size(), 1u);
+  const AddedTask& task = simulation.added[0];
+  EXPECT_EQ(std::vector<U32>({task.start, task.startKind, task.countLimit, task.interval, task.repeatKind}),
+            std::vector<U32>({1, 0x21, 0, 1, 33}));
+  ASSERT_EQ(m_param->SetSceneGraph(m_scene.sceneGraph.Get()), IFX_SUCCESS);
+  EXPECT_EQ(simulation.removed, std::vector<U32>{1});
+  EXPECT_EQ(simulation.added.size(), 2u);
+  Attach();
+  m_param = nullptr;
+  EXPECT_EQ(simulation.removed, (std::vector<U32>{1, 2}));
+  EXPECT_TRUE(simulation.live.empty());
+  EXPECT_EQ(m_model.modifier->GetParamCount(), 0u);
 }
 
 }  // namespace
