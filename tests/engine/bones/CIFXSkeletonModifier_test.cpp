@@ -356,6 +356,30 @@ TEST(SkeletonModifierTest, ACompiledSkinReadsBackAndWidensTheBounds) {
   EXPECT_EQ(far->GetNumVertices(), 2u);  // counts restored
 }
 
+// Automatic weighting rebuilds the stores: the totals and the reads come
+// from the new stores, from their start. Here it merges the two halves each
+// vertex was given for one bone.
+TEST(SkeletonModifierTest, ReweightingReplacesTheStores) {
+  SkeletonScene scene;
+  SkinnedModel model(scene, {Bone("Hip", -1, 2.0f), Bone("Chest", 0, 2.0f)}, TwoMeshes());
+  model.SetWeights({{{{0, 0.5f}, {0, 0.5f}}, {{1, 0.5f}, {1, 0.5f}}, {{1, 0.5f}, {1, 0.5f}}},
+                    {{{0, 0.5f}, {0, 0.5f}}, {{1, 0.5f}, {1, 0.5f}}}});
+  EXPECT_EQ(Read(*model.skeleton, 2, 0).bones.size(), 2u);  // a cursor left in the old store
+  AutoWeightRecord record;
+  record.smooth = false;
+  record.createLinks = false;
+  ASSERT_EQ(model.modifier->AutoWeight(record), IFX_SUCCESS);
+  for (U32 mesh = 0; mesh < 2; ++mesh) {
+    U32 total = 0;
+    ASSERT_EQ(model.skeleton->GetTotalBoneWeightCount(mesh, &total), IFX_SUCCESS);
+    EXPECT_EQ(total, mesh == 0 ? 3u : 2u) << mesh;
+  }
+  const ReadWeights first = Read(*model.skeleton, 0, 0);
+  EXPECT_EQ(first.bones, (std::vector<U32>{0}));
+  EXPECT_EQ(first.weights, (std::vector<F32>{1.0f}));
+  EXPECT_EQ(Read(*model.skeleton, 1, 1).bones, (std::vector<U32>{1}));
+}
+
 TEST(SkeletonModifierTest, MotionsResolveThroughTheMixerPalette) {
   SkeletonScene scene;
   SkinnedModel model(scene, ThreeBones(), TwoMeshes());
