@@ -330,7 +330,6 @@ void CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
     old.EnsureInverse();
     Matrix4x4 change;
     change.Multiply(m_nodeTransform.GetMatrix(), old.GetInverse());
-    TransformRecord changed;
     Vector3 changeTranslation;
     Matrix4x4 axes;
     Vector3 changeScale{1.0f, 1.0f, 1.0f};
