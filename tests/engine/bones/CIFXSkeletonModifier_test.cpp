@@ -380,6 +380,21 @@ TEST(SkeletonModifierTest, ReweightingReplacesTheStores) {
   EXPECT_EQ(Read(*model.skeleton, 1, 1).bones, (std::vector<U32>{1}));
 }
 
+// The chain walk takes the modifier's own parameter off the chain; an
+// element of another kind is refused; the last link clears the change flags.
+TEST(SkeletonModifierTest, TheChainUpdateTakesItsOwnParameter) {
+  SkeletonScene scene;
+  SkinnedModel model(scene, ThreeBones(), TwoMeshes());
+  IFXPtr<fakes::FakeGroup> node = fakes::Make<fakes::FakeGroup>();
+  IFXPtr<IFXSkeletonModifierParam> param = NewParam(scene, node.Get());
+  IFXPtr<fakes::FakeModifierParam> other = fakes::Make<fakes::FakeModifierParam>();
+  IFXModifier& link = *model.modifier;
+  EXPECT_EQ(link.Update(node.Get(), other.Get()), IFX_E_NOT_SUPPORTED);
+  model.data->SetChangeFlags(5);
+  ASSERT_EQ(link.Update(node.Get(), param.Get()), IFX_SUCCESS);
+  EXPECT_EQ(model.data->GetChangeFlags(), 0u);
+}
+
 TEST(SkeletonModifierTest, MotionsResolveThroughTheMixerPalette) {
   SkeletonScene scene;
   SkinnedModel model(scene, ThreeBones(), TwoMeshes());
