@@ -512,16 +512,9 @@ IFXRESULT CIFXSkeletonModifier::SetVertexWeights(U32 vertex, U32 mesh, U32 count
   if (!store) return IFX_E_OUT_OF_RANGE;
   // Checked before anything is written, so a refused call leaves no half
   // record behind.
+  if (store->GetHeaderCount() > 0 && vertex <= store->GetLastVertex()) return IFX_E_ALREADY_SET_UP;
   if (store->GetHeaderCount() >= store->GetVertexCount() ||
       U64{store->GetEntryCount()} + count > store->GetWeightCount()) {
-    if (store->GetHeaderCount() > 0) {
-      VertexWeightBlock::Group last;
-      VertexWeightBlock::Cursor cursor;
-      // The order check comes first, as when there is room.
-      while (store->ReadGroup(cursor, last)) {
-      }
-      if (vertex <= last.vertex) return IFX_E_ALREADY_SET_UP;
-    }
     return IFX_E_WRITE_ERROR;
   }
   Vector3 position;
