@@ -52,6 +52,9 @@ IFXRESULT DrawDataSource(IFXBaseInterface* dataSource, IFXSceneGraph* sceneGraph
 template <class Interface>
 class CIFXModifier : public CIFXMarker<Interface> {
  public:
+  // An interface may add Update overloads of its own; they stay visible.
+  using Interface::Update;
+
   // IFXMarker: the link only (the chain is not reached).
   IFXRESULT Mark() override {
     const IFXRESULT result = CIFXMarker<Interface>::Mark();

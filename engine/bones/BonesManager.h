@@ -145,6 +145,8 @@ class BonesManager {
   virtual IFXRESULT MultiplyRootScale(const Vector3& scale, bool outgoing);
   // IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT GetMotionMixer(bool outgoing, MotionMixer** out);
+  // Stops playing or fading out `mixer`, whose owner is about to destroy it.
+  virtual void ForgetMotion(const MotionMixer* mixer);
   // The character the manager owns. IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT GetCharacter(Character** out);
   // IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP (no external data).

@@ -91,6 +91,12 @@ IFXRESULT BonesManager::BlendToMotion(MotionMixer* mixer, const BlendRecord* ble
   return IFX_SUCCESS;
 }
 
+void BonesManager::ForgetMotion(const MotionMixer* mixer) {
+  if (mixer == nullptr) return;
+  if (m_current == mixer) m_current = nullptr;
+  if (m_outgoing == mixer) m_outgoing = nullptr;
+}
+
 IFXRESULT BonesManager::GetMotionMixer(bool outgoing, MotionMixer** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
   *out = outgoing ? m_outgoing : m_current;

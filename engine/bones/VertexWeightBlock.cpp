@@ -112,6 +112,8 @@ IFXRESULT VertexWeightBlock::AppendEntry(F32 weight, U16 bone) {
   return IFX_SUCCESS;
 }
 
+U32 VertexWeightBlock::GetLastVertex() const { return m_headers > 0 ? Get<U32>(m_data + m_lastHeader) : 0; }
+
 bool VertexWeightBlock::ReadGroup(Cursor& cursor, Group& out) const {
   if (cursor.headers >= m_headers || cursor.offset > m_written || m_written - cursor.offset < kHeaderBytes) {
     return false;

@@ -90,6 +90,8 @@ class VertexWeightBlock {
   U32 GetVertexCount() const { return m_vertices; }
   U32 GetWeightCount() const { return m_weights; }
   U32 GetHeaderCount() const { return m_headers; }
+  // The vertex of the last group written (0 before any).
+  U32 GetLastVertex() const;
   U32 GetEntryCount() const { return m_entries; }
   U64 GetDataSize() const { return m_size; }
   U64 GetWrittenBytes() const { return m_written; }

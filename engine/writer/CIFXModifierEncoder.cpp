@@ -99,7 +99,9 @@ IFXRESULT CIFXModifierEncoder::EncodeModelResource(IFXModifier& element) {
   return clod::EncodeModelResource(m_clod, element, m_name, m_quality, *m_queue);
 }
 
-IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier&) { return IFX_E_NOT_SUPPORTED; }
+// The skeleton block is not written yet: a skinned model's write fails
+// rather than leaving its skeleton out of the file unnoticed.
+IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier&) { return IFX_E_NOT_SET_UP; }
 
 IFXRESULT CIFXModifierEncoder::EncodeModifierBlock(IFXModifier& element, const KindEntry& kind) {
   IFXPtr<IFXBitStream> stream;

@@ -8,9 +8,10 @@
 //
 // The model resource becomes its CLOD blocks (ClodSequence), whose shared
 // state (meshes, records, quanta) stays in the encoder for the elements after
-// it. The skeleton modifier is a seam that answers IFX_E_NOT_SUPPORTED (the
-// element is skipped) until its encoder exists (see EncodeSkeleton). The
-// generator and modifier kinds are written by ModifierBlocks.
+// it. The skeleton modifier (its skeleton block; see EncodeSkeleton) answers
+// IFX_E_NOT_SET_UP until its encoder exists, so a skinned model is never
+// written without its skeleton. The generator and modifier kinds are written
+// by ModifierBlocks.
 
 #include "ClodState.h"
 #include "IFXComponent.h"

@@ -20,6 +20,7 @@
 #include "IFXSceneGraph.h"
 #include "IFXSkeleton.h"
 #include "IFXSkeletonModifier.h"
+#include "SkeletonStubs.h"
 #include "IFXStyle.h"
 #include "MeshAdjacency.h"
 #include "MeshLayerRecord.h"
@@ -246,21 +247,15 @@ TEST(CIFXModelDataTest, APointSourceReplacesTheMeshes) {
 }
 
 // A skeleton modifier with one bone, or none.
-class FakeSkeleton final : public IFXComponent<FakeSkeleton, CIFXModifier<IFXSkeletonModifier>, IFXSkeleton> {
+class FakeSkeleton final : public IFXComponent<FakeSkeleton, fakes::SkeletonModifierStub, fakes::SkeletonStub> {
  public:
   using Answered = IFXInterfaceList<IFXSkeletonModifier, IFXModifier, IFXMarker, IFXSkeleton>;
   F32 GetFullResolutionValue() override { return radius; }
-  IFXRESULT SetBoneInfo(U32, const AuthorBone*) override { return IFX_E_NOT_SUPPORTED; }
   IFXRESULT GetBoneInfo(U32 index, AuthorBone* bone) override {
     if (!hasBone || index != 0) return IFX_E_OUT_OF_RANGE;
     bone->displacement = displacement;
     return IFX_SUCCESS;
   }
-  IFXRESULT SetTotalBoneWeightCount(U32, U32, U32) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetTotalBoneWeightCount(U32, U32*) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT SetVertexWeights(U32, U32, U32, const U32*, const F32*) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetVertexWeightCount(U32, U32, U32*) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetVertexWeights(U32, U32, U32, U32*, F32*) override { return IFX_E_NOT_SUPPORTED; }
 
   bool hasBone = true;
   Vector3 displacement{1, 0, 0};

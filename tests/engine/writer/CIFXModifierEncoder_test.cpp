@@ -282,15 +282,14 @@ class ModifierEncoder : public ::testing::Test {
 };
 
 // Every element gets its place in the chain as its index, also the ones that
-// add no block: the skeleton (not encoded yet) and elements of no kind.
+// add no block: elements of no kind.
 TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
   IFXPtr<Link> resource = fakes::Make<Link>();
   IFXPtr<Link> plain = fakes::Make<Link>();
   IFXPtr<FakeInker> inker = fakes::Make<FakeInker>();
-  IFXPtr<Link> skeleton = fakes::Make<Link>();
-  skeleton->claimed = &IID_IFXSkeleton;
+  IFXPtr<Link> other = fakes::Make<Link>();
   IFXPtr<FakeDeform> deform = fakes::Make<FakeDeform>();
-  IFXPtr<IFXModifier> head = Chain({resource.Get(), plain.Get(), inker.Get(), skeleton.Get(), deform.Get()});
+  IFXPtr<IFXModifier> head = Chain({resource.Get(), plain.Get(), inker.Get(), other.Get(), deform.Get()});
   ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
   EXPECT_EQ(Done(), 0u);
 
@@ -310,8 +309,21 @@ TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
   EXPECT_EQ(index, 0u);
   plain->GetIndex(&index);
   EXPECT_EQ(index, 1u);
-  skeleton->GetIndex(&index);
+  other->GetIndex(&index);
   EXPECT_EQ(index, 3u);
+}
+
+// Until the skeleton block is written, a chain with a skeleton fails instead
+// of being written without it.
+TEST_F(ModifierEncoder, ASkeletonIsNotSkipped) {
+  IFXPtr<Link> plain = fakes::Make<Link>();
+  IFXPtr<Link> skeleton = fakes::Make<Link>();
+  skeleton->claimed = &IID_IFXSkeleton;
+  IFXPtr<IFXModifier> head = Chain({plain.Get(), skeleton.Get()});
+  ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
+  const std::vector<Taken> taken = TakeAll();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].result, IFX_E_NOT_SET_UP);
 }
 
 TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
@@ -351,9 +363,8 @@ TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {
 
   // A chain that adds no block answers IFX_E_QUEUE_EMPTY at once and is not
   // done.
-  IFXPtr<Link> skeleton = fakes::Make<Link>();
-  skeleton->claimed = &IID_IFXSkeleton;
-  IFXPtr<IFXModifier> silent = Chain({skeleton.Get()});
+  IFXPtr<Link> plain = fakes::Make<Link>();
+  IFXPtr<IFXModifier> silent = Chain({plain.Get()});
   ASSERT_EQ(Start(silent.Get()), IFX_SUCCESS);
   taken = TakeAll();
   ASSERT_EQ(taken.size(), 1u);

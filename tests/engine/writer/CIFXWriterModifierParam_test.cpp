@@ -10,6 +10,7 @@
 #include "IFXModel.h"
 #include "IFXPhysicsModifierParam.h"
 #include "IFXSkeletonMixer.h"
+#include "SkeletonStubs.h"
 #include "IFXSkeletonModifierParam.h"
 #include "Matrix4x4.h"
 #include "W3dFileReader.h"
@@ -22,26 +23,18 @@ using w3d_test::ExpectedBytes;
 
 constexpr U32 kSkeletonBlock = 0xFFFFFF96;
 
-class FakeMixer final : public IFXComponent<FakeMixer, CIFXMarker<IFXSkeletonMixer>> {
+class FakeMixer final : public IFXComponent<FakeMixer, fakes::SkeletonMixerStub> {
  public:
   using Answered = IFXInterfaceList<IFXSkeletonMixer, IFXMarker>;
-  F32& GetStartTime() override { return startTime; }
-  F32& GetTimeScale() override { return timeScale; }
-  U32& GetLoop() override { return loop; }
-  U32& GetSync() override { return sync; }
   IFXRESULT GetName(KitString* out) override { return out->Assign(name.c_str()); }
 
   std::string name;
-  F32 startTime = 0.0f;
-  F32 timeScale = 1.0f;
-  U32 loop = 0;
-  U32 sync = 0;
 };
 
 // The animation parameter with the values a built scene gives it. Like the
 // real one it answers the skeleton or the key-frame interface, whichever is
 // asked for first.
-class FakeAnimation final : public IFXComponent<FakeAnimation, CIFXModifierParam<IFXKeyFrameModifierParam>> {
+class FakeAnimation final : public IFXComponent<FakeAnimation, fakes::SkeletonModifierParamStub> {
  public:
   using Answered = IFXInterfaceList<IFXModifierParam, IFXMarker>;
   void* QueryOther(const IFXIID& iid) {
@@ -52,13 +45,6 @@ class FakeAnimation final : public IFXComponent<FakeAnimation, CIFXModifierParam
     return skeleton ? static_cast<IFXSkeletonModifierParam*>(this) : static_cast<IFXKeyFrameModifierParam*>(this);
   }
 
-  U32& GetDiscardDisplacement() override { return discardDisplacement; }
-  F32& GetPlayRate() override { return playRate; }
-  U32& GetSetting35Flag() override { return setting35; }
-  F32& GetBlendTime() override { return blendTime; }
-  U32& GetPlaying() override { return playing; }
-  U32& GetOptionBits() override { return optionBits; }
-  U32& GetOptionMask() override { return optionMask; }
   U32 GetMotionCount() override { return static_cast<U32>(queue.size()); }
   bool IsKeyFrameMode() override { return mode == kKeyFrame; }
   IFXSkeletonMixer* GetQueueEntry(U32 index) override {
@@ -74,13 +60,6 @@ class FakeAnimation final : public IFXComponent<FakeAnimation, CIFXModifierParam
 
   enum Mode { kUndecided, kSkeleton, kKeyFrame };
   Mode mode = kUndecided;
-  U32 discardDisplacement = 0;
-  F32 playRate = 1.0f;
-  U32 setting35 = 1;
-  F32 blendTime = 0.5f;
-  U32 playing = 1;
-  U32 optionBits = 0;
-  U32 optionMask = 0;
   std::vector<IFXPtr<FakeMixer>> queue;  // the newest first
   U32 missing = 0xFFFFFFFF;              // GetQueueEntry answers null for it
 };
