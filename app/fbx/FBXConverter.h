@@ -28,6 +28,8 @@
 #include "Vector4.h"
 
 class FBXMeshData;
+class IFXAuthorBones;
+class IFXAuthorMesh;
 class IFXAuthorMeshGroup;
 class IFXMaterialResource;
 class IFXShaderLitTexture;
@@ -116,6 +118,12 @@ class FBXConverter {
 
   // A name as the converter hands it on: at most kMaxFbxNameLength bytes.
   static std::string CutName(const std::string& name);
+  // Degrees / 180 x 3.1415.
+  static double CreaseRadians(double degrees);
+
+  // The shader palette index of each shader record of the mesh converted
+  // last.
+  const std::vector<U32>& ShaderTable() const { return m_shaderTable; }
 
  protected:
   // What the converter hands to the engine for shaders, textures and model
@@ -123,13 +131,26 @@ class FBXConverter {
   virtual IFXRESULT MakeShader(const std::string& name, U32* index, IFXPtr<IFXShaderLitTexture>* shader,
                                IFXPtr<IFXMaterialResource>* material);
   virtual IFXRESULT MakeTexture(const std::string& name, const TextureImage& image, U32* index);
+  virtual IFXRESULT CompileGeometry(const std::string& name, IFXAuthorMeshGroup* group, IFXAuthorBones* bones,
+                                    U32* index);
+  // The texture on the shader's channel, the channel's bits added to the
+  // shader's channels.
+  virtual IFXRESULT BindTexture(U32 shaderIndex, U32 channel, U32 textureIndex);
+  virtual IFXRESULT BindModelShaders(U32 resourceIndex, const std::string& nodeName,
+                                     std::span<const U32> shaderIndices);
 
  private:
   // L = Inverse(global of the parent) x global x turn.
   KFbxXMatrix LocalMatrix(const KFbxNode& node, const KFbxXMatrix& turn) const;
   bool IsSceneRoot(const KFbxNode* node) const;
+  IFXRESULT FillAuthorMesh(const KFbxNode& node, const FBXMeshData& data, IFXPtr<IFXAuthorMeshGroup>& group);
+  IFXRESULT FillWeights(IFXAuthorMesh& mesh, const FBXMeshData& data);
+  IFXRESULT FillBones(const KFbxNode& node, const FBXMeshData& data, IFXPtr<IFXAuthorBones>& bones);
+  bool FindTextureIndex(const KFbxTexture& texture, bool base, U32& index);
+  IFXRESULT BindShaders(const FBXMeshData& data);
 
   std::unique_ptr<KFbxSdkManager> m_manager;
+  std::vector<U32> m_shaderTable;
 };
 
 // Prints the failure line of a conversion level.
