@@ -140,6 +140,8 @@ IFXRESULT FBXConverter::Run(const std::string& input, const std::string& output)
   }
   scene = nullptr;
   m_manager.reset();
+  // Lines the program adds on standard error come after the converter's.
+  std::fflush(stdout);
   return result;
 }
 

@@ -30,7 +30,10 @@ class MeshConverter : public FBXConverter {
     return builder.AddMaterial(name, index, material);
   }
   IFXRESULT MakeTexture(const std::string& name, const TextureImage&, U32* index) override {
-    return builder.texturePalette->AddByText(name.c_str(), index);
+    U32 added = 0;
+    const IFXRESULT result = builder.texturePalette->AddByText(name.c_str(), &added);
+    if (index) *index = added;
+    return result;
   }
   IFXRESULT CompileGeometry(const std::string& name, IFXAuthorMeshGroup* made, IFXAuthorBones* skeleton,
                             U32* index) override {
