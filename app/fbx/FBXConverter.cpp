@@ -89,8 +89,11 @@ std::string FBXConverter::CutName(const std::string& name) {
 }
 
 std::string FBXConverter::GetOutputExtension(const std::string& path) {
+  // Paths reach the converter absolute: a '.' in a folder name is no
+  // extension.
+  const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return "XXX";
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "XXX";
   std::string extension = path.substr(dot + 1, 3);
   for (char& c : extension) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -72,8 +72,8 @@ class FBXConverter {
 
   // The whole conversion; negative on failure.
   IFXRESULT Run(const std::string& input, const std::string& output);
-  // The at most three characters after the path's last '.', upper-cased;
-  // "XXX" without a '.'.
+  // The at most three characters after the last '.' of the path's file
+  // name, upper-cased; "XXX" without a '.'.
   static std::string GetOutputExtension(const std::string& path);
   // Reads the file into a new scene of the manager; IFX_E_GENERAL when the
   // file cannot be read (the layer says why on standard error).

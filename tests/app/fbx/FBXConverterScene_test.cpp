@@ -118,6 +118,7 @@ TEST(FBXConverter, OutputExtensionAndNames) {
   EXPECT_EQ(FBXConverter::GetOutputExtension("a/scene.w3d"), "W3D");
   EXPECT_EQ(FBXConverter::GetOutputExtension("scene.KmZip"), "KMZ");
   EXPECT_EQ(FBXConverter::GetOutputExtension("out"), "XXX");
+  EXPECT_EQ(FBXConverter::GetOutputExtension("/tmp/a.w3d/out"), "XXX") << "a folder's '.'";
   EXPECT_EQ(FBXConverter::GetOutputExtension("scene."), "");
   const std::string ascii(3000, 'a');
   EXPECT_EQ(FBXConverter::CutName(ascii), std::string(2047, 'a'));
