@@ -126,9 +126,11 @@ TEST_F(FbxProgramTest, W3dAndKmzOutputsTakeTheEngineRoad) {
   EXPECT_NE(kmz.output.find("Compiling... \n"), std::string::npos) << kmz.output;
   EXPECT_EQ(kmz.output.find("Converting... "), std::string::npos) << kmz.output;
   EXPECT_TRUE(fs::exists(Out("scene.KMZ")));
-  const ProgramRun w3d = Convert(input, "scene.w3d");
-  EXPECT_NE(w3d.output.find("Compiling... \n"), std::string::npos) << w3d.output;
-  EXPECT_EQ(w3d.output.find("Converting... "), std::string::npos) << w3d.output;
+  for (const char* name : {"scene.w3d", "out.w3dz"}) {
+    const ProgramRun w3d = Convert(input, name);
+    EXPECT_NE(w3d.output.find("Compiling... \n"), std::string::npos) << name << "\n" << w3d.output;
+    EXPECT_EQ(w3d.output.find("Converting... "), std::string::npos) << name << "\n" << w3d.output;
+  }
 }
 
 TEST_F(FbxProgramTest, WithoutTheSwitchWordOtherExtensionsAreNotConverted) {
