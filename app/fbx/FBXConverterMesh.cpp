@@ -144,7 +144,7 @@ IFXRESULT FBXConverter::FillAuthorMesh(const KFbxNode& node, const FBXMeshData& 
   turn.SetRotation(offset.rotation);
   for (U32 i = 0; i < desc.normalCount; ++i) {
     const KFbxVector4 normal = turn.TransformPoint(data.Normals()[i]);
-    Vector3 stored(static_cast<F32>(normal.x), static_cast<F32>(normal.y), static_cast<F32>(normal.z));
+    Vector3 stored{static_cast<F32>(normal.x), static_cast<F32>(normal.y), static_cast<F32>(normal.z)};
     stored.Normalize();
     Store(mesh->GetNormal(i), stored.x, stored.y, stored.z);
   }
@@ -196,7 +196,7 @@ IFXRESULT FBXConverter::FillBones(const KFbxNode& node, const FBXMeshData& data,
     const KFbxXMatrix local = parent.Inverse() * data.BoneMatrices()[k];
     bone.length = 0.0f;
     const KFbxVector4 at = local.Translation();
-    bone.displacement = Vector3(static_cast<F32>(at.x), static_cast<F32>(at.y), static_cast<F32>(at.z));
+    bone.displacement = Vector3{static_cast<F32>(at.x), static_cast<F32>(at.y), static_cast<F32>(at.z)};
     const KFbxQuaternion turn = local.RotationQuaternion();
     bone.rotation.Set(static_cast<F32>(turn.w), static_cast<F32>(turn.x), static_cast<F32>(turn.y),
                       static_cast<F32>(turn.z));
