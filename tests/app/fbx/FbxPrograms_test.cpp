@@ -94,6 +94,16 @@ TEST_F(FbxProgramTest, FilesThatCannotBeReadFailOnBothRoadsAndWriteNothing) {
   }
 }
 
+TEST_F(FbxProgramTest, AFailedWriteThroughTheLayerFailsTheRun) {
+  for (const char* name : {"missing/scene.obj", "missing/scene.dxf"}) {
+    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", name);
+    EXPECT_EQ(run.exitCode, 255) << name;
+    EXPECT_EQ(run.output.rfind(kSdkRoadLines, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(Out(name).string() + ": "), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(Out("missing")));
+  }
+}
+
 TEST_F(FbxProgramTest, AnEmptyInputIsRefusedBeforeAnyConverterRuns) {
   const ProgramRun run = Convert("obj/invalid_empty.obj", "scene.obj");
   EXPECT_EQ(run.exitCode, 255);
