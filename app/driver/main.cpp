@@ -4,6 +4,7 @@
 
 #include "BRXConverter.h"
 #include "ConverterProgram.h"
+#include "FbxConversion.h"
 #include "KTQConverter.h"
 #include "KmlConversion.h"
 #include "KmzPackageWriter.h"
@@ -20,7 +21,7 @@ constexpr ConverterSlot kConverters[] = {
     {"KML", "the KML reader", RunKmlConversion},
 };
 
-constexpr ConverterTable kTable{kConverters, {"", "the general importer", nullptr}};
+constexpr ConverterTable kTable{kConverters, {"", "the general importer", RunFbxConversion}};
 
 }  // namespace
 

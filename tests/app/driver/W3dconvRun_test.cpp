@@ -49,7 +49,7 @@ TEST(W3dconvRun, InputsThatCannotBeConvertedSayWhy) {
   const std::pair<std::string, std::string> cases[] = {
       {"scene.xyz", "w3dconv: no converter for \"XYZ\" input: scene.xyz"},
       {"scene.obj", "no converter for \"OBJ\" input: scene.obj"},
-      {"scene.obj -eany-file", "no converter for \"OBJ\" input yet: the general importer is not built in"},
+      {"scene.obj -eany-file", (here / "scene.obj").string() + ": OBJ-file is too small."},
       {"scene. -eany-file", "no converter for \"\" input: scene."},
       // The BRX reader refuses the file's header.
       {"scene.brx", "converting " + (here / "scene.brx").string() + " failed with result 0x80000000"},

@@ -1,0 +1,16 @@
+#include "FbxConversion.h"
+
+#include "FBXConverter.h"
+
+void ApplyFbxOptions(const ConverterOptions& options, FBXConverter& converter) {
+  converter.sampleRate = options.sampleRate;
+  converter.swapWinding = options.swapWinding;
+  converter.creaseAngle = options.creaseAngle;
+  ApplyBuilderOptions(options, converter.builder);
+}
+
+IFXRESULT RunFbxConversion(const Conversion& conversion) {
+  FBXConverter converter;
+  ApplyFbxOptions(conversion.options, converter);
+  return converter.Run(conversion.input, conversion.output);
+}

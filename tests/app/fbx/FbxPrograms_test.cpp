@@ -1,0 +1,153 @@
+// The general importer inside the program: the roads by output extension,
+// what a file that cannot be read prints and leaves, and scenes written back
+// through the layer's writers read back again.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "FbxTestKit.h"
+#include "KFbxScene.h"
+#include "TestPaths.h"
+#include "TestProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBanner = "FBXConverter 2006.11.1\n";
+constexpr const char* kSdkRoadLines = "FBXConverter 2006.11.1\nConverting... \n";
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string DataFile(const std::string& relative) { return Quoted(FbxTestFile(relative)); }
+
+class FbxProgramTest : public ::testing::Test {
+ protected:
+  ProgramRun Convert(const std::string& input, const std::string& output, const std::string& switches = "") {
+    return RunW3dconv(DataFile(input) + " " + Quoted(Out(output)) + " -eany-file " + switches);
+  }
+  fs::path Out(const std::string& name) const { return m_folder.Path() / name; }
+
+  TempTestFolder m_folder;
+};
+
+TEST_F(FbxProgramTest, ScenesWrittenBackThroughTheLayerReadBackWhole) {
+  const SceneSummary original = Summarise(FbxTestFile("fbx/assimp_huesitos.fbx"));
+  ASSERT_EQ(original.triangles, 120u);
+  ASSERT_EQ(original.bones.size(), 9u);
+  for (const char* name : {"scene.obj", "scene.dae", "scene.fbx", "scene.3ds", "scene.dxf"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", name);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, kSdkRoadLines);
+    const SceneSummary back = Summarise(Out(name));
+    EXPECT_TRUE(back.read);
+    EXPECT_EQ(back.triangles, 120u);
+    const std::string extension = fs::path(name).extension().string();
+    if (extension == ".fbx" || extension == ".dae") {
+      std::set<std::string> bones = original.bones;
+      // The COLLADA writer keeps only bones that move something: Bone.005
+      // weighs nothing and stays a plain node.
+      if (extension == ".dae") bones.erase("Bone.005");
+      EXPECT_EQ(back.bones, bones) << "the skin's bones, by name";
+      EXPECT_TRUE(back.nodes.count("Bone.005"));
+      for (const std::string& node : original.meshNodes) EXPECT_TRUE(back.nodes.count(node)) << node;
+    }
+  }
+}
+
+TEST_F(FbxProgramTest, AnOutputWithoutExtensionGetsTheDefaultWriter) {
+  const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "out");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, kSdkRoadLines);
+  // The default writer is FBX's; read as FBX it holds the whole scene.
+  const SceneSummary back = Summarise(Out("out"), kFbxReader);
+  EXPECT_TRUE(back.read);
+  EXPECT_EQ(back.triangles, 120u);
+  EXPECT_EQ(back.bones.size(), 9u);
+}
+
+TEST_F(FbxProgramTest, FilesThatCannotBeReadFailOnBothRoadsAndWriteNothing) {
+  const struct {
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {"fbx/ufbx_maya_textured_cube_6100_ascii.fbx", "FBX file version 6.1 (6100) is older than 7.1 and cannot be read: "},
+      {"fbx/ufbx_max2009_cube_texture_6100_binary.fbx", "FBX file version 6.1 (6100) is older than 7.1 and cannot be read: "},
+      {"dxf/points.dxf", "DXF: this file contains no 3d data"},
+      {"obj/invalid_malformed.obj", "OBJ: Invalid face index."},
+  };
+  for (const auto& c : cases) {
+    for (const char* output : {"scene.w3d", "scene.obj"}) {
+      SCOPED_TRACE(std::string(c.input) + " to " + output);
+      const ProgramRun run = Convert(c.input, output);
+      EXPECT_EQ(run.exitCode, 255);
+      EXPECT_EQ(run.output.rfind(kBanner, 0), 0u) << run.output;
+      EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("Converting... "), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("Compiling... "), std::string::npos) << run.output;
+      EXPECT_FALSE(fs::exists(Out(output)));
+    }
+  }
+}
+
+TEST_F(FbxProgramTest, AFailedWriteThroughTheLayerFailsTheRun) {
+  for (const char* name : {"missing/scene.obj", "missing/scene.dxf"}) {
+    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", name);
+    EXPECT_EQ(run.exitCode, 255) << name;
+    EXPECT_EQ(run.output.rfind(kSdkRoadLines, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(Out(name).string() + ": "), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(Out("missing")));
+  }
+}
+
+TEST_F(FbxProgramTest, AnEmptyInputIsRefusedBeforeAnyConverterRuns) {
+  const ProgramRun run = Convert("obj/invalid_empty.obj", "scene.obj");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.output.find("invalid_empty.obj is empty"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(kBanner), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(Out("scene.obj")));
+}
+
+TEST_F(FbxProgramTest, ASampleRateThatIsNoNumberAboveZeroIsRefusedBeforeReading) {
+  for (const char* rate : {"-M0", "-M-12", "-Mnan", "-Minf", "-Mtwelve"}) {
+    SCOPED_TRACE(rate);
+    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "scene.obj", rate);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.output.rfind(kBanner, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("the animation sample rate (-M) must be a number above 0"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Converting... "), std::string::npos);
+    EXPECT_FALSE(fs::exists(Out("scene.obj")));
+  }
+  const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "scene.obj", "-M0.5");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST_F(FbxProgramTest, W3dAndKmzOutputsTakeTheEngineRoad) {
+  // A camera and a light: nothing the engine road cannot build yet.
+  const std::string input = "fbx/ufbx_maya_camera_light_axes_y_up_7700_binary.fbx";
+  const ProgramRun kmz = Convert(input, "scene.KMZ");
+  EXPECT_EQ(kmz.exitCode, 0) << kmz.output;
+  EXPECT_EQ(kmz.output.rfind(kBanner, 0), 0u) << kmz.output;
+  EXPECT_NE(kmz.output.find("Compiling... \n"), std::string::npos) << kmz.output;
+  EXPECT_EQ(kmz.output.find("Converting... "), std::string::npos) << kmz.output;
+  EXPECT_TRUE(fs::exists(Out("scene.KMZ")));
+  for (const char* name : {"scene.w3d", "out.w3dz"}) {
+    const ProgramRun w3d = Convert(input, name);
+    EXPECT_NE(w3d.output.find("Compiling... \n"), std::string::npos) << name << "\n" << w3d.output;
+    EXPECT_EQ(w3d.output.find("Converting... "), std::string::npos) << name << "\n" << w3d.output;
+  }
+}
+
+TEST_F(FbxProgramTest, WithoutTheSwitchWordOtherExtensionsAreNotConverted) {
+  const ProgramRun run = RunW3dconv(DataFile("fbx/assimp_huesitos.fbx") + " " + Quoted(Out("scene.obj")));
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.output.find(kBanner), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(Out("scene.obj")));
+}
+
+}  // namespace
