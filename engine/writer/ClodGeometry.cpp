@@ -12,6 +12,7 @@
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
 #include "IFXSkeleton.h"
+#include "IFXSkeletonModifier.h"
 #include "MeshAdjacency.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
@@ -36,8 +37,7 @@ Quanta InverseQuanta(const ClodState& state) {
 }
 
 // The first element after the resource that answers IFXSkeleton: it gives
-// the bone weights. (Deforming the meshes through it is the skeleton
-// modifier's to add once that modifier declares the operation.)
+// the bone weights.
 IFXPtr<IFXSkeleton> FindSkeleton(IFXModelResource& resource) {
   IFXPtr<IFXSkeleton> skeleton;
   for (auto element = IFXPtr<IFXModifier>::Adopt(resource.GetNextModifier()); element && !skeleton;
@@ -45,6 +45,13 @@ IFXPtr<IFXSkeleton> FindSkeleton(IFXModelResource& resource) {
     IFXQuery(element.Get(), skeleton);
   }
   return skeleton;
+}
+
+// The skeleton poses the meshes before they are written; whether it could is
+// not the writer's concern.
+void DeformBySkeleton(IFXSkeleton* skeleton, IFXMeshGroup& group) {
+  IFXPtr<IFXSkeletonModifier> modifier;
+  if (skeleton != nullptr && IFXSUCCESS(IFXQuery(skeleton, modifier))) modifier->DeformMeshes(&group);
 }
 
 // D: the faces of the change's updates, each once, ascending.
@@ -161,6 +168,7 @@ IFXRESULT WriteChunkOn(Walker& walker, ClodState& state, IFXModelResource& resou
   IFXRESULT result = IFXQuery(IFXPtr<IFXBaseInterface>::Adopt(resource.GetDataSource()).Get(), data);
   if (IFXFAILURE(result) || state.records == nullptr || state.meshGroup == nullptr) return IFX_E_NULL_ARGUMENT;
   if (state.meshes.Count() != state.meshCount) return IFX_E_GENERAL;
+  DeformBySkeleton(skeleton.Get(), *state.meshGroup);
 
   IFXPtr<IFXBitStreamCompressed> stream;
   result = IFXCreateComponent(CID_CIFXBitStream, stream);

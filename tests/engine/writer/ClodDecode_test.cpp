@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "ClodDecoder.h"
+#include "ClodSequence.h"
 #include "ClodTestKit.h"
 #include "ComponentRegistry.h"
+#include "IFXDataBlockQueue.h"
 #include "IFXMesh.h"
 #include "IFXModifierEncoder.h"
 #include "MeshAdjacency.h"
@@ -39,6 +41,24 @@ std::vector<std::vector<U8>> EncodeBlocks(ClodModel& model, IFXRESULT& result, U
     payloads.push_back(writer_test::Describe(*block).payload);
     if (result == IFX_W_LAST_BLOCK) return payloads;
   }
+}
+
+// The model resource's own blocks, without the rest of its chain: a chain
+// holding a skeleton fails in the encoder until the skeleton's block is
+// written.
+std::vector<std::vector<U8>> EncodeResourceBlocks(ClodModel& model, IFXRESULT& result) {
+  ClodState state;
+  IFXPtr<IFXDataBlockQueue> queue;
+  EXPECT_EQ(IFXCreateComponent(CID_CIFXDataBlockQueue, queue), IFX_SUCCESS);
+  result = clod::EncodeModelResource(state, *model.Head(), KitString("Round"), 1000, *queue);
+  std::vector<std::vector<U8>> payloads;
+  while (IFXSUCCESS(result)) {
+    IFXPtr<IFXDataBlock> block;
+    result = queue->GetNextBlock(block.ReceiveTyped());
+    if (IFXSUCCESS(result)) payloads.push_back(writer_test::Describe(*block).payload);
+    if (result == IFX_W_LAST_BLOCK) break;
+  }
+  return payloads;
 }
 
 const F32* Attribute(IFXMesh& mesh, U32 vertex, int kind) {
@@ -316,7 +336,7 @@ TEST(ClodDecode, BoneWeightsFromTheChainsSkeleton) {
   IFXPtr<IFXModifier> skeleton = MakeSkeleton(weights);
   ASSERT_EQ(model->resource->AppendModifier(skeleton.Get()), IFX_SUCCESS);
   IFXRESULT result = IFX_SUCCESS;
-  const std::vector<std::vector<U8>> blocks = EncodeBlocks(*model, result);
+  const std::vector<std::vector<U8>> blocks = EncodeResourceBlocks(*model, result);
   ASSERT_EQ(result, IFX_W_LAST_BLOCK);
   ClodDecoder decoder;
   auto copy = MakeModel({TwoTriangles()}, 2, true);
@@ -330,6 +350,20 @@ TEST(ClodDecode, BoneWeightsFromTheChainsSkeleton) {
   const std::vector<std::vector<std::pair<U32, U32>>> expected = {
       {{3, 0}}, {}, {{0, 0}, {2, 4096}, {5, 4096}}, {{1, 0}, {4, 2048}}};
   EXPECT_EQ(decoder.model.meshes[0].weights, expected);
+}
+
+// A chunk first has the chain's skeleton modifier deform the encoder's meshes;
+// its refusal does not stop the chunk.
+TEST(ClodDecode, TheSkeletonModifierDeformsTheMeshesFirst) {
+  auto model = MakeModel({TwoTriangles()}, 2, true);
+  IFXPtr<IFXModifier> skeleton = MakeSkeletonModifier();
+  ASSERT_EQ(model->resource->AppendModifier(skeleton.Get()), IFX_SUCCESS);
+  IFXRESULT result = IFX_SUCCESS;
+  EXPECT_FALSE(EncodeResourceBlocks(*model, result).empty());
+  EXPECT_EQ(result, IFX_W_LAST_BLOCK);
+  const std::vector<IFXMeshGroup*> deformed = DeformedGroups(skeleton.Get());
+  ASSERT_FALSE(deformed.empty());
+  for (IFXMeshGroup* group : deformed) EXPECT_EQ(group, model->group);
 }
 
 }  // namespace

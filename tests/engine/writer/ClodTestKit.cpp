@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <type_traits>
 
 #include "CIFXModifier.h"
 #include "ComponentRegistry.h"
@@ -19,6 +20,7 @@
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
+#include "SkeletonStubs.h"
 
 namespace clod_test {
 
@@ -248,22 +250,13 @@ std::vector<U8> FieldList::Bytes() const {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-class SkeletonStub : public IFXSkeleton {
+// As a skeleton modifier it is also the chain's skeleton kind, whose own block
+// the encoder does not write yet; as a plain skeleton it only gives weights.
+template <bool kModifier>
+class FakeSkeleton final : public IFXComponent<FakeSkeleton<kModifier>, fakes::SkeletonModifierStub, fakes::SkeletonStub> {
  public:
-  IFXRESULT SetBoneInfo(U32, const AuthorBone*) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetBoneInfo(U32, AuthorBone*) override { return IFX_E_OUT_OF_RANGE; }
-  IFXRESULT SetTotalBoneWeightCount(U32, U32, U32) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetTotalBoneWeightCount(U32, U32*) override { return IFX_E_OUT_OF_RANGE; }
-  IFXRESULT SetVertexWeights(U32, U32, U32, const U32*, const F32*) override { return IFX_E_NOT_SUPPORTED; }
-};
-
-}  // namespace
-
-class FakeSkeleton final : public IFXComponent<FakeSkeleton, CIFXModifier<IFXModifier>, SkeletonStub> {
- public:
-  using Answered = IFXInterfaceList<IFXModifier, IFXSkeleton>;
+  using Answered = std::conditional_t<kModifier, IFXInterfaceList<IFXModifier, IFXSkeletonModifier, IFXSkeleton>,
+                                      IFXInterfaceList<IFXModifier, IFXSkeleton>>;
   IFXRESULT GetVertexWeightCount(U32 vertex, U32, U32* count) override {
     *count = vertex < weights.size() ? Count(weights[vertex].size()) : 0;
     return IFX_SUCCESS;
@@ -276,13 +269,25 @@ class FakeSkeleton final : public IFXComponent<FakeSkeleton, CIFXModifier<IFXMod
     }
     return IFX_SUCCESS;
   }
+  // A refusal here must not stop the chunk.
+  IFXRESULT DeformMeshes(IFXMeshGroup* group) override {
+    deformed.push_back(group);
+    return IFX_E_NOT_SUPPORTED;
+  }
   std::vector<std::vector<std::pair<U32, F32>>> weights;
+  std::vector<IFXMeshGroup*> deformed;
 };
 
 IFXPtr<IFXModifier> MakeSkeleton(const std::vector<std::vector<std::pair<U32, F32>>>& weights) {
-  IFXPtr<FakeSkeleton> skeleton = fakes::Make<FakeSkeleton>();
+  IFXPtr<FakeSkeleton<false>> skeleton = fakes::Make<FakeSkeleton<false>>();
   skeleton->weights = weights;
   return IFXPtr<IFXModifier>(skeleton.Get());
+}
+
+IFXPtr<IFXModifier> MakeSkeletonModifier() { return IFXPtr<IFXModifier>(fakes::Make<FakeSkeleton<true>>().Get()); }
+
+std::vector<IFXMeshGroup*> DeformedGroups(IFXModifier* skeleton) {
+  return static_cast<FakeSkeleton<true>*>(skeleton)->deformed;
 }
 
 }  // namespace clod_test

@@ -87,7 +87,10 @@ class FieldList {
 };
 
 // A skeleton link with fixed weights per vertex (the same for every mesh).
-class FakeSkeleton;
 IFXPtr<IFXModifier> MakeSkeleton(const std::vector<std::vector<std::pair<U32, F32>>>& weights);
+// A skeleton modifier without weights, and the mesh groups the encoder asked
+// it to deform.
+IFXPtr<IFXModifier> MakeSkeletonModifier();
+std::vector<IFXMeshGroup*> DeformedGroups(IFXModifier* skeletonModifier);
 
 }  // namespace clod_test
