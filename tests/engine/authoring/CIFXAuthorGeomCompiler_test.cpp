@@ -328,6 +328,25 @@ TEST(CIFXAuthorGeomCompiler, WithoutAdjacencyStillControlsTheResolution) {
   EXPECT_EQ(map, nullptr);
 }
 
+IFXAuthorGeomCompiler* gAborting = nullptr;
+
+TEST(CIFXAuthorGeomCompiler, AbortFromTheProgressCallbackCancels) {
+  GeomCompiler geom;
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridSpec(6, 6, nullptr, true));
+  MRMAuthorParams params;
+  params.flags |= MRMAuthorParams::kProgressCallback | MRMAuthorParams::kCallbackPeriod;
+  params.callbackPeriod = 1;
+  params.progressCallback = [](I32) {
+    if (gAborting != nullptr) gAborting->Abort();
+  };
+  gAborting = geom.compiler.Get();
+  GeomCompiler::Out out = geom.Compile(NewGroup({grid.Get()}).Get(), &params);
+  gAborting = nullptr;
+  EXPECT_EQ(out.result, IFX_E_CANCELLED);
+  // The next compile starts afresh.
+  EXPECT_EQ(geom.Compile(NewGroup({grid.Get()}).Get(), &params).result, IFX_SUCCESS);
+}
+
 // ---------------------------------------------------------------------------
 // Mends.
 
