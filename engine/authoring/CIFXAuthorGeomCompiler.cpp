@@ -64,7 +64,7 @@ class CIFXAuthorGeomCompiler::Run {
   VertexRemap m_levels[3];
   U32 m_levelCount = 0;
   IFXPtr<IFXAuthorMeshGroup> m_merged;
-  IFXAuthorMeshGroup* m_source = nullptr;  // the merged group or the caller's
+  IFXAuthorMeshGroup* m_source = nullptr;  // the merged group or the caller's, until converted
   MRMMesh* m_input = nullptr;
   MRMResult* m_result = nullptr;
   IFXPtr<IFXAuthorMeshGroup> m_progressive;
@@ -110,6 +110,10 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::Author(IFXAuthorMeshGroup& group, const M
   }
   if (IFXSUCCESS(result)) result = CollectBaseVertices(&group, m_levelCount ? &m_levels[0] : nullptr, &m_params);
   if (IFXSUCCESS(result)) result = ConvertAuthorMeshToMRMMesh(m_source, &m_input);
+  // The merged mesh lives on in the plain record; let it go before the
+  // author's run, the compile's peak.
+  m_merged.Reset();
+  m_source = nullptr;
   if (IFXSUCCESS(result)) result = Stopped(m_compiler.m_author->Generate(m_input, &m_params, &m_result));
   if (IFXSUCCESS(result) && (m_result == nullptr || m_result->mesh == nullptr || m_result->header == nullptr)) {
     result = IFX_E_GENERAL;
@@ -117,17 +121,28 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::Author(IFXAuthorMeshGroup& group, const M
   return result;
 }
 
+// Everything the compile needs of the author's result is taken here (the
+// output mesh, its records and the order level), so that the result can go
+// before the render meshes are made.
 IFXRESULT CIFXAuthorGeomCompiler::Run::Progressive() {
   IFXRESULT result = ConvertMRMMeshToAuthorMeshGroup(m_result->mesh, m_progressive, 0);
   if (IFXFAILURE(result)) return result;
   if ((m_result->mesh->flags & MRMMesh::kNormalPerPosition) == 0) {
-    return CreateUpdateRecordGroup(m_result->header, m_records);
+    result = CreateUpdateRecordGroup(m_result->header, m_records);
+  } else {
+    // One normal per position: the corners follow their positions.
+    MirroredRecords mirrored;
+    result = IndexNormalsByPosition(*m_progressive);
+    if (IFXSUCCESS(result)) result = mirrored.Build(*m_result->header);
+    if (IFXSUCCESS(result)) result = CreateUpdateRecordGroup(mirrored.Header(), m_records);
   }
-  // One normal per position: the corners follow their positions.
-  MirroredRecords mirrored;
-  result = IndexNormalsByPosition(*m_progressive);
-  if (IFXSUCCESS(result)) result = mirrored.Build(*m_result->header);
-  if (IFXSUCCESS(result)) result = CreateUpdateRecordGroup(mirrored.Header(), m_records);
+  if (IFXSUCCESS(result)) result = BuildOrderLevel(*m_result, m_input->positionCount, m_levels[m_levelCount]);
+  if (IFXSUCCESS(result)) {
+    result = m_compiler.m_author->ReleaseResult(m_result);
+    m_result = nullptr;
+  }
+  DestroyMRMMesh(m_input, false);
+  m_input = nullptr;
   return result;
 }
 
@@ -147,17 +162,9 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::CompileMeshes(const GeomCompileParams& ge
 }
 
 IFXRESULT CIFXAuthorGeomCompiler::Run::Resolve(IFXAuthorMeshGroup& group) {
-  IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorVertexResolver, IID_IFXAuthorVertexResolver,
-                                        reinterpret_cast<void**>(resolver.ReceiveTyped()));
-  if (IFXSUCCESS(result)) result = BuildOrderLevel(*m_result, m_input->positionCount, m_levels[m_levelCount]);
+  IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorVertexResolver, resolver);
   if (IFXSUCCESS(result)) result = BuildCompileLevel(*m_vertexMap, m_levels[m_levelCount + 1]);
   if (IFXSUCCESS(result)) result = resolver->Resolve(&group, m_compiled, m_levelCount + 2, m_levels);
-  if (IFXSUCCESS(result)) {
-    result = m_compiler.m_author->ReleaseResult(m_result);
-    m_result = nullptr;
-  }
-  DestroyMRMMesh(m_input, false);
-  m_input = nullptr;
   return result;
 }
 
