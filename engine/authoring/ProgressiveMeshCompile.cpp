@@ -49,8 +49,15 @@ IFXRESULT ProgressiveMeshCompile::Run(F32 creaseAngle, U32 minimumMaterials, Mes
   if (IFXSUCCESS(result)) result = m_renderFace.Allocate(m_faces);
   if (IFXFAILURE(result)) return result;
   for (U32& head : m_heads) head = kNone;
+  // About one record per position and a few more where normals or texture
+  // coordinates split; growth covers the rest.
+  result = m_vertexRecords.Reserve(static_cast<U64>(m_positions) + m_positions / 4);
+  if (IFXFAILURE(result)) return result;
 
   result = FullResolutionPass();
+  for (U32 m = 0; m < m_materials && IFXSUCCESS(result); ++m) {
+    result = m_outputs[m].faces.Reserve(3 * static_cast<U64>(m_outputs[m].faceCount));
+  }
   if (IFXSUCCESS(result)) result = BackwardPass();
   if (IFXSUCCESS(result)) result = ForwardPass();
   if (IFXSUCCESS(result)) result = WriteMeshes(factory, meshes);
