@@ -28,7 +28,7 @@ void CIFXAuthorVertexResolver::Side::Free() {
 }
 
 bool CIFXAuthorVertexResolver::Side::Has(U32 mesh, U32 vertex) const {
-  return mesh + 1 < m_firstSlot.Count() && vertex < m_firstSlot[mesh + 1] - m_firstSlot[mesh];
+  return static_cast<U64>(mesh) + 1 < m_firstSlot.Count() && vertex < m_firstSlot[mesh + 1] - m_firstSlot[mesh];
 }
 
 U32 CIFXAuthorVertexResolver::Side::Count(U32 mesh, U32 vertex) const {

@@ -93,6 +93,8 @@ TEST(CIFXAuthorVertexResolver, FollowsEveryLevelBothWays) {
   EXPECT_EQ(resolver->GetMeshVertexCount(0, 3), 0u);
   EXPECT_EQ(resolver->GetAuthorVertexCount(1, 400), 0u);
   EXPECT_EQ(resolver->GetAuthorVertexCount(2, 0), 0u);
+  EXPECT_EQ(resolver->GetAuthorVertexCount(0xFFFFFFFFu, 0), 0u);
+  EXPECT_EQ(resolver->GetMeshVertexCount(0xFFFFFFFFu, 0), 0u);
   U32 m = 0, x = 0;
   EXPECT_EQ(resolver->GetMeshVertex(0, 0, 2, &m, &x), IFX_E_OUT_OF_RANGE);
   EXPECT_EQ(resolver->GetMeshVertex(5, 0, 0, &m, &x), IFX_E_OUT_OF_RANGE);
