@@ -157,6 +157,9 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::CompileMeshes(const GeomCompileParams& ge
   m_meshes.reset(meshes);
   m_vertexMap.reset(map);
   m_compiled = meshes;
+  // Nothing later reads the progressive author mesh or its records.
+  m_progressive.Reset();
+  m_records.Reset();
   if (IFXSUCCESS(result) && (meshes == nullptr || map == nullptr)) return IFX_E_GENERAL;
   return result;
 }
@@ -165,6 +168,7 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::Resolve(IFXAuthorMeshGroup& group) {
   IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorVertexResolver, resolver);
   if (IFXSUCCESS(result)) result = BuildCompileLevel(*m_vertexMap, m_levels[m_levelCount + 1]);
   if (IFXSUCCESS(result)) result = resolver->Resolve(&group, m_compiled, m_levelCount + 2, m_levels);
+  for (VertexRemap& level : m_levels) level.Free();
   return result;
 }
 
