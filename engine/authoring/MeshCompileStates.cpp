@@ -32,14 +32,15 @@ IFXRESULT ReadCornerState(IFXAuthorMesh& mesh, U32 face, U32 corner, CornerState
   return IFX_SUCCESS;
 }
 
-IFXRESULT StepStateCollector::Collect(IFXAuthorMesh& mesh, const AuthorResolutionRecord& record, U32 faceCount) {
+IFXRESULT StepStateCollector::Collect(IFXAuthorMesh& mesh, const AuthorResolutionRecord& record, U32 faceCount,
+                                      bool below) {
   HooksVector<StepState>& out = m_states;
   HooksVector<EntryKey>& keys = m_keys;
   HooksVector<U32>& slotOf = m_slotOf;
   out.clear();
   keys.clear();
   if (record.updateCount == 0 || record.updates == nullptr) return IFX_SUCCESS;
-  const U32 below = faceCount >= record.facesAdded ? faceCount - record.facesAdded : 0;
+  const U32 facesBelow = faceCount >= record.facesAdded ? faceCount - record.facesAdded : 0;
   IFXRESULT result = keys.Reserve(record.updateCount);
   for (U32 i = 0; i < record.updateCount && IFXSUCCESS(result); ++i) {
     const AuthorUpdateEntry& entry = record.updates[i];
@@ -64,10 +65,10 @@ IFXRESULT StepStateCollector::Collect(IFXAuthorMesh& mesh, const AuthorResolutio
     if (IFXFAILURE(result)) return result;
     // A face the step itself adds is not there below it: going down writes
     // nothing into it, so it keeps the state it is born with.
-    if (named.face < below) {
+    if (below && named.face < facesBelow) {
       for (U64 k = first; k < last; ++k) ApplyOld(record.updates[keys[k].entry], state);
     }
-    for (U64 k = first; k < last; ++k) out[slotOf[keys[k].entry]] = StepState{keys[k].entry, state};
+    for (U64 k = first; k < last; ++k) out[slotOf[keys[k].entry]] = StepState{keys[k].entry, state, k == first};
     first = last;
   }
   return IFX_SUCCESS;

@@ -15,6 +15,7 @@ struct CornerState {
 struct StepState {
   U32 entry = 0;  // index of the entry within its record
   CornerState state;
+  bool first = false;  // the record's first entry naming this face corner
 };
 
 // For every entry of `record` (the step from r to r + 1) whose face lies below
@@ -26,7 +27,8 @@ struct StepState {
 // The collector keeps its buffers from one step to the next.
 class StepStateCollector {
  public:
-  IFXRESULT Collect(IFXAuthorMesh& mesh, const AuthorResolutionRecord& record, U32 faceCount);
+  // `below` false: the states the mesh holds now instead.
+  IFXRESULT Collect(IFXAuthorMesh& mesh, const AuthorResolutionRecord& record, U32 faceCount, bool below = true);
   const HooksVector<StepState>& States() const { return m_states; }
 
  private:

@@ -168,6 +168,9 @@ IFXRESULT ProgressiveMeshCompile::BackwardPass() {
     result = m_states.Collect(m_mesh, *step, m_mesh.GetFaceCount());
     for (const StepState& entry : m_states.States()) {
       if (IFXFAILURE(result)) break;
+      // Later entries for the same corner see the same state and make the
+      // same choice.
+      if (!entry.first) continue;
       const AuthorUpdateEntry& update = step->updates[entry.entry];
       const U32 material = m_faceMaterial[update.face];
       F32 normal[3];
@@ -221,7 +224,8 @@ IFXRESULT ProgressiveMeshCompile::ForwardPass() {
     if (IFXSUCCESS(result) && m_mesh.GetPositionCount() != r + 1) result = IFX_E_GENERAL;
     const U32 end = m_mesh.GetFaceCount();
     if (IFXSUCCESS(result)) result = AddFaces(r, first, end);
-    if (IFXSUCCESS(result)) result = AddUpdates(r, *step, end);
+    if (IFXSUCCESS(result)) result = m_states.Collect(m_mesh, *step, end, false);
+    if (IFXSUCCESS(result)) result = AddUpdates(r, *step);
   }
   return result;
 }
@@ -245,24 +249,23 @@ IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
   return result;
 }
 
-IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const AuthorResolutionRecord& record, U32 faceCount) {
-  if (record.updateCount != 0 && record.updates == nullptr) return IFX_E_GENERAL;
+// The corners the step re-points, each once: a second entry for a corner sees
+// the state the first one left and changes nothing.
+IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const AuthorResolutionRecord& record) {
   IFXRESULT result = IFX_SUCCESS;
-  for (U32 i = 0; i < record.updateCount && IFXSUCCESS(result); ++i) {
-    const AuthorUpdateEntry& update = record.updates[i];
-    if (update.face >= faceCount || update.corner > 2) continue;
+  for (const StepState& entry : m_states.States()) {
+    if (!entry.first) continue;
+    const AuthorUpdateEntry& update = record.updates[entry.entry];
     const U32 material = m_faceMaterial[update.face];
     MeshOutput& output = m_outputs[material];
     ResolutionChange* change = nullptr;
-    CornerState state;
     F32 normal[3];
     result = Touch(material, step, change);
-    if (IFXSUCCESS(result)) result = ReadCornerState(m_mesh, update.face, update.corner, state);
-    if (IFXSUCCESS(result)) result = CheckState(state);
-    if (IFXSUCCESS(result)) result = Normal(state.normal, normal);
+    if (IFXSUCCESS(result)) result = CheckState(entry.state);
+    if (IFXSUCCESS(result)) result = Normal(entry.state.normal, normal);
     if (IFXFAILURE(result)) break;
     F32 best = 0.0f;
-    const U32 chosen = FindBest(state.position, material, state.texCoord, normal, best);
+    const U32 chosen = FindBest(entry.state.position, material, entry.state.texCoord, normal, best);
     if (chosen == kNone) return IFX_E_GENERAL;
     result = Emit(chosen, *change);
     if (IFXFAILURE(result)) break;

@@ -53,7 +53,8 @@ class ProgressiveMeshCompile {
   IFXRESULT BackwardPass();
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
-  IFXRESULT AddUpdates(U32 step, const AuthorResolutionRecord& record, U32 faceCount);
+  // The step's entries as the last Collect left them (states above the step).
+  IFXRESULT AddUpdates(U32 step, const AuthorResolutionRecord& record);
   IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
   IFXRESULT WriteVertices(IFXMeshGroup& meshes);
   IFXRESULT WriteUpdates(UpdateRecordTable& updates);

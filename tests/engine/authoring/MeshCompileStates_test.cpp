@@ -99,6 +99,8 @@ TEST(MeshCompileStates, TheLastEntryForACornerWinsAndNewFacesAreRead) {
     EXPECT_EQ(states[i].entry, i);
     EXPECT_EQ(states[i].state.position, expectedPositions[i]) << i;
   }
+  const bool expectedFirst[5] = {true, true, false, true, false};
+  for (U32 i = 0; i < 5; ++i) EXPECT_EQ(states[i].first, expectedFirst[i]) << i;
   EXPECT_EQ(states[0].state.texCoord, 1u);
   EXPECT_EQ(states[1].state.normal, 3u);
   CompareAllSteps(*group, *records);
