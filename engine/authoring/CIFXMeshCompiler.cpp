@@ -1,0 +1,41 @@
+#include "CIFXMeshCompiler.h"
+
+#include "IFXAuthorMeshGroup.h"
+#include "IFXAuthorUpdateRecordGroup.h"
+#include "IFXMeshGroup.h"
+#include "IFXPtr.h"
+#include "PlainMeshCompile.h"
+#include "ProgressiveMeshCompile.h"
+
+IFXRESULT CIFXMeshCompiler::Compile(IFXAuthorMeshGroup* group, MeshFactory* factory, IFXMeshGroup** meshes,
+                                    U32 minimumMaterials, const MeshAttributes* requested,
+                                    PairListTableArray** vertexMap) {
+  if (group == nullptr || factory == nullptr || meshes == nullptr) return IFX_E_NULL_ARGUMENT;
+  if (vertexMap != nullptr) *vertexMap = nullptr;
+  if (minimumMaterials == 0) return IFX_E_GENERAL;
+  IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(0));
+  if (!mesh) return IFX_E_NULL_ARGUMENT;
+  IFXMeshGroup* made = new (std::nothrow) IFXMeshGroup();
+  if (made == nullptr) return IFX_E_NO_MEMORY;
+  *meshes = made;
+  return PlainMeshCompile(*mesh, *factory, *made, minimumMaterials, requested, vertexMap);
+}
+
+IFXRESULT CIFXMeshCompiler::CompileWithUpdates(F32 creaseAngle, U32 minimumMaterials, IFXAuthorMeshGroup* group,
+                                               IFXAuthorUpdateRecordGroup* records, MeshFactory* factory,
+                                               IFXMeshGroup** meshes, UpdateRecordTable* updates,
+                                               PairListTableArray** vertexMap) {
+  if (group == nullptr || records == nullptr || factory == nullptr || meshes == nullptr || updates == nullptr) {
+    return IFX_E_NULL_ARGUMENT;
+  }
+  if (vertexMap != nullptr) *vertexMap = nullptr;
+  IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(0));
+  if (!mesh) return IFX_E_NULL_ARGUMENT;
+  IFXMeshGroup* made = new (std::nothrow) IFXMeshGroup();
+  if (made == nullptr) return IFX_E_NO_MEMORY;
+  *meshes = made;
+  ProgressiveMeshCompile compile(*group, *mesh, *records);
+  return compile.Run(creaseAngle, minimumMaterials, *factory, *made, *updates, vertexMap);
+}
+
+IFXRESULT CIFXMeshCompiler_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXMeshCompiler>(iid, out); }

@@ -1,0 +1,93 @@
+#pragma once
+// The work of one progressive mesh compile: render vertices numbered in the
+// order they first appear as the resolution rises, one render mesh per
+// material id, and per mesh the resolution changes that replay the author
+// mesh's update records.
+
+#include "AuthorArray.h"
+#include "HooksVector.h"
+#include "IFXAuthorMeshGroup.h"
+#include "IFXAuthorUpdateRecordGroup.h"
+#include "MeshCompileStates.h"
+#include "UpdateRecordTable.h"
+
+class IFXMeshGroup;
+class MeshFactory;
+class PairListTableArray;
+
+class ProgressiveMeshCompile {
+ public:
+  ProgressiveMeshCompile(IFXAuthorMeshGroup& group, IFXAuthorMesh& mesh, IFXAuthorUpdateRecordGroup& records)
+      : m_group(group), m_mesh(mesh), m_records(records) {}
+
+  // See IFXMeshCompiler::CompileWithUpdates; `meshes` is an empty group made
+  // by the caller.
+  IFXRESULT Run(F32 creaseAngle, U32 minimumMaterials, MeshFactory& factory, IFXMeshGroup& meshes,
+                UpdateRecordTable& updates, PairListTableArray** vertexMap);
+
+ private:
+  static constexpr U32 kNone = 0xFFFFFFFFu;
+
+  // One way a position is drawn: material, normal, texture coordinate.
+  struct VertexRecord {
+    U32 material;
+    F32 normal[3];
+    U32 texCoord;
+    U32 renderIndex;  // kNone until emitted
+    U32 next;         // next record of the same position, newest first
+  };
+
+  // What is written for one render mesh.
+  struct MeshOutput {
+    HooksVector<U32> faces;  // three render vertices per face
+    U32 faceCount = 0;       // faces of the material at full resolution
+    U32 vertexCount = 0;     // vertices emitted
+    HooksVector<ResolutionChange> changes;
+    HooksVector<U32> thresholds;
+    HooksVector<FaceUpdate> faceUpdates;
+    U32 touchedAt = kNone;   // the step that last opened a change
+  };
+
+  IFXRESULT ReadMaterials(U32 minimumMaterials);
+  IFXRESULT FullResolutionPass();
+  IFXRESULT BackwardPass();
+  IFXRESULT ForwardPass();
+  IFXRESULT AddFaces(U32 step, U32 first, U32 end);
+  // The step's entries as the last Collect left them (states above the step).
+  IFXRESULT AddUpdates(U32 step, const AuthorResolutionRecord& record);
+  IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
+  IFXRESULT WriteVertices(IFXMeshGroup& meshes);
+  IFXRESULT WriteUpdates(UpdateRecordTable& updates);
+  IFXRESULT WriteVertexMap(PairListTableArray** vertexMap);
+
+  IFXRESULT Normal(U32 index, F32 out[3]);
+  IFXRESULT CheckState(const CornerState& state) const;
+  // The first record of the position with the material and texture index
+  // whose normal is within the sharing limit; kNone.
+  U32 FindShared(U32 position, U32 material, U32 texCoord, const F32 normal[3]) const;
+  // The record with the largest dot product, the search ending at the
+  // sharing limit; kNone when none has the material and texture index.
+  U32 FindBest(U32 position, U32 material, U32 texCoord, const F32 normal[3], F32& best) const;
+  IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
+  // The current change of the material for the step, opened when needed.
+  IFXRESULT Touch(U32 material, U32 step, ResolutionChange*& change);
+  IFXRESULT Emit(U32 record, ResolutionChange& change);
+
+  IFXAuthorMeshGroup& m_group;
+  IFXAuthorMesh& m_mesh;
+  IFXAuthorUpdateRecordGroup& m_records;
+  U32 m_positions = 0;
+  U32 m_faces = 0;
+  U32 m_materials = 0;
+  U32 m_normalCount = 0;
+  U32 m_texCoordCount = 0;
+  bool m_hasTexCoords = false;
+  F32 m_creaseCosine = -1.0f;
+  HooksVector<VertexRecord> m_vertexRecords;
+  AuthorArray<U32> m_heads;         // per position its newest record
+  AuthorArray<U32> m_cornerRecord;  // per face corner
+  AuthorArray<U32> m_faceMaterial;  // per face
+  AuthorArray<U32> m_renderFace;    // per face its index in its render mesh
+  AuthorArray<MeshOutput> m_outputs;
+  StepStateCollector m_states;
+};
