@@ -17,6 +17,7 @@
 #include "ComponentRegistry.h"
 #include "IFXAuthorBones.h"
 #include "IFXAuthorVertexResolver.h"
+#include "IFXCoreServices.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
@@ -30,6 +31,7 @@
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
+#include "SkeletonStubs.h"
 
 namespace {
 
@@ -71,8 +73,11 @@ struct GeomCompiler {
   IFXPtr<IFXSceneGraph> sceneGraph;
   IFXPtr<IFXAuthorGeomCompiler> compiler;
   Progressive authored;
-  GeomCompiler() {
-    EXPECT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, sceneGraph), IFX_SUCCESS);
+  // A bare scene graph unless one is given (the real skeleton modifier needs
+  // one whose core services are up).
+  explicit GeomCompiler(IFXSceneGraph* given = nullptr) {
+    if (given != nullptr) sceneGraph = IFXPtr<IFXSceneGraph>(given);
+    else EXPECT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, sceneGraph), IFX_SUCCESS);
     EXPECT_EQ(IFXCreateComponent(CID_CIFXAuthorGeomCompiler, compiler), IFX_SUCCESS);
     EXPECT_EQ(ComponentRegistry::SetFactoryOverride(CID_CIFXMRMAuthor, RecordingAuthor::Factory), IFX_SUCCESS);
     EXPECT_EQ(compiler->Initialize(sceneGraph.Get()), IFX_SUCCESS);
@@ -429,10 +434,9 @@ struct SkeletonLog {
 };
 SkeletonLog* gLog = nullptr;
 
-class FakeSkeleton final : public IFXComponent<FakeSkeleton, CIFXModifier<IFXSkeletonModifier>, IFXSkeleton> {
+class FakeSkeleton final : public IFXComponent<FakeSkeleton, fakes::SkeletonModifierStub, fakes::SkeletonStub> {
  public:
   using Answered = IFXInterfaceList<IFXSkeletonModifier, IFXModifier, IFXMarker, IFXSkeleton>;
-  F32 GetFullResolutionValue() override { return 0.0f; }
   IFXRESULT SetDataSource(IFXBaseInterface* source) override {
     gLog->dataSource = source;
     return CIFXModifier<IFXSkeletonModifier>::SetDataSource(source);
@@ -562,17 +566,46 @@ TEST(CIFXAuthorGeomCompiler, EveryWeightReachesItsRenderVerticesInOrder) {
   EXPECT_EQ(skeleton.log.totals[0], (std::vector<U32>{0, meshes->GetMesh(0)->GetNumVertices(), total}));
 }
 
-TEST(CIFXAuthorGeomCompiler, WithoutASkeletonModifierBonesFailTheCompile) {
-  GeomCompiler geom;
+// With the real skeleton modifier: the bones and every render vertex's
+// weights read back from the chain's skeleton.
+TEST(CIFXAuthorGeomCompiler, ASkinnedCompileReadsBackFromTheSkeleton) {
+  IFXPtr<IFXCoreServices> services;
+  ASSERT_EQ(IFXCreateComponent(CID_CIFXCoreServices, services), IFX_SUCCESS);
+  ASSERT_EQ(services->Initialize(), IFX_SUCCESS);
+  IFXPtr<IFXSceneGraph> sceneGraph;
+  ASSERT_EQ(services->GetSceneGraph(IID_IFXSceneGraph, sceneGraph.Receive()), IFX_SUCCESS);
+  GeomCompiler geom(sceneGraph.Get());
   IFXPtr<IFXAuthorMesh> mesh = WeightedGrid(true);
   IFXPtr<IFXAuthorBones> bones = TwoBones();
   GeomCompiler::Out out = geom.Compile(NewGroup({mesh.Get()}).Get(), nullptr, nullptr, bones.Get());
-  IFXPtr<IFXSkeletonModifier> probe;
-  const IFXRESULT creation = IFXCreateComponent(CID_CIFXSkeletonModifier, probe);
-  if (IFXSUCCESS(creation)) GTEST_SKIP() << "the skeleton modifier is built";
-  EXPECT_EQ(out.result, creation);
-  EXPECT_FALSE(out.model);
-  EXPECT_FALSE(out.resolver);
+  ASSERT_EQ(out.result, IFX_SUCCESS);
+  IFXPtr<IFXModifier> next = IFXPtr<IFXModifier>::Adopt(out.model->GetNextModifier());
+  ASSERT_TRUE(next);
+  IFXPtr<IFXSkeleton> skeleton;
+  ASSERT_EQ(next->QueryInterface(IID_IFXSkeleton, skeleton.Receive()), IFX_SUCCESS);
+  AuthorBone bone;
+  ASSERT_EQ(skeleton->GetBoneInfo(1, &bone), IFX_SUCCESS);
+  EXPECT_EQ(bone.parent, 0);
+  IFXMeshGroup* meshes = MeshesOf(*out.model);
+  U32 weighted = 0;
+  for (U32 v = 0; v < meshes->GetMesh(0)->GetNumVertices(); ++v) {
+    std::vector<U32> expected;
+    for (U32 k = 0; k < out.resolver->GetAuthorVertexCount(0, v); ++k) {
+      U32 a = 0, w = 0;
+      out.resolver->GetAuthorVertex(0, v, k, &a, &w);
+      for (U32 e = 0; e < w % 14; ++e) expected.push_back(e);
+    }
+    U32 count = 0;
+    ASSERT_EQ(skeleton->GetVertexWeightCount(v, 0, &count), IFX_SUCCESS);
+    ASSERT_EQ(count, expected.size()) << v;
+    if (count == 0) continue;
+    std::vector<U32> got(count);
+    std::vector<F32> values(count);
+    ASSERT_EQ(skeleton->GetVertexWeights(v, 0, count, got.data(), values.data()), IFX_SUCCESS);
+    EXPECT_EQ(got, expected) << v;
+    ++weighted;
+  }
+  EXPECT_GT(weighted, 0u);
 }
 
 }  // namespace
