@@ -155,7 +155,8 @@ inline bool CIFXBitStream::SettleQuickly(CoderState& state) const {
   // Stream order is least significant first: bit i of the reversed high is
   // the interval's bit 15 - i.
   const U32 bits = Reverse16(state.high);
-  const U64 fill = (bits & 1) != 0 ? 0 : (U64{1} << owed) - 1;
+  // The owed bits are ones after a 0, zeros after a 1: masked, not branched.
+  const U64 fill = ((U64{1} << owed) - 1) & (U64{bits & 1} - 1);
   const U64 value = (bits & 1) | (fill << 1) | (U64{bits >> 1} << (1 + owed));
   // Both words are always rewritten (the second unchanged when the bits end
   // in the first): a data-dependent branch costs more than the store.
