@@ -27,31 +27,9 @@ struct CornerWord {
   U32 meshFlags;
 };
 
-// One face corner on an edge: the edge's author indices (high >= low) and
-// the corner.
-struct WideEntry {
-  U32 high;
-  U32 low;
-  CornerWord corner;
-  U64 Key() const { return (U64{high} << 32) | low; }
-  CornerWord Corner() const { return corner; }
-};
-
-// The same in half the room when the numbers fit: the edge as the larger
-// index's bits below its bucket's and the smaller index, the corner as the
-// face shifted past the mesh and the corner bits.
-struct NarrowEntry {
-  U32 key;
-  U32 corner;
-  U64 Key() const { return key; }
-};
-
-// How narrow entries are packed, or that they cannot be.
-struct NarrowLayout {
-  U32 lowBits = 0;    // of the smaller index
-  U32 meshBits = 0;   // of the mesh, above the corner bits
-  bool fits = false;
-};
+// While a record holds the edge of one of its corners instead of its link,
+// the corner's flags carry this mark (links never do) with the orientation.
+constexpr U8 kHoldsEdge = 0x80;
 
 U32 BitsFor(U64 count) {
   U32 bits = 0;
@@ -84,10 +62,25 @@ class FaceAuthors {
     return IFX_SUCCESS;
   }
 
+  U32 MeshCount() const { return static_cast<U32>(m_meshes.Count()); }
+  U32 FaceCount(U32 mesh) const { return m_meshes[mesh].count; }
+
+  // IFX_E_OUT_OF_RANGE when a corner has no author index.
+  IFXRESULT Check() const {
+    for (const Mesh& mesh : m_meshes) {
+      for (U32 f = 0; f < mesh.count; ++f) {
+        U32 vertices[3];
+        if (!mesh.faces.Read(f, vertices)) return IFX_E_OUT_OF_RANGE;
+        if (std::max({vertices[0], vertices[1], vertices[2]}) >= mesh.vertexCount) return IFX_E_OUT_OF_RANGE;
+      }
+    }
+    return IFX_SUCCESS;
+  }
+
   // Calls visit(mesh, face, authors) for every current face, meshes and
-  // faces in order. IFX_E_OUT_OF_RANGE for a corner without an author index.
+  // faces in order; Check() passed.
   template <class Visit>
-  IFXRESULT ForEach(Visit visit) const {
+  void ForEach(Visit visit) const {
     // Author indices are met in a scattered order; asking for those of a
     // face some way ahead keeps several misses in flight.
     constexpr U32 kAhead = 16;
@@ -96,20 +89,13 @@ class FaceAuthors {
       for (U32 f = 0; f < mesh.count; ++f) {
         U32 vertices[3];
         if (f + kAhead < mesh.count && mesh.faces.Read(f + kAhead, vertices)) {
-          for (U32 v : vertices) {
-            if (v < mesh.vertexCount) __builtin_prefetch(mesh.authors + v);
-          }
+          for (U32 v : vertices) __builtin_prefetch(mesh.authors + v);
         }
-        if (!mesh.faces.Read(f, vertices)) return IFX_E_OUT_OF_RANGE;
-        U32 a[3];
-        for (int i = 0; i < 3; ++i) {
-          if (vertices[i] >= mesh.vertexCount) return IFX_E_OUT_OF_RANGE;
-          a[i] = mesh.authors[vertices[i]];
-        }
+        mesh.faces.Read(f, vertices);
+        const U32 a[3] = {mesh.authors[vertices[0]], mesh.authors[vertices[1]], mesh.authors[vertices[2]]};
         visit(m, f, a);
       }
     }
-    return IFX_SUCCESS;
   }
 
  private:
@@ -122,81 +108,82 @@ class FaceAuthors {
   AuthorArray<Mesh> m_meshes;
 };
 
-// The entries filed by the top bits of their larger index, each bucket a
-// chain of fixed-size chunks of one pool, entries kept in the order they came:
-// one pass writes every entry once, through as many streams as there are
-// buckets, which the caches hold.
-template <class Entry>
-class EdgeBuckets {
+// The records of the current faces, which hold the edges of their corners
+// between filing and linking.
+class EdgeRecords {
  public:
-  static constexpr U32 kChunk = 512;  // entries
+  EdgeRecords(AdjacencyFaceRecord* const* records, const FaceAuthors& faces) : m_records(records), m_faces(faces) {}
 
-  // For `buckets` buckets and `entryCount` entries. IFX_E_NO_MEMORY,
-  // IFX_E_OUT_OF_RANGE (more chunks than a word numbers).
-  IFXRESULT Allocate(U64 buckets, U64 entryCount) {
-    const U64 chunks = (entryCount + kChunk - 1) / kChunk + buckets;
-    if (chunks >= kNoChunk) return IFX_E_OUT_OF_RANGE;
-    IFXRESULT result = m_pool.Allocate(chunks * kChunk);
-    if (IFXSUCCESS(result)) result = m_nextChunk.Allocate(chunks);
-    if (IFXSUCCESS(result)) result = m_buckets.Allocate(buckets);
-    if (IFXFAILURE(result)) return result;
-    for (Bucket& bucket : m_buckets) bucket = Bucket{kNoChunk, kNoChunk, 0};
-    return IFX_SUCCESS;
+  AdjacencyFaceRecord& At(const CornerWord& corner) const {
+    return m_records[corner.meshFlags >> kMeshShift][corner.face];
+  }
+  // The edge of a corner that holds it, as (larger << 32) | smaller.
+  U64 Key(const CornerWord& corner) const {
+    const AdjacencyFaceRecord& record = At(corner);
+    const U32 c = corner.meshFlags & kAdjacencyCornerMask;
+    return (U64{record.neighborMesh[c]} << 32) | record.neighborFace[c];
   }
 
-  U64 BucketCount() const { return m_buckets.Count(); }
-  U64 Size(U64 bucket) const { return m_buckets[bucket].count; }
-
-  void Append(U64 bucketIndex, const Entry& entry) {
-    Bucket& bucket = m_buckets[bucketIndex];
-    const U32 fill = static_cast<U32>(bucket.count % kChunk);
-    if (fill == 0) {
-      const U32 chunk = m_usedChunks++;
-      m_nextChunk[chunk] = kNoChunk;
-      if (bucket.last == kNoChunk) {
-        bucket.first = chunk;
-      } else {
-        m_nextChunk[bucket.last] = chunk;
+  // Files every corner's edge into its record and counts the corners per
+  // bucket of `shift`.
+  void File(U32 shift, U64* counts) const {
+    m_faces.ForEach([&](U32 mesh, U32 face, const U32(&a)[3]) {
+      AdjacencyFaceRecord& record = m_records[mesh][face];
+      for (U32 corner : kCornerOrder) {
+        const U32 from = a[kNextCorner[corner]];
+        const U32 to = a[kPreviousCorner[corner]];
+        const U32 high = std::max(from, to);
+        record.neighborMesh[corner] = high;
+        record.neighborFace[corner] = std::min(from, to);
+        record.cornerFlags[corner] = static_cast<U8>(kHoldsEdge | (to < from ? kAdjacencyOrientation : 0));
+        ++counts[high >> shift];
       }
-      bucket.last = chunk;
-    }
-    m_pool[U64{bucket.last} * kChunk + fill] = entry;
-    ++bucket.count;
+    });
   }
 
-  // Calls visit(entry) for a bucket's entries in the order they came.
+  // Calls visit(bucket, corner) for every corner still holding an edge of a
+  // bucket in [first, end), in the order they were filed.
   template <class Visit>
-  void ForEachEntry(U64 bucket, Visit visit) const {
-    U64 left = m_buckets[bucket].count;
-    for (U32 chunk = m_buckets[bucket].first; left > 0; chunk = m_nextChunk[chunk]) {
-      const Entry* entries = m_pool.Data() + U64{chunk} * kChunk;
-      const U64 take = std::min<U64>(left, kChunk);
-      for (U64 i = 0; i < take; ++i) visit(entries[i]);
-      left -= take;
+  void ForEachHeld(U32 shift, U64 first, U64 end, Visit visit) const {
+    for (U32 m = 0; m < m_faces.MeshCount(); ++m) {
+      const AdjacencyFaceRecord* records = m_records[m];
+      for (U32 f = 0; f < m_faces.FaceCount(m); ++f) {
+        const AdjacencyFaceRecord& record = records[f];
+        for (U32 corner : kCornerOrder) {
+          const U8 flags = record.cornerFlags[corner];
+          const U64 bucket = record.neighborMesh[corner] >> shift;
+          if ((flags & kHoldsEdge) == 0 || bucket < first || bucket >= end) continue;
+          visit(bucket, CornerWord{f, (m << kMeshShift) | (flags & kAdjacencyOrientation) | corner});
+        }
+      }
+    }
+  }
+
+  // After a failure: the current faces' links cleared, no edge left held.
+  void Clear() const {
+    for (U32 m = 0; m < m_faces.MeshCount(); ++m) {
+      for (U32 f = 0; f < m_faces.FaceCount(m); ++f) {
+        AdjacencyFaceRecord& record = m_records[m][f];
+        const U8 faceFlags = record.faceFlags;
+        record = AdjacencyFaceRecord{};
+        record.faceFlags = faceFlags;
+      }
     }
   }
 
  private:
-  static constexpr U32 kNoChunk = 0xFFFFFFFFu;
-  struct Bucket {
-    U32 first;
-    U32 last;
-    U64 count;
-  };
-  ScratchArray<Entry> m_pool;
-  ScratchArray<U32> m_nextChunk;
-  ScratchArray<Bucket> m_buckets;
-  U32 m_usedChunks = 0;
+  AdjacencyFaceRecord* const* m_records;
+  const FaceAuthors& m_faces;
 };
 
-// Links the entries of one bucket, taken in the order they came: each entry
-// from the entry met before it on the same edge, and the last of each edge
-// to its first, the edges found through a small table that the caches hold.
+// Links the corners of one bucket, taken in the order they were filed: each
+// corner to the next one on its edge, the last of each edge to its first,
+// the edges found through a small table that the caches hold.
 class BucketLinker {
  public:
-  explicit BucketLinker(AdjacencyFaceRecord* const* records) : m_records(records) {}
+  explicit BucketLinker(const EdgeRecords& records) : m_records(records) {}
 
-  // For buckets of at most `largest` entries. IFX_E_NO_MEMORY.
+  // For buckets of at most `largest` corners. IFX_E_NO_MEMORY.
   IFXRESULT Allocate(U64 largest) {
     U64 capacity = 16;
     while (capacity < 2 * largest) capacity *= 2;
@@ -209,59 +196,52 @@ class BucketLinker {
     return IFX_SUCCESS;
   }
 
-  // `decode` gives an entry's corner. First every entry learns the entry
-  // after it on its edge (the last one the first), through a table the
-  // caches hold; then the records are written in the order of the entries,
-  // each asked for some way ahead.
-  template <class Entry, class Decode>
-  void Link(const EdgeBuckets<Entry>& buckets, U64 bucket, Decode decode) {
+  // `decode` gives a listed corner. First every corner learns the corner
+  // after it on its edge (the last one the first), its edge read from its
+  // record, asked for some way ahead; then the records are written in the
+  // same order, now in the caches.
+  template <class Listed, class Decode>
+  void Link(const Listed* listed, U32 count, Decode decode) {
     ++m_stamp;
-    U32 count = 0;
     const U64 mask = m_slots.Count() - 1;
-    buckets.ForEachEntry(bucket, [&](const Entry& entry) {
-      const U32 at = count++;
-      m_corners[at] = decode(entry);
-      const U64 key = entry.Key();
+    constexpr U32 kAhead = 16;
+    for (U32 at = 0; at < count && at < kAhead; ++at) Fetch(decode(listed[at]));
+    for (U32 at = 0; at < count; ++at) {
+      if (at + kAhead < count) Fetch(decode(listed[at + kAhead]));
+      m_corners[at] = decode(listed[at]);
+      const U64 key = m_records.Key(m_corners[at]);
       U64 index = (key * 0x9E3779B97F4A7C15ull) >> m_hashShift;
       for (;;) {
         Slot& slot = m_slots[index];
         if (slot.stamp != m_stamp) {
           slot = Slot{key, m_stamp, at, at};
           m_next[at] = at;
-          return;
+          break;
         }
         if (slot.key == key) {
           m_next[at] = slot.first;
           m_next[slot.last] = at;
           slot.last = at;
-          return;
+          break;
         }
         index = (index + 1) & mask;
       }
-    });
-    constexpr U32 kAhead = 16;
-    for (U32 at = 0; at < count && at < kAhead; ++at) Fetch(m_corners[at]);
-    for (U32 at = 0; at < count; ++at) {
-      if (at + kAhead < count) Fetch(m_corners[at + kAhead]);
-      Write(m_corners[at], m_corners[m_next[at]]);
     }
+    for (U32 at = 0; at < count; ++at) Write(m_corners[at], m_corners[m_next[at]]);
   }
 
  private:
-  using Corner = CornerWord;
   struct Slot {
     U64 key;
     U32 stamp;  // the bucket it belongs to; a slot of an earlier one is free
-    U32 first;  // the edge's first and last entries so far
+    U32 first;  // the edge's first and last corners so far
     U32 last;
   };
 
-  void Fetch(const Corner& corner) const {
-    __builtin_prefetch(m_records[corner.meshFlags >> kMeshShift] + corner.face, 1);
-  }
+  void Fetch(const CornerWord& corner) const { __builtin_prefetch(&m_records.At(corner), 1); }
 
-  void Write(const Corner& from, const Corner& to) {
-    AdjacencyFaceRecord& record = m_records[from.meshFlags >> kMeshShift][from.face];
+  void Write(const CornerWord& from, const CornerWord& to) {
+    AdjacencyFaceRecord& record = m_records.At(from);
     const U32 corner = from.meshFlags & kAdjacencyCornerMask;
     record.neighborMesh[corner] = to.meshFlags >> kMeshShift;
     record.neighborFace[corner] = to.face;
@@ -269,57 +249,87 @@ class BucketLinker {
         static_cast<U8>((from.meshFlags & kAdjacencyOrientation) | (to.meshFlags & kAdjacencyCornerMask));
   }
 
-  AdjacencyFaceRecord* const* m_records;
+  const EdgeRecords& m_records;
   ScratchArray<Slot> m_slots;
-  ScratchArray<Corner> m_corners;  // the bucket's entries' corners
-  ScratchArray<U32> m_next;        // per entry, the next one on its edge
+  ScratchArray<CornerWord> m_corners;  // the bucket's corners
+  ScratchArray<U32> m_next;            // per corner, the next one on its edge
   U32 m_stamp = 0;
   U32 m_hashShift = 0;  // the top bits of a multiplicative hash pick the slot
 };
 
-// The packing of narrow entries for these counts, when they fit in words.
-NarrowLayout NarrowFor(U32 authorCount, U32 remainingBits, U32 meshCount, U32 largestMesh) {
-  NarrowLayout layout;
-  layout.lowBits = BitsFor(authorCount);
-  layout.meshBits = BitsFor(meshCount);
-  layout.fits = remainingBits + layout.lowBits <= 32 && BitsFor(largestMesh) + layout.meshBits + kMeshShift <= 32;
-  return layout;
-}
+// Buckets in order, gathered into groups of at most `limit` corners (a
+// larger bucket alone): a group's corner list is bounded, as fresh memory
+// costs more to touch than another pass over the records.
+struct BucketGroups {
+  U64 limit = 0;
+  U64 largestGroup = 0;
+  U64 largestBucket = 0;
 
-// Files every face corner by the top bits of the larger author index of its
-// edge, keeping the order the corners were met in, then links each bucket's
-// corners edge by edge.
-template <class Entry, class Make, class Decode>
-IFXRESULT FileAndLink(const FaceAuthors& faces, U64 faceCount, U64 bucketCount, U32 shift,
-                      AdjacencyFaceRecord* const* records, Make make, Decode decode) {
-  EdgeBuckets<Entry> buckets;
-  IFXRESULT result = buckets.Allocate(bucketCount, 3 * faceCount);
-  if (IFXFAILURE(result)) return result == IFX_E_OUT_OF_RANGE ? result : IFX_E_NO_MEMORY;
-  result = faces.ForEach([&](U32 mesh, U32 face, const U32(&a)[3]) {
-    for (U32 corner : kCornerOrder) {
-      const U32 from = a[kNextCorner[corner]];
-      const U32 to = a[kPreviousCorner[corner]];
-      const U32 orientation = to < from ? kAdjacencyOrientation : 0;
-      const U32 high = std::max(from, to);
-      buckets.Append(high >> shift, make(high, std::min(from, to), face, (mesh << kMeshShift) | orientation | corner));
+  // The end of the group that starts at `first`.
+  U64 End(const ScratchArray<U64>& counts, U64 first) const {
+    U64 end = first + 1;
+    U64 total = counts[first];
+    while (end < counts.Count() && total + counts[end] <= limit) total += counts[end++];
+    return end;
+  }
+  void Measure(const ScratchArray<U64>& counts) {
+    for (U64 first = 0; first < counts.Count();) {
+      const U64 end = End(counts, first);
+      U64 total = 0;
+      for (U64 b = first; b < end; ++b) {
+        total += counts[b];
+        largestBucket = std::max(largestBucket, counts[b]);
+      }
+      largestGroup = std::max(largestGroup, total);
+      first = end;
     }
-  });
-  if (IFXFAILURE(result)) return result;
-  U64 largest = 0;
-  for (U64 b = 0; b < buckets.BucketCount(); ++b) largest = std::max(largest, buckets.Size(b));
+  }
+};
+
+// Lists each group's corners by bucket, in the order they were filed, then
+// links bucket by bucket. `encode` packs a corner into a list entry,
+// `decode` unpacks it. IFX_E_NO_MEMORY.
+template <class Listed, class Encode, class Decode>
+IFXRESULT ListAndLink(const EdgeRecords& records, const ScratchArray<U64>& counts, U32 shift, U64 groupCorners,
+                      Encode encode, Decode decode) {
+  BucketGroups groups;
+  groups.limit = groupCorners;
+  groups.Measure(counts);
+  ScratchArray<Listed> listed;
+  ScratchArray<U64> cursor;
   BucketLinker linker(records);
-  if (IFXFAILURE(linker.Allocate(largest))) return IFX_E_NO_MEMORY;
-  for (U64 b = 0; b < buckets.BucketCount(); ++b) linker.Link(buckets, b, decode);
+  IFXRESULT result = listed.Allocate(groups.largestGroup, ScratchArray<Listed>::Access::kScattered);
+  if (IFXSUCCESS(result)) result = cursor.Allocate(counts.Count());
+  if (IFXSUCCESS(result)) result = linker.Allocate(groups.largestBucket);
+  if (IFXFAILURE(result)) return IFX_E_NO_MEMORY;
+  for (U64 first = 0; first < counts.Count();) {
+    const U64 end = groups.End(counts, first);
+    U64 at = 0;
+    for (U64 b = first; b < end; ++b) {
+      cursor[b] = at;
+      at += counts[b];
+    }
+    records.ForEachHeld(shift, first, end,
+                        [&](U64 bucket, const CornerWord& corner) { listed[cursor[bucket]++] = encode(corner); });
+    at = 0;
+    for (U64 b = first; b < end; ++b) {
+      linker.Link(listed.Data() + at, static_cast<U32>(counts[b]), decode);
+      at += counts[b];
+    }
+    first = end;
+  }
   return IFX_SUCCESS;
 }
 
-IFXRESULT LinkEdges(MeshAdjacency& adjacency, const FaceAuthors& faces, U64 faceCount, U32 authorCount,
-                    U32 meshCount, NeighborBuilder::Entries entries) {
-  AuthorArray<AdjacencyFaceRecord*> records;
-  if (IFXFAILURE(records.Allocate(meshCount))) return IFX_E_NO_MEMORY;
+// Files every face corner's edge into its record, counted by the top bits of
+// its larger author index, then lists and links the corners bucket by bucket.
+IFXRESULT LinkEdges(MeshAdjacency& adjacency, const FaceAuthors& faces, U32 authorCount, U32 meshCount,
+                    NeighborBuilder::Entries entries, U64 groupCorners) {
+  AuthorArray<AdjacencyFaceRecord*> pointers;
+  if (IFXFAILURE(pointers.Allocate(meshCount))) return IFX_E_NO_MEMORY;
   U32 largestMesh = 0;
   for (U32 m = 0; m < meshCount; ++m) {
-    records[m] = adjacency.GetFaceRecords(m);
+    pointers[m] = adjacency.GetFaceRecords(m);
     largestMesh = std::max(largestMesh, adjacency.GetFaceCount(m));
   }
   // Buckets of the top bits of the larger index, small enough that a
@@ -327,32 +337,33 @@ IFXRESULT LinkEdges(MeshAdjacency& adjacency, const FaceAuthors& faces, U64 face
   constexpr U32 kBucketBits = 12;
   const U32 bits = BitsFor(authorCount);
   const U32 shift = bits > kBucketBits ? bits - kBucketBits : 0;
-  const U64 bucketCount = U64{1} << (bits - shift);
-  const NarrowLayout narrow = NarrowFor(authorCount, shift, meshCount, largestMesh);
-  if (!narrow.fits || entries == NeighborBuilder::Entries::kWide) {
-    return FileAndLink<WideEntry>(
-        faces, faceCount, bucketCount, shift, records.Data(),
-        [](U32 high, U32 low, U32 face, U32 meshFlags) { return WideEntry{high, low, CornerWord{face, meshFlags}}; },
-        [](const WideEntry& entry) { return entry.Corner(); });
+  ScratchArray<U64> counts;
+  if (IFXFAILURE(counts.Allocate(U64{1} << (bits - shift)))) return IFX_E_NO_MEMORY;
+  for (U64& count : counts) count = 0;
+  const EdgeRecords records(pointers.Data(), faces);
+  records.File(shift, counts.Data());
+  // A corner in one word when the face, the mesh and the corner bits fit.
+  const U32 faceShift = BitsFor(meshCount) + kMeshShift;
+  IFXRESULT result = IFX_SUCCESS;
+  if (faceShift >= 32 || BitsFor(largestMesh) + faceShift > 32 || entries == NeighborBuilder::Entries::kWide) {
+    result = ListAndLink<CornerWord>(
+        records, counts, shift, groupCorners, [](const CornerWord& corner) { return corner; },
+        [](const CornerWord& corner) { return corner; });
+  } else {
+    const U32 flagMask = (1u << faceShift) - 1;
+    result = ListAndLink<U32>(
+        records, counts, shift, groupCorners,
+        [&](const CornerWord& corner) { return (corner.face << faceShift) | corner.meshFlags; },
+        [&](U32 word) { return CornerWord{word >> faceShift, word & flagMask}; });
   }
-  const U32 highMask = static_cast<U32>((U64{1} << shift) - 1);
-  const U32 faceShift = narrow.meshBits + kMeshShift;
-  const U32 cornerMask = static_cast<U32>((U64{1} << faceShift) - 1);
-  return FileAndLink<NarrowEntry>(
-      faces, faceCount, bucketCount, shift, records.Data(),
-      [&](U32 high, U32 low, U32 face, U32 meshFlags) {
-        const U32 key = narrow.lowBits == 32 ? low : ((high & highMask) << narrow.lowBits) | low;
-        return NarrowEntry{key, (faceShift < 32 ? face << faceShift : 0) | meshFlags};
-      },
-      [&](const NarrowEntry& entry) {
-        return CornerWord{faceShift < 32 ? entry.corner >> faceShift : 0, entry.corner & cornerMask};
-      });
+  if (IFXFAILURE(result)) records.Clear();
+  return result;
 }
 
 }  // namespace
 
 IFXRESULT NeighborBuilder::Build(MeshAdjacency* adjacency, IFXMeshGroup* group, const PairListTableArray* vertexMap,
-                                 Entries entries) {
+                                 Entries entries, U64 groupCorners) {
   if (adjacency == nullptr || group == nullptr) return IFX_E_NULL_ARGUMENT;
   VertexIndexMap authors;
   IFXRESULT result = vertexMap ? authors.Build(group, vertexMap) : authors.BuildFromPositions(group);
@@ -360,6 +371,7 @@ IFXRESULT NeighborBuilder::Build(MeshAdjacency* adjacency, IFXMeshGroup* group, 
   FaceAuthors faces;
   U64 faceCount = 0;
   if (IFXSUCCESS(result)) result = faces.Prepare(*group, authors, *adjacency, meshCount, faceCount);
+  if (IFXSUCCESS(result)) result = faces.Check();
   if (IFXFAILURE(result)) return result;
-  return LinkEdges(*adjacency, faces, faceCount, authors.GetAuthorIndexCount(), meshCount, entries);
+  return LinkEdges(*adjacency, faces, authors.GetAuthorIndexCount(), meshCount, entries, groupCorners);
 }

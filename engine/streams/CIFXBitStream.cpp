@@ -11,6 +11,7 @@
 #include "ComponentRegistry.h"
 #include "KitString.h"
 #include "MemoryHooks.h"
+#include "PlatformMemory.h"
 
 IFXRESULT CIFXBitStream_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXBitStream>(iid, out); }
 
@@ -62,17 +63,26 @@ IFXRESULT CIFXBitStream::Reserve() {
 
 IFXRESULT CIFXBitStream::Grow() {
   const U64 index = m_position / 32;
-  // At least kGrowthWords past the position, and geometric so that a large
-  // block is not copied over and over.
+  // Words are zeroed a stretch at a time as the position reaches them, and
+  // the block is reallocated in place where the allocator can: fresh memory
+  // is costly to touch, and the end of a geometric block may never be used.
   // A block's size is 32-bit, which bounds the storage.
   constexpr U64 kMaxWords = std::numeric_limits<U32>::max() / sizeof(U32) + 2;
-  const U64 count = std::min(std::max<U64>(index + kGrowthWords, U64{m_wordCount} * 2), kMaxWords);
-  if (index + 2 > count) return Fail(IFX_E_NO_MEMORY);
-  auto* words = static_cast<U32*>(MemoryHooks::Allocate(count * sizeof(U32)));
-  if (words == nullptr) return Fail(IFX_E_NO_MEMORY);
-  std::memset(words, 0, count * sizeof(U32));
-  if (m_words != nullptr) std::memcpy(words, m_words.get(), std::min<U64>(m_wordCount, count) * sizeof(U32));
-  m_words.reset(words);
+  if (m_words == nullptr || index + 2 > m_capacity) {
+    // At least kGrowthWords past the position, and geometric so that a large
+    // block is not copied over and over.
+    const U64 capacity = std::min(std::max<U64>(index + kGrowthWords, U64{m_capacity} * 2), kMaxWords);
+    if (index + 2 > capacity) return Fail(IFX_E_NO_MEMORY);
+    auto* words = static_cast<U32*>(MemoryHooks::Reallocate(m_words.get(), capacity * sizeof(U32)));
+    if (words == nullptr) return Fail(IFX_E_NO_MEMORY);
+    static_cast<void>(m_words.release());
+    m_words.reset(words);
+    m_capacity = static_cast<U32>(capacity);
+    // Large pages spare a fault per small page of a large block.
+    platform::AdviseLargePages(words, capacity * sizeof(U32));
+  }
+  const U64 count = std::min<U64>(std::max<U64>(index + kGrowthWords, m_wordCount), m_capacity);
+  std::memset(m_words.get() + m_wordCount, 0, (count - m_wordCount) * sizeof(U32));
   m_wordCount = static_cast<U32>(count);
   return IFX_SUCCESS;
 }
@@ -125,21 +135,28 @@ inline void CIFXBitStream::Narrow(U32 cumulative, U32 frequency, U32 total) {
 // The bits settled by the last narrowing go out together: the leading bits
 // that low and high share, the first of them followed by the owed underflow
 // bits (its complement); then the middle-half scalings are counted at once.
-// The state is worked on in locals: the word stores could otherwise alias it
-// and force it back and forth through memory.
 inline IFXRESULT CIFXBitStream::Renormalise() {
-  const U32 high = m_high;
-  const U32 low = m_low;
+  CoderState state = LoadState();
+  if (!SettleQuickly(state)) return RenormaliseSlowly();
+  StoreState(state);
+  return IFX_SUCCESS;
+}
+
+// Renormalise on a state held in locals: the word stores could otherwise
+// alias it and force it back and forth through memory. False, the state
+// unchanged, when the storage must grow or the owed bits make a long run.
+inline bool CIFXBitStream::SettleQuickly(CoderState& state) const {
   // Shared leading bits, 16 when low equals high (the set bit 15 stops the
   // count there).
-  const U32 settled = static_cast<U32>(std::countl_zero(((low ^ high) << 16) | 0x8000u));
-  const U32 owed = settled != 0 ? m_underflow : 0;
-  const U64 position = m_position;
-  if (owed + settled > 32 || position / 32 + 2 > m_wordCount) return RenormaliseSlowly(settled);
+  const U32 settled = static_cast<U32>(std::countl_zero(((state.low ^ state.high) << 16) | 0x8000u));
+  const U32 owed = settled != 0 ? state.underflow : 0;
+  const U64 position = state.position;
+  if (owed + settled > 32 || position / 32 + 2 > m_wordCount) return false;
   // Stream order is least significant first: bit i of the reversed high is
   // the interval's bit 15 - i.
-  const U32 bits = Reverse16(high);
-  const U64 fill = (bits & 1) != 0 ? 0 : (U64{1} << owed) - 1;
+  const U32 bits = Reverse16(state.high);
+  // The owed bits are ones after a 0, zeros after a 1: masked, not branched.
+  const U64 fill = ((U64{1} << owed) - 1) & (U64{bits & 1} - 1);
   const U64 value = (bits & 1) | (fill << 1) | (U64{bits >> 1} << (1 + owed));
   // Both words are always rewritten (the second unchanged when the bits end
   // in the first): a data-dependent branch costs more than the store.
@@ -150,26 +167,28 @@ inline IFXRESULT CIFXBitStream::Renormalise() {
   const U64 pair = ((words[0] | (U64{words[1]} << 32)) & ~mask) | ((value << shift) & mask);
   words[0] = static_cast<U32>(pair);
   words[1] = static_cast<U32>(pair >> 32);
-  m_position = position + count;
-  Rescale(high, low, settled, m_underflow - owed);
-  return IFX_SUCCESS;
+  state.position = position + count;
+  state.underflow -= owed;
+  Rescale(state.high, state.low, state.underflow, settled);
+  return true;
 }
 
 // Shifts the settled bits out of the interval, then the middle-half
 // scalings: bit 14 of high 0 and of low 1, as many times over as the bits
 // below repeat it (at most 15: the set low bits of the complement stop it).
-inline void CIFXBitStream::Rescale(U32 high, U32 low, U32 settled, U32 underflow) {
-  high = ((high << settled) | ((1u << settled) - 1)) & kFull;
-  low = (low << settled) & kFull;
-  const U32 straddling = ~high & low & 0x7FFF;
+inline void CIFXBitStream::Rescale(U32& high, U32& low, U32& underflow, U32 settled) {
+  const U32 shiftedHigh = ((high << settled) | ((1u << settled) - 1)) & kFull;
+  const U32 shiftedLow = (low << settled) & kFull;
+  const U32 straddling = ~shiftedHigh & shiftedLow & 0x7FFF;
   const U32 scalings = static_cast<U32>(std::countl_zero(~(straddling << 17)));
-  m_high = (high & 0x8000) | ((high << scalings) & 0x7FFF) | ((1u << scalings) - 1);
-  m_low = (low << scalings) & (scalings != 0 ? 0x7FFFu : kFull);
-  m_underflow = underflow + scalings;
+  high = (shiftedHigh & 0x8000) | ((shiftedHigh << scalings) & 0x7FFF) | ((1u << scalings) - 1);
+  low = (shiftedLow << scalings) & (scalings != 0 ? 0x7FFFu : kFull);
+  underflow += scalings;
 }
 
 // Renormalise when the storage must grow or the owed bits make a long run.
-IFXRESULT CIFXBitStream::RenormaliseSlowly(U32 settled) {
+IFXRESULT CIFXBitStream::RenormaliseSlowly() {
+  const U32 settled = static_cast<U32>(std::countl_zero(((m_low ^ m_high) << 16) | 0x8000u));
   const U32 bits = Reverse16(m_high);
   const U32 owed = settled != 0 ? m_underflow : 0;
   IFXRESULT result = IFX_SUCCESS;
@@ -180,7 +199,8 @@ IFXRESULT CIFXBitStream::RenormaliseSlowly(U32 settled) {
   }
   if (IFXSUCCESS(result) && settled > 1) result = PutBits(bits >> 1, settled - 1);
   if (IFXFAILURE(result)) return result;
-  Rescale(m_high, m_low, settled, m_underflow - owed);
+  m_underflow -= owed;
+  Rescale(m_high, m_low, m_underflow, settled);
   return IFX_SUCCESS;
 }
 
@@ -217,16 +237,22 @@ IFXRESULT CIFXBitStream::CodeStatic(U32 context, U32 symbol) {
   return symbol == 0 ? IFX_W_ESCAPE_WRITTEN : IFX_SUCCESS;
 }
 
-IFXRESULT CIFXBitStream::FindHistogram(U32 context, DynamicHistogram** histogram) {
+inline IFXRESULT CIFXBitStream::FindHistogram(U32 context, DynamicHistogram** histogram) {
   std::unique_ptr<DynamicHistogram>& slot = m_contexts[context];
   if (!slot) {
-    auto created = std::unique_ptr<DynamicHistogram>(new (std::nothrow) DynamicHistogram());
-    if (!created) return Fail(IFX_E_NO_MEMORY);
-    const IFXRESULT result = created->Initialize(m_rescaleLimit);
-    if (IFXFAILURE(result)) return Fail(result);
-    slot = std::move(created);
+    const IFXRESULT result = MakeHistogram(slot);
+    if (IFXFAILURE(result)) return result;
   }
   *histogram = slot.get();
+  return IFX_SUCCESS;
+}
+
+IFXRESULT CIFXBitStream::MakeHistogram(std::unique_ptr<DynamicHistogram>& slot) {
+  auto created = std::unique_ptr<DynamicHistogram>(new (std::nothrow) DynamicHistogram());
+  if (!created) return Fail(IFX_E_NO_MEMORY);
+  const IFXRESULT result = created->Initialize(m_rescaleLimit);
+  if (IFXFAILURE(result)) return Fail(result);
+  slot = std::move(created);
   return IFX_SUCCESS;
 }
 
@@ -256,21 +282,36 @@ IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
 // ---------------------------------------------------------------------------
 // Writing
 
-IFXRESULT CIFXBitStream::WriteRawByte(U8 value) {
-  if (IsIdle()) return PutBits(value, 8);
-  // The byte context: 256 symbols, a division by a power of two.
-  const U32 symbol = Reverse8(value);
-  const U32 width = m_high - m_low + 1;
-  m_high = (((symbol + 1) * width) >> 8) + m_low - 1;
-  m_low = m_low + ((symbol * width) >> 8);
-  const IFXRESULT result = Renormalise();
-  if (IFXFAILURE(result)) return result;
-  return symbol == 0 ? IFX_W_ESCAPE_WRITTEN : IFX_SUCCESS;
-}
+IFXRESULT CIFXBitStream::WriteRawByte(U8 value) { return WriteRawBytes(value, 1); }
 
+// The bytes of `value` from the lowest; the answer is the last byte's. While
+// the coder is busy a byte is coded in the byte context: 256 symbols, a
+// division by a power of two, the state kept in locals from byte to byte.
 IFXRESULT CIFXBitStream::WriteRawBytes(U32 value, U32 count) {
   IFXRESULT result = IFX_SUCCESS;
-  for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) result = WriteRawByte(static_cast<U8>(value >> (8 * i)));
+  CoderState state = LoadState();
+  for (U32 i = 0; i < count; ++i) {
+    const U8 byte = static_cast<U8>(value >> (8 * i));
+    if (state.high == kFull && state.low == 0 && state.underflow == 0) {
+      StoreState(state);
+      result = PutBits(byte, 8);
+      if (IFXFAILURE(result)) return result;
+      state = LoadState();
+      continue;
+    }
+    const U32 symbol = Reverse8(byte);
+    const U32 width = state.high - state.low + 1;
+    state.high = (((symbol + 1) * width) >> 8) + state.low - 1;
+    state.low = state.low + ((symbol * width) >> 8);
+    if (!SettleQuickly(state)) {
+      StoreState(state);
+      result = RenormaliseSlowly();
+      if (IFXFAILURE(result)) return result;
+      state = LoadState();
+    }
+    result = symbol == 0 ? IFX_W_ESCAPE_WRITTEN : IFX_SUCCESS;
+  }
+  StoreState(state);
   return result;
 }
 
@@ -362,6 +403,7 @@ IFXRESULT CIFXBitStream::SetDataBlock(IFXDataBlock* block) {
   const U64 count = (U64{size} + 3) / 4 + 5;
   auto* words = static_cast<U32*>(MemoryHooks::Allocate(count * sizeof(U32)));
   if (words == nullptr) return Fail(IFX_E_NO_MEMORY);
+  platform::AdviseLargePages(words, count * sizeof(U32));
   std::memset(words, 0, count * sizeof(U32));
   if constexpr (std::endian::native == std::endian::little) {
     if (size != 0) std::memcpy(words, data, size);
@@ -370,6 +412,7 @@ IFXRESULT CIFXBitStream::SetDataBlock(IFXDataBlock* block) {
   }
   m_words.reset(words);
   m_wordCount = static_cast<U32>(count);
+  m_capacity = m_wordCount;
   m_position = 0;
   return IFX_SUCCESS;
 }

@@ -80,6 +80,7 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   IFXRESULT CodeStatic(U32 context, U32 symbol);
   IFXRESULT CodeAdaptive(U32 context, U32 symbol);
   IFXRESULT FindHistogram(U32 context, DynamicHistogram** histogram);
+  IFXRESULT MakeHistogram(std::unique_ptr<DynamicHistogram>& slot);
   void Narrow(U32 cumulative, U32 frequency, U32 total);
   // A static context's range as a multiply and a shift, exact below 2^30,
   // which every numerator the coder forms is (an interval at most 2^16 wide
@@ -95,9 +96,24 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   };
   const Divider& StaticDivider(U32 range);
   void NarrowStatic(U32 symbol, const Divider& range);
+  // The coder's interval and the position, worked on in locals.
+  struct CoderState {
+    U32 high;
+    U32 low;
+    U32 underflow;
+    U64 position;
+  };
+  CoderState LoadState() const { return CoderState{m_high, m_low, m_underflow, m_position}; }
+  void StoreState(const CoderState& state) {
+    m_high = state.high;
+    m_low = state.low;
+    m_underflow = state.underflow;
+    m_position = state.position;
+  }
   IFXRESULT Renormalise();
-  IFXRESULT RenormaliseSlowly(U32 settled);
-  void Rescale(U32 high, U32 low, U32 settled, U32 underflow);
+  bool SettleQuickly(CoderState& state) const;
+  IFXRESULT RenormaliseSlowly();
+  static void Rescale(U32& high, U32& low, U32& underflow, U32 settled);
 
   // Reading.
   U8 ReadRawByte();
@@ -109,7 +125,8 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   void RenormaliseReading();
 
   HooksPtr<U32[]> m_words;
-  U32 m_wordCount = 0;
+  U32 m_wordCount = 0;  // zeroed or written; the words past it read as zeros
+  U32 m_capacity = 0;   // allocated
   U64 m_position = 0;  // in bits
   U32 m_high = 0xFFFF;
   U32 m_low = 0;

@@ -6,6 +6,7 @@
 
 #include "IFXOutValue.h"
 #include "MemoryHooks.h"
+#include "PlatformMemory.h"
 
 IFXRESULT CIFXDataBlock_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXDataBlock>(iid, out); }
 
@@ -13,14 +14,13 @@ CIFXDataBlock::~CIFXDataBlock() {
   if (m_data != nullptr) MemoryHooks::Free(m_data);
 }
 
+// In place where the allocator can, large pages asked for a large block:
+// fresh memory is costly to touch.
 IFXRESULT CIFXDataBlock::Grow(U32 capacity) {
-  U8* data = static_cast<U8*>(MemoryHooks::Allocate(capacity));
+  U8* data = static_cast<U8*>(MemoryHooks::Reallocate(m_data, capacity));
   if (data == nullptr) return IFX_E_NO_MEMORY;
-  std::memset(data, 0, capacity);
-  if (m_data != nullptr) {
-    std::memcpy(data, m_data, m_capacity);
-    MemoryHooks::Free(m_data);
-  }
+  platform::AdviseLargePages(data, capacity);
+  std::memset(data + m_capacity, 0, capacity - m_capacity);
   m_data = data;
   m_capacity = capacity;
   return IFX_SUCCESS;

@@ -33,16 +33,16 @@ IFXRESULT DynamicHistogram::Initialize(U32 rescaleLimit) {
 }
 
 IFXRESULT DynamicHistogram::Grow(U32 capacity) {
-  U16* counts = NewZeroed(capacity);
-  U16* sums = NewZeroed(GroupCount(capacity));
+  U16* counts = NewZeroed(CountSlots(capacity));
+  U16* sums = NewZeroed(SumSlots(capacity));
   if (counts == nullptr || sums == nullptr) {
     FreeBlock(counts);
     FreeBlock(sums);
     return IFX_E_NO_MEMORY;
   }
   if (m_counts != nullptr) {
-    std::memcpy(counts, m_counts, std::size_t{m_capacity} * sizeof(U16));
-    std::memcpy(sums, m_sums, std::size_t{GroupCount(m_capacity)} * sizeof(U16));
+    std::memcpy(counts, m_counts, std::size_t{CountSlots(m_capacity)} * sizeof(U16));
+    std::memcpy(sums, m_sums, std::size_t{SumSlots(m_capacity)} * sizeof(U16));
   }
   FreeBlock(m_counts);
   FreeBlock(m_sums);
@@ -50,14 +50,6 @@ IFXRESULT DynamicHistogram::Grow(U32 capacity) {
   m_sums = sums;
   m_capacity = capacity;
   return IFX_SUCCESS;
-}
-
-U32 DynamicHistogram::GetCumulativeCount(U32 symbol) const {
-  if (symbol > m_capacity) return GetTotal();
-  const U32 group = symbol / 4;
-  U32 cumulative = U32{m_sums[0]} - m_sums[group];
-  for (U32 s = 4 * group; s < symbol; ++s) cumulative += m_counts[s];
-  return cumulative;
 }
 
 U32 DynamicHistogram::FindSymbol(U32 target) const {
@@ -97,18 +89,26 @@ IFXRESULT DynamicHistogram::AddSymbol(U32 symbol) {
     if (IFXFAILURE(result)) return result;
   }
   m_counts[symbol] = static_cast<U16>(m_counts[symbol] + 1);
-  // Four sums at a time while none can wrap (no sum exceeds the total), so
-  // that no carry crosses from one into the next.
-  constexpr U64 kOnes = 0x0001000100010001ull;
+  // The group sums up to the symbol's gain 1, eight lanes at a time; the
+  // last lanes are allocated, and those past the symbol's group gain 0.
+  using Lanes = U16 __attribute__((vector_size(16)));
+  constexpr Lanes kOnes = {1, 1, 1, 1, 1, 1, 1, 1};
+  constexpr Lanes kLane = {0, 1, 2, 3, 4, 5, 6, 7};
   const U32 groups = symbol / 4 + 1;
-  const bool noWrap = GetTotal() < 0xFFFF;
+  U16* const sums = m_sums;
   U32 group = 0;
-  for (; noWrap && group + 4 <= groups; group += 4) {
-    U64 four = 0;
-    std::memcpy(&four, m_sums + group, sizeof four);
-    four += kOnes;
-    std::memcpy(m_sums + group, &four, sizeof four);
+  for (; group + 8 <= groups; group += 8) {
+    Lanes eight;
+    std::memcpy(&eight, sums + group, sizeof eight);
+    eight += kOnes;
+    std::memcpy(sums + group, &eight, sizeof eight);
   }
-  for (; group < groups; ++group) m_sums[group] = static_cast<U16>(m_sums[group] + 1);
+  if (group < groups) {
+    Lanes eight;
+    std::memcpy(&eight, sums + group, sizeof eight);
+    const Lanes left = kOnes * static_cast<U16>(groups - group);
+    eight -= reinterpret_cast<Lanes>(kLane < left);  // true lanes are all ones
+    std::memcpy(sums + group, &eight, sizeof eight);
+  }
   return IFX_SUCCESS;
 }

@@ -27,7 +27,17 @@ class DynamicHistogram {
   U32 GetCapacity() const { return m_capacity; }
   U32 GetCount(U32 symbol) const { return symbol < m_capacity ? m_counts[symbol] : 0; }
   // The counts of the symbols below `symbol`.
-  U32 GetCumulativeCount(U32 symbol) const;
+  U32 GetCumulativeCount(U32 symbol) const {
+    if (symbol > m_capacity) return GetTotal();
+    const U32 group = symbol / 4;
+    const U32 within = symbol % 4;
+    // The group's four counts are all allocated; those from the symbol on
+    // are masked out rather than branched around.
+    const U16* counts = m_counts + 4 * group;
+    const U32 first = counts[0], second = counts[1], third = counts[2];
+    return U32{m_sums[0]} - m_sums[group] + (first & -U32{within > 0}) + (second & -U32{within > 1}) +
+           (third & -U32{within > 2});
+  }
   // The symbol whose cumulative range holds `target`; 0 when target is at or
   // past the total.
   U32 FindSymbol(U32 target) const;
@@ -39,6 +49,9 @@ class DynamicHistogram {
 
  private:
   static U32 GroupCount(U32 capacity) { return capacity / 4 + 1; }
+  // Allocated: whole groups of counts, and sums in whole lanes of eight.
+  static U32 CountSlots(U32 capacity) { return 4 * GroupCount(capacity); }
+  static U32 SumSlots(U32 capacity) { return (GroupCount(capacity) + 7) / 8 * 8; }
   IFXRESULT Grow(U32 capacity);
   void Rescale();
 

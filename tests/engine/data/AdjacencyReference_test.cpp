@@ -53,6 +53,14 @@ TEST(AdjacencyReferenceTest, BuildersGiveTheReferenceBytesAndLists) {
     ASSERT_EQ(wide.Allocate(f.meshes), IFX_SUCCESS);
     ASSERT_EQ(NeighborBuilder::Build(&wide, f.meshes, f.vertexMap.get(), NeighborBuilder::Entries::kWide), IFX_SUCCESS);
     ASSERT_EQ(RecordBytes(wide), RecordBytes(expected));
+    // Corners listed a few at a time, in many passes; built twice, the
+    // second time over links already made.
+    MeshAdjacency grouped;
+    ASSERT_EQ(grouped.Allocate(f.meshes), IFX_SUCCESS);
+    for (const auto entries : {NeighborBuilder::Entries::kNarrowWhereTheyFit, NeighborBuilder::Entries::kWide}) {
+      ASSERT_EQ(NeighborBuilder::Build(&grouped, f.meshes, f.vertexMap.get(), entries, 1 + seed % 16), IFX_SUCCESS);
+      ASSERT_EQ(RecordBytes(grouped), RecordBytes(expected));
+    }
 
     ResolutionController controller;
     ASSERT_EQ(controller.Initialize(f.meshes, f.records.get()), IFX_SUCCESS);
@@ -83,6 +91,25 @@ TEST(AdjacencyReferenceTest, BuildersGiveTheReferenceBytesAndLists) {
   // The fixtures do call for splices and twin marks.
   EXPECT_GT(allRecords, 300u);
   EXPECT_GT(twins, 20u);
+}
+
+// Many meshes: a record linked in an early pass names a mesh that is also a
+// bucket of a later pass, and must not be taken for an edge there.
+TEST(AdjacencyReferenceTest, ManyMeshesInManyPasses) {
+  for (U32 seed = 0; seed < 6; ++seed) {
+    SCOPED_TRACE(seed);
+    auto fixture = MakeGridFixture(14, 11, 24, seed);
+    ProgressiveFixture& f = *fixture;
+    MeshAdjacency expected;
+    ASSERT_EQ(expected.Allocate(f.meshes), IFX_SUCCESS);
+    ASSERT_TRUE(ReferenceLinks(expected, *f.meshes, f.authorOf));
+    MeshAdjacency adjacency;
+    ASSERT_EQ(adjacency.Allocate(f.meshes), IFX_SUCCESS);
+    ASSERT_EQ(NeighborBuilder::Build(&adjacency, f.meshes, f.vertexMap.get(),
+                                     NeighborBuilder::Entries::kNarrowWhereTheyFit, 1 + seed),
+              IFX_SUCCESS);
+    EXPECT_EQ(RecordBytes(adjacency), RecordBytes(expected));
+  }
 }
 
 TEST(AdjacencyReferenceTest, LinksFromPositionsMatchTheReference) {

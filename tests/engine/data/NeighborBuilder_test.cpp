@@ -179,4 +179,38 @@ TEST(NeighborBuilderTest, ExhaustionIsReportedAtEveryStep) {
   }
 }
 
+// A build that runs out of memory leaves each current record either as it
+// was or with its links cleared (its face flags kept), never half linked.
+TEST(NeighborBuilderTest, ExhaustionLeavesNoHalfLinkedRecords) {
+  IFXMeshGroup group;
+  FillGroup(group, {kTwoTriangles, kTwoTriangles});
+  PairListTableArray map;
+  FillVertexMap(map, {{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{0, 2}, {1, 2}}, {{0, 3}, {1, 3}}});
+  const std::vector<U8> before(28, 0xAB);
+  std::vector<U8> cleared(28, 0);
+  cleared[27] = 0xAB;
+  IFXRESULT result = IFX_E_NO_MEMORY;
+  int clearedRuns = 0;
+  for (long successes = 0; result == IFX_E_NO_MEMORY && successes < 100; ++successes) {
+    SCOPED_TRACE(successes);
+    MeshAdjacency adjacency;
+    ASSERT_EQ(adjacency.Allocate(&group), IFX_SUCCESS);
+    for (U32 m = 0; m < 2; ++m) {
+      for (U32 f = 0; f < 2; ++f) std::memset(adjacency.GetFaceRecord(m, f), 0xAB, 28);
+    }
+    {
+      FailingAllocations failing(successes);
+      result = NeighborBuilder::Build(&adjacency, &group, &map);
+    }
+    if (result != IFX_E_NO_MEMORY) break;
+    const bool untouched = BytesOf(adjacency, 0, 0) == before;
+    clearedRuns += untouched ? 0 : 1;
+    for (U32 m = 0; m < 2; ++m) {
+      for (U32 f = 0; f < 2; ++f) EXPECT_EQ(BytesOf(adjacency, m, f), untouched ? before : cleared);
+    }
+  }
+  EXPECT_EQ(result, IFX_SUCCESS);
+  EXPECT_GT(clearedRuns, 0);
+}
+
 }  // namespace
