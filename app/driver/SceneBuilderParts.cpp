@@ -3,6 +3,8 @@
 
 #include "BoundingSphere.h"
 #include "ComponentRegistry.h"
+#include "GeomCompileParams.h"
+#include "IFXAuthorGeomCompiler.h"
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXCoreServices.h"
@@ -26,6 +28,7 @@
 #include "IFXTextureObject.h"
 #include "IFXView.h"
 #include "KitString.h"
+#include "MRMAuthorParams.h"
 #include "SceneBuilder.h"
 #include "TextureImageDesc.h"
 
@@ -211,14 +214,23 @@ IFXRESULT SceneBuilder::CreateAuthorMeshGroup(U32 count, IFXPtr<IFXAuthorMeshGro
   return result;
 }
 
-IFXRESULT SceneBuilder::CompileMeshGroup(const std::string& /*name*/, IFXAuthorMeshGroup* /*group*/,
-                                         IFXAuthorBones* /*bones*/, U32* /*index*/,
-                                         IFXPtr<IFXModelResource>* /*resource*/) {
-  // Waits for the geometry compiler: CIFXAuthorGeomCompiler initialised with
-  // the scene graph, CompileModel(group, MRMAuthorParams (sized sizeof the
-  // record; flags 0x180, mode 1, crease angle 75), GeomCompileParams {1,
-  // 135}, bones) into a resource named `name` in the model palette.
-  return IFX_E_NOT_SUPPORTED;
+IFXRESULT SceneBuilder::CompileMeshGroup(const std::string& name, IFXAuthorMeshGroup* group, IFXAuthorBones* bones,
+                                         U32* index, IFXPtr<IFXModelResource>* resource) {
+  const GeomCompileParams geomParams;
+  const MRMAuthorParams mrmParams;
+  IFXPtr<IFXAuthorGeomCompiler> compiler;
+  IFXPtr<IFXModelResource> made;
+  KitString paletteName;
+  U32 entry = 0;
+  IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorGeomCompiler, compiler);
+  if (IFXSUCCESS(result)) result = compiler->Initialize(sceneGraph.Get());
+  if (IFXSUCCESS(result)) result = compiler->CompileModel(group, &mrmParams, &geomParams, bones, made.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = MakeName(name, paletteName);
+  if (IFXSUCCESS(result)) result = modelPalette->Add(&paletteName, &entry);
+  if (IFXSUCCESS(result)) result = modelPalette->SetResource(entry, made.Get());
+  if (IFXSUCCESS(result)) GiveIndex(entry, index);
+  if (IFXSUCCESS(result)) GiveInterface(made, resource);
+  return result;
 }
 
 IFXRESULT SceneBuilder::AddTexture(const std::string& name, U32 width, U32 height, U32 channels,

@@ -15,6 +15,7 @@
 #include "BoundingSphere.h"
 #include "ComponentRegistry.h"
 #include "FileTestKit.h"
+#include "IFXAuthorMesh.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXComponent.h"
 #include "IFXLight.h"
@@ -26,7 +27,6 @@
 #include "IFXModelResource.h"
 #include "IFXMotionResource.h"
 #include "IFXNode.h"
-#include "IFXPlaneGenerator.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
@@ -352,7 +352,7 @@ TEST_F(SceneBuilderTest, AMotionOfAnExistingNameKeepsTheOldMixerConstruct) {
 TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
   U32 index = 0;
   const U32 box = AddBoxResource();
-  EXPECT_EQ(m_builder.CompileMeshGroup("Mesh", nullptr, nullptr, &index, nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.CompileMeshGroup("Mesh", nullptr, nullptr, &index, nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Box"), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Nothing"), IFX_E_NOT_FOUND);
   ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
@@ -483,7 +483,10 @@ constexpr U32 kMaterial = 0xFFFFFF10;
 constexpr U32 kTextureDeclaration = 0xFFFFFF20;
 constexpr U32 kTextureContinuation = 0xFFFFFF21;
 constexpr U32 kLitTextureShader = 0xFFFFFF36;
-constexpr U32 kPlaneGenerator = 0xFFFFFF81;
+constexpr U32 kClodDeclaration = 0xFFFFFF45;
+constexpr U32 kClodIndex = 0xFFFFFF47;
+constexpr U32 kClodUpdates = 0xFFFFFF48;
+constexpr U32 kClodProgressive = 0xFFFFFF49;
 constexpr U32 kLightResource = 0xFFFFFF50;
 constexpr U32 kGroupNode = 0xFFFFFF70;
 constexpr U32 kLightNode = 0xFFFFFF71;
@@ -514,15 +517,47 @@ class SceneBuilderWrite : public SceneBuilderTest {
     ASSERT_EQ(m_builder.AddModel(Desc("Crate", "Yard"), AddQuad()), IFX_SUCCESS);
   }
 
-  // A plane generator named "Quad" in the model palette. The compiled
-  // meshes of the geometry compiler are not written yet.
+  // A unit quad of two triangles with one normal and texture coordinates,
+  // compiled into the model palette as "Quad".
   U32 AddQuad() {
-    IFXPtr<IFXPlaneGenerator> plane;
+    IFXPtr<IFXAuthorMeshGroup> group;
+    EXPECT_EQ(m_builder.CreateAuthorMeshGroup(1, &group), IFX_SUCCESS);
+    IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(0));
+    AuthorMeshDesc desc;
+    desc.positionCount = 4;
+    desc.normalCount = 1;
+    desc.faceCount = 2;
+    desc.TexCoordLayerCount() = 1;
+    desc.TexCoordCount(0) = 4;
+    EXPECT_EQ(mesh->Allocate(&desc), IFX_SUCCESS);
+    const F32 corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (U32 i = 0; i < 4; ++i) {
+      F32* position = mesh->GetPosition(i);
+      position[0] = corners[i][0];
+      position[1] = corners[i][1];
+      position[2] = 0.0f;
+      F32* uv = mesh->GetTexCoord(i, 0);
+      uv[0] = corners[i][0];
+      uv[1] = corners[i][1];
+    }
+    F32* normal = mesh->GetNormal(0);
+    normal[0] = normal[1] = 0.0f;
+    normal[2] = 1.0f;
+    const U32 faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (U32 f = 0; f < 2; ++f) {
+      AuthorFaceRef face;
+      mesh->GetFace(f, &face);
+      for (U32 c = 0; c < 3; ++c) {
+        face.PositionIndex(c) = faces[f][c];
+        face.NormalIndex(c) = 0;
+        face.TexCoordIndex(c, 0) = faces[f][c];
+      }
+      face.MaterialIndex() = 0;
+    }
     U32 index = 0;
-    EXPECT_EQ(IFXCreateComponent(CID_CIFXPlaneGenerator, plane), IFX_SUCCESS);
-    EXPECT_EQ(plane->SetSceneGraph(m_builder.sceneGraph.Get()), IFX_SUCCESS);
-    EXPECT_EQ(m_builder.modelPalette->AddByText("Quad", &index), IFX_SUCCESS);
-    EXPECT_EQ(m_builder.modelPalette->SetResource(index, IFXIdentityOf(plane.Get())), IFX_SUCCESS);
+    IFXPtr<IFXModelResource> resource;
+    EXPECT_EQ(m_builder.CompileMeshGroup("Quad", group.Get(), nullptr, &index, &resource), IFX_SUCCESS);
+    EXPECT_TRUE(resource);
     return index;
   }
 
@@ -535,16 +570,18 @@ TEST_F(SceneBuilderWrite, AProgrammaticSceneWritesItsBlocksInTheirOrder) {
   ASSERT_EQ(m_builder.Write(output.string()), IFX_SUCCESS);
   const std::vector<W3dBlock> blocks = BlocksOf(output);
   // Header, priority 0, the language; the nodes in palette order, the light
-  // resource, the materials (the view's layer material first) and the shader; then one block from the model
-  // and one from the texture by turns; the texture's colour part comes after
-  // the mark of its own priority.
+  // resource, the materials (the view's layer material first) and the shader;
+  // then one block from the compiled model and one from the texture by turns;
+  // the texture's colour part and the model's progressive geometry come after
+  // the mark of their priority.
   const std::pair<U32, std::string> head[] = {
       {kHeader, ""},          {kPriorityUpdate, ""},        {kLanguage, ""},
       {kGroupNode, "Yard"},   {kLightNode, "Sun"},          {kViewNode, "Camera"},
       {kModelNode, "Crate"},  {kLightResource, "Sun"},      {kMaterial, "Default Layer Material"},
       {kMaterial, "Redmat"},
-      {kLitTextureShader, "Red"}, {kPlaneGenerator, "Quad"}, {kTextureDeclaration, "Wood"},
-      {kPriorityUpdate, ""},  {kTextureContinuation, "Wood"},
+      {kLitTextureShader, "Red"}, {kClodDeclaration, "Quad"}, {kTextureDeclaration, "Wood"},
+      {kClodIndex, "Quad"},   {kClodUpdates, "Quad"},
+      {kPriorityUpdate, ""},  {kTextureContinuation, "Wood"}, {kClodProgressive, "Quad"},
   };
   ASSERT_EQ(blocks.size(), std::size(head));
   for (std::size_t i = 0; i < std::size(head); ++i) {
