@@ -11,7 +11,12 @@
 #include "ClodDecoder.h"
 #include "ClodSequence.h"
 #include "ClodTestKit.h"
+#include "CompileTestKit.h"
 #include "ComponentRegistry.h"
+#include "IFXAuthorGeomCompiler.h"
+#include "IFXAuthorMeshGroup.h"
+#include "IFXModelData.h"
+#include "IFXSceneGraph.h"
 #include "IFXDataBlockQueue.h"
 #include "IFXMesh.h"
 #include "IFXModifierEncoder.h"
@@ -147,14 +152,13 @@ class StepCheck {
   std::vector<U32> m_checkedVertices, m_checkedFaces;
 };
 
-// Encodes one copy, decodes it step by step against the other. "" or the
+// Encodes `sent`, decodes it step by step against `copy` (which may be the
+// same model: the encoder leaves it at its highest resolution). "" or the
 // first fault.
-std::string RoundTrip(const Maker& make, U32 quality = 1000, DecodedModel* out = nullptr,
-                      std::unique_ptr<ClodModel>* original = nullptr) {
-  std::unique_ptr<ClodModel> sent = make();
-  std::unique_ptr<ClodModel> copy = make();
+std::string RoundTripOf(ClodModel& sent, ClodModel& copyModel, U32 quality, DecodedModel* out) {
+  ClodModel* copy = &copyModel;
   IFXRESULT result = IFX_SUCCESS;
-  const std::vector<std::vector<U8>> blocks = EncodeBlocks(*sent, result, quality);
+  const std::vector<std::vector<U8>> blocks = EncodeBlocks(sent, result, quality);
   if (result != IFX_W_LAST_BLOCK) return "the encoder answered " + std::to_string(result);
   ResolutionUpdateBuilder* builder = nullptr;
   copy->resource->GetUpdateBuilder(&builder);
@@ -163,7 +167,7 @@ std::string RoundTrip(const Maker& make, U32 quality = 1000, DecodedModel* out =
     EXPECT_EQ(builder->SetResolution(resolution), IFX_SUCCESS);
     return copy->group->GetMeshAdjacency();
   };
-  StepCheck check(*sent, *copy, decoder);
+  StepCheck check(sent, *copy, decoder);
   decoder.afterStep = [&](U32 resolution) { return check(resolution); };
   std::string fault = decoder.Decode(blocks);
   if (fault.empty() && builder != nullptr) {
@@ -182,6 +186,15 @@ std::string RoundTrip(const Maker& make, U32 quality = 1000, DecodedModel* out =
   }
   if (builder != nullptr) builder->SetResolution(copy->records->GetHighestResolution());
   if (out != nullptr) *out = decoder.model;
+  return fault;
+}
+
+// Encodes one copy, decodes it step by step against the other.
+std::string RoundTrip(const Maker& make, U32 quality = 1000, DecodedModel* out = nullptr,
+                      std::unique_ptr<ClodModel>* original = nullptr) {
+  std::unique_ptr<ClodModel> sent = make();
+  std::unique_ptr<ClodModel> copy = make();
+  const std::string fault = RoundTripOf(*sent, *copy, quality, out);
   if (original != nullptr) *original = std::move(copy);
   return fault;
 }
@@ -229,6 +242,64 @@ TEST(ClodDecode, ALargeGrid) {
   EXPECT_EQ(RoundTrip([] { return MakeModel(MakeGridFixture(71, 72, 1, 11), true, true); }, 1000, &decoded), "");
   EXPECT_EQ(decoded.meshes[0].faces.size(), 70u * 71u * 2u);
   EXPECT_GT(decoded.chunkSteps.size(), 2u);
+}
+
+// A model as the geometry compiler makes it from author meshes, the scene
+// builder's road. It serves as both copies of a round trip: the progressive
+// author's tie-breaking moves on with every run in a process, so a second
+// compile of the same meshes may differ.
+std::unique_ptr<ClodModel> Compiled(const std::vector<MeshSpec>& specs) {
+  auto model = std::make_unique<ClodModel>();
+  EXPECT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, model->compiledIn), IFX_SUCCESS);
+  IFXPtr<IFXAuthorGeomCompiler> compiler;
+  EXPECT_EQ(IFXCreateComponent(CID_CIFXAuthorGeomCompiler, compiler), IFX_SUCCESS);
+  EXPECT_EQ(compiler->Initialize(model->compiledIn.Get()), IFX_SUCCESS);
+  std::vector<IFXPtr<IFXAuthorMesh>> meshes;
+  for (const MeshSpec& spec : specs) meshes.push_back(BuildMesh(spec));
+  IFXPtr<IFXAuthorMeshGroup> group;
+  EXPECT_EQ(IFXCreateComponent(CID_CIFXAuthorMeshGroup, group), IFX_SUCCESS);
+  EXPECT_EQ(group->Allocate(static_cast<U32>(meshes.size())), IFX_SUCCESS);
+  for (U32 i = 0; i < meshes.size(); ++i) group->SetMesh(i, meshes[i].Get());
+  IFXModelResource* resource = nullptr;
+  const IFXRESULT result = compiler->CompileModel(group.Get(), nullptr, nullptr, nullptr, &resource);
+  EXPECT_EQ(result, IFX_SUCCESS);
+  if (IFXFAILURE(result)) return nullptr;
+  model->resource = IFXPtr<IFXModelResource>::Adopt(resource);
+  model->data = IFXPtr<IFXModelData>::Adopt(static_cast<IFXModelData*>(resource->GetDataSource()));
+  EXPECT_EQ(model->data->GetMeshGroup(&model->group), IFX_SUCCESS);
+  EXPECT_EQ(model->data->GetUpdateRecordGroup(&model->records), IFX_SUCCESS);
+  return model;
+}
+
+U32 Checkered(U32 cell) { return cell % 3 == 1 ? 1 : 0; }
+
+TEST(ClodDecode, CompiledModels) {
+  MeshSpec shifted = GridSpec(5, 4, nullptr, false);
+  for (size_t i = 0; i < shifted.positions.size(); i += 3) shifted.positions[i] += 5.0f;  // shares the seam
+  for (TestFace& face : shifted.faces) face.material = 2;
+  const std::vector<std::pair<const char*, std::vector<MeshSpec>>> cases = {
+      {"a cube", {CubeSpec()}},
+      {"a bumpy grid of two materials", {GridSpec(12, 9, Checkered, true)}},
+      {"two meshes, a material between them unused", {GridSpec(5, 4, nullptr, true), shifted}},
+  };
+  for (const auto& [name, specs] : cases) {
+    std::unique_ptr<ClodModel> model = Compiled(specs);
+    ASSERT_TRUE(model) << name;
+    DecodedModel decoded;
+    EXPECT_EQ(RoundTripOf(*model, *model, 1000, &decoded), "") << name;
+    EXPECT_EQ(decoded.flags & 2, 2u) << name << ": compiled with an adjacency";
+    EXPECT_EQ(decoded.meshes.size(), model->group->GetNumMeshes()) << name;
+    EXPECT_GT(decoded.resolutions, 0u) << name;
+  }
+}
+
+// A compiled grid below the top quality, over more than one chunk.
+TEST(ClodDecode, ACompiledGridBelowTheTopQuality) {
+  std::unique_ptr<ClodModel> model = Compiled({GridSpec(30, 20, Checkered, true)});
+  ASSERT_TRUE(model);
+  DecodedModel decoded;
+  EXPECT_EQ(RoundTripOf(*model, *model, 500, &decoded), "");
+  EXPECT_GT(decoded.chunkSteps.size(), 1u);
 }
 
 // ---------------------------------------------------------------------------

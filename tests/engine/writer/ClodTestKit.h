@@ -12,6 +12,7 @@
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
 #include "IFXModelResource.h"
+#include "IFXSceneGraph.h"
 #include "IFXSkeleton.h"
 #include "MeshFactory.h"
 #include "ProgressiveFixture.h"
@@ -48,6 +49,7 @@ struct ClodModel {
   IFXMeshGroup* group = nullptr;        // the model data's
   UpdateRecordTable* records = nullptr;  // the model data's
   std::unique_ptr<ProgressiveFixture> fixture;  // what it was made of, if anything
+  IFXPtr<IFXSceneGraph> compiledIn;  // a compiled model's own scene graph
   // The chain's head (the resource) as a modifier.
   IFXModifier* Head() { return resource.Get(); }
 };

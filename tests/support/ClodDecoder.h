@@ -3,7 +3,8 @@
 // (not from the encoder): it rebuilds every mesh from the declaration, the
 // mesh index, the update records and the progressive-geometry chunks, step
 // by step, as a reader of the file does. Neighbour walks need the adjacency
-// at the resolution a step starts from, which the caller hands in.
+// at the resolution a step starts from, which the caller hands in; without
+// one (a file read on its own) walked neighbours stay kUnknownNeighbour.
 
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 class MeshAdjacency;
 
 namespace clod_test {
+
+inline constexpr U32 kUnknownNeighbour = 0xFFFFFFFF;
 
 struct DecodedFace {
   U32 corners[3] = {0, 0, 0};
@@ -58,7 +61,8 @@ struct DecodedModel {
 class ClodDecoder {
  public:
   // The adjacency at resolution r, asked for before the step from r to
-  // r + 1 is read (only when the model has one).
+  // r + 1 is read (only when the model has one). Unset: walks are not
+  // followed.
   std::function<MeshAdjacency*(U32 resolution)> adjacencyAt;
   // Called after every step with the resolution reached; "" or a fault.
   std::function<std::string(U32 resolution)> afterStep;

@@ -272,7 +272,14 @@ class Steps {
     if (code <= 2) {
       const U32 k = m_in.C32(34);
       const U32 steps = m_in.C32(35);
-      if (k >= m_list.size() || m_adjacency == nullptr) return "a walk from no face";
+      if (k >= m_list.size()) return "a walk from no face";
+      if (m_adjacency == nullptr) {
+        // A reader of a file alone: the fields are read, the neighbour stays
+        // unknown.
+        face.neighborMesh[i] = kUnknownNeighbour;
+        face.neighborFace[i] = kUnknownNeighbour;
+        return "";
+      }
       U32 mesh = m, at = m_list[k], corner = code;
       for (U32 s = 0; s < steps; ++s) {
         const AdjacencyFaceRecord* record = m_adjacency->GetFaceRecord(mesh, at);

@@ -1,0 +1,112 @@
+// A whole conversion: the generated million-triangle BRX scene (GridScene.h,
+// with a material and a model over it) converted to a W3D file by the built
+// w3dconv, in a child process, against the yardstick: Assimp importing the
+// same mesh as OBJ and exporting it as COLLADA, in a child of its own. Prints
+// both times, the conversion's peak memory (the child's maximum resident set)
+// and that per face.
+//
+//   BrxConversion_bench            both, in a temporary folder
+//   BrxConversion_bench <folder>   both, on files kept in the folder
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "GridScene.h"
+#include "PlatformFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteScene(const fs::path& folder) {
+  grid_scene::WriteBrx(folder / "grid.brx");
+  grid_scene::WriteObj(folder / "grid.obj");
+  std::ofstream out(folder / "grid.brx", std::ios::app);
+  out << "material { \"Grey\" color { 0.2 0.2 0.2 } 1.0 color { 0.8 0.8 0.8 } 1.0 color { 0 0 0 } 1.0\n"
+         "  0 1.0 color { 0 0 0 } \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 }\n"
+         "model { \"Grid\" \"<NULL>\"\n"
+         "  matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 } point3 { 0 0 0 } }\n"
+         "  \"Grid\" materialarray [1] { \"Grey\" } \"\" \"\" }\n";
+}
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0.0;
+  long peakKilobytes = 0;
+};
+
+// Runs `work` in a child process; its exit status, wall time and peak
+// resident set.
+ChildRun InChild(const std::function<int()>& work) {
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) _exit(work());
+  if (child < 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+int ConvertWithW3dconv(const fs::path& folder) {
+  const std::string input = (folder / "grid.brx").string();
+  const std::string output = (folder / "grid.w3d").string();
+  // The reader's console lines would only slow the run down.
+  std::freopen("/dev/null", "w", stdout);
+  execl(W3D_W3DCONV_PATH, "w3dconv", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+  return 127;
+}
+
+int ConvertWithAssimp(const fs::path& folder) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile((folder / "grid.obj").string(), 0);
+  if (scene == nullptr) return 1;
+  Assimp::Exporter exporter;
+  return exporter.Export(scene, "collada", (folder / "grid.dae").string()) == aiReturn_SUCCESS ? 0 : 1;
+}
+
+int Measure(const fs::path& folder) {
+  WriteScene(folder);
+  const ChildRun ours = InChild([&] { return ConvertWithW3dconv(folder); });
+  const ChildRun yardstick = InChild([&] { return ConvertWithAssimp(folder); });
+  const double perFace = static_cast<double>(ours.peakKilobytes) / grid_scene::kFaces;
+  std::printf("faces                      %d\n", grid_scene::kFaces);
+  std::printf("w3dconv BRX -> W3D         %.3f s (exit %d), peak %ld KB, %.3f KB per face\n", ours.seconds,
+              ours.status, ours.peakKilobytes, perFace);
+  std::printf("Assimp OBJ -> COLLADA      %.3f s (exit %d), peak %ld KB\n", yardstick.seconds, yardstick.status,
+              yardstick.peakKilobytes);
+  std::printf("faster than the yardstick  %s\n", ours.seconds < yardstick.seconds ? "yes" : "no");
+  std::printf("at most 0.6 KB per face    %s\n", perFace <= 0.6 ? "yes" : "no");
+  return ours.status == 0 && yardstick.status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2) {
+    fs::create_directories(argv[1]);
+    return Measure(argv[1]);
+  }
+  const auto temp = platform::TempFolder();
+  const auto folder = temp ? platform::CreateUniqueFolder(*temp, "w3dconv-bench-") : std::nullopt;
+  if (!folder) return 1;
+  const int status = Measure(*folder);
+  std::error_code ignored;
+  fs::remove_all(*folder, ignored);
+  return status;
+}

@@ -1,0 +1,139 @@
+// The shipped examples converted by the built program, end to end: the W3D
+// file is read back block by block, and every model's CLOD blocks are decoded
+// to full resolution and compared with the scene's own triangles.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "ClodDecoder.h"
+#include "TestPaths.h"
+#include "TestProgram.h"
+#include "W3dFileReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kDeclaration = 0xFFFFFF45;
+constexpr std::uint32_t kMeshIndex = 0xFFFFFF47;
+constexpr std::uint32_t kUpdateRecords = 0xFFFFFF48;
+constexpr std::uint32_t kGeometryChunk = 0xFFFFFF49;
+constexpr std::uint32_t kTextureDeclaration = 0xFFFFFF20;
+
+using Point = std::array<F32, 3>;
+// A triangle's corners, turned to start at its smallest corner (the winding
+// kept).
+using Triangle = std::array<Point, 3>;
+
+Triangle Turned(Triangle t) {
+  const auto smallest = std::min_element(t.begin(), t.end()) - t.begin();
+  std::rotate(t.begin(), t.begin() + smallest, t.end());
+  return t;
+}
+
+// Triangles of positions (xyz per position) and corner indices, sorted.
+std::vector<Triangle> TrianglesOf(const std::vector<F32>& positions, const std::vector<U32>& corners) {
+  std::vector<Triangle> triangles;
+  for (size_t f = 0; f + 2 < corners.size(); f += 3) {
+    Triangle t;
+    for (size_t k = 0; k < 3; ++k) {
+      for (size_t i = 0; i < 3; ++i) t[k][i] = positions[3 * corners[f + k] + i];
+    }
+    triangles.push_back(Turned(t));
+  }
+  std::sort(triangles.begin(), triangles.end());
+  return triangles;
+}
+
+// The example's coordinates are multiples of 0.5: a decoded position within
+// the quantisation step rounds onto them.
+std::vector<Triangle> DecodedTriangles(const clod_test::DecodedMesh& mesh) {
+  std::vector<F32> rounded(mesh.positions.size());
+  std::transform(mesh.positions.begin(), mesh.positions.end(), rounded.begin(),
+                 [](F32 value) { return std::round(value * 2.0f) / 2.0f; });
+  std::vector<U32> corners;
+  for (const clod_test::DecodedFace& face : mesh.faces) corners.insert(corners.end(), face.corners, face.corners + 3);
+  return TrianglesOf(rounded, corners);
+}
+
+F32 LargestRoundingError(const clod_test::DecodedMesh& mesh) {
+  F32 largest = 0.0f;
+  for (F32 value : mesh.positions) largest = std::max(largest, std::fabs(value - std::round(value * 2.0f) / 2.0f));
+  return largest;
+}
+
+struct Converted {
+  std::vector<w3d_test::W3dBlock> blocks;
+  // Per model resource (by name) its CLOD blocks in file order.
+  std::map<std::string, std::vector<std::vector<U8>>> clod;
+  std::vector<std::string> textures;
+};
+
+// Runs the program on the example; the file read back.
+Converted Convert(const char* example, const fs::path& output) {
+  Converted converted;
+  const ProgramRun run =
+      RunW3dconv("'" + (SourceFolder() / "examples" / example).string() + "' '" + output.string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(output.string()), converted.blocks), "");
+  for (const w3d_test::W3dBlock& block : converted.blocks) {
+    w3d_test::PayloadReader reader(block.payload);
+    const std::uint32_t type = block.type;
+    if (type == kDeclaration || type == kMeshIndex || type == kUpdateRecords || type == kGeometryChunk) {
+      converted.clod[reader.String()].push_back(block.payload);
+    } else if (type == kTextureDeclaration) {
+      converted.textures.push_back(reader.String());
+    }
+  }
+  return converted;
+}
+
+// Decodes the one model resource of the file to its full resolution.
+clod_test::DecodedModel DecodeOnlyModel(const Converted& converted) {
+  EXPECT_EQ(converted.clod.size(), 1u);
+  if (converted.clod.empty()) return {};
+  clod_test::ClodDecoder decoder;
+  EXPECT_EQ(decoder.Decode(converted.clod.begin()->second), "");
+  EXPECT_EQ(decoder.model.resolution, decoder.model.resolutions) << "not at full resolution";
+  return decoder.model;
+}
+
+class ExampleConversions : public ::testing::Test {
+ protected:
+  TempTestFolder m_folder;
+};
+
+TEST_F(ExampleConversions, TheCrateComesBackWhole) {
+  const Converted converted = Convert("crate.brx", m_folder.Path() / "crate.w3d");
+  EXPECT_EQ(converted.textures, std::vector<std::string>{"Planks"});
+  const clod_test::DecodedModel model = DecodeOnlyModel(converted);
+  ASSERT_EQ(model.meshes.size(), 2u) << "a mesh per material: Wood, Stone";
+  const std::vector<F32> crate = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1, -1, 2, -1, 1, 2, -1, 1, 2, 1, -1, 2, 1};
+  const std::vector<U32> crateFaces = {7, 6, 5, 7, 5, 4, 0, 1, 2, 0, 2, 3, 3, 2, 6, 3, 6, 7,
+                                       1, 0, 4, 1, 4, 5, 0, 3, 7, 0, 7, 4, 2, 1, 5, 2, 5, 6};
+  const std::vector<F32> floor = {-4, 0, -4, 4, 0, -4, 4, 0, 4, -4, 0, 4};
+  EXPECT_EQ(DecodedTriangles(model.meshes[0]), TrianglesOf(crate, crateFaces));
+  EXPECT_EQ(DecodedTriangles(model.meshes[1]), TrianglesOf(floor, {3, 2, 1, 3, 1, 0}));
+  for (const clod_test::DecodedMesh& mesh : model.meshes) {
+    EXPECT_LE(LargestRoundingError(mesh), model.quanta[0]);
+    EXPECT_EQ(mesh.layers, 1u);
+  }
+}
+
+TEST_F(ExampleConversions, ThePyramidComesBackWhole) {
+  const Converted converted = Convert("pyramid.ktq", m_folder.Path() / "pyramid.w3d");
+  EXPECT_EQ(converted.textures, std::vector<std::string>{"checker"});
+  const clod_test::DecodedModel model = DecodeOnlyModel(converted);
+  ASSERT_EQ(model.meshes.size(), 2u) << "a mesh per material: Stone, Gold";
+  const std::vector<F32> pyramid = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1, 0, 1.5f, 0};
+  EXPECT_EQ(DecodedTriangles(model.meshes[0]), TrianglesOf(pyramid, {3, 2, 4, 2, 1, 4, 1, 0, 4, 0, 3, 4}));
+  EXPECT_EQ(DecodedTriangles(model.meshes[1]), TrianglesOf(pyramid, {0, 1, 2, 0, 2, 3}));
+  for (const clod_test::DecodedMesh& mesh : model.meshes) EXPECT_LE(LargestRoundingError(mesh), model.quanta[0]);
+}
+
+}  // namespace
