@@ -1,12 +1,15 @@
 // The shipped examples converted by the built program, end to end: the W3D
 // file is read back block by block, and every model's CLOD blocks are decoded
-// to full resolution and compared with the scene's own triangles.
+// to full resolution and compared with the scene's own triangles, and every
+// texture's image with the image file it came from.
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -24,6 +27,8 @@ constexpr std::uint32_t kMeshIndex = 0xFFFFFF47;
 constexpr std::uint32_t kUpdateRecords = 0xFFFFFF48;
 constexpr std::uint32_t kGeometryChunk = 0xFFFFFF49;
 constexpr std::uint32_t kTextureDeclaration = 0xFFFFFF20;
+constexpr std::uint32_t kTextureContinuation = 0xFFFFFF21;
+constexpr std::uint8_t kJpegColour = 1;
 
 using Point = std::array<F32, 3>;
 // A triangle's corners, turned to start at its smallest corner (the winding
@@ -72,6 +77,8 @@ struct Converted {
   // Per model resource (by name) its CLOD blocks in file order.
   std::map<std::string, std::vector<std::vector<U8>>> clod;
   std::vector<std::string> textures;
+  // Per texture the JPEG of its colour part.
+  std::map<std::string, std::vector<U8>> jpegs;
 };
 
 // Runs the program on the example; the file read back.
@@ -88,6 +95,12 @@ Converted Convert(const char* example, const fs::path& output) {
       converted.clod[reader.String()].push_back(block.payload);
     } else if (type == kTextureDeclaration) {
       converted.textures.push_back(reader.String());
+    } else if (type == kTextureContinuation) {
+      const std::string name = reader.String();
+      if (reader.U8() == kJpegColour) {
+        converted.jpegs[name].assign(block.payload.begin() + static_cast<std::ptrdiff_t>(reader.Position()),
+                                     block.payload.end());
+      }
     }
   }
   return converted;
@@ -103,14 +116,46 @@ clod_test::DecodedModel DecodeOnlyModel(const Converted& converted) {
   return decoder.model;
 }
 
+// The mean difference per channel between a texture's JPEG and the image
+// file it was made from, rows in the same order; -1 when they differ in size
+// or cannot be read. JPEG's losses stay near 5 on the examples, an image
+// upside down gives above 20.
+double MeanDifference(std::vector<U8> jpeg, const fs::path& image) {
+  FIMEMORY* memory = FreeImage_OpenMemory(jpeg.data(), static_cast<DWORD>(jpeg.size()));
+  FIBITMAP* decoded = memory ? FreeImage_LoadFromMemory(FIF_JPEG, memory, 0) : nullptr;
+  FIBITMAP* source = FreeImage_Load(FreeImage_GetFileType(image.c_str(), 0), image.c_str(), 0);
+  double difference = -1.0;
+  if (decoded && source && FreeImage_GetWidth(decoded) == FreeImage_GetWidth(source) &&
+      FreeImage_GetHeight(decoded) == FreeImage_GetHeight(source)) {
+    double sum = 0.0;
+    const unsigned width = FreeImage_GetWidth(source), height = FreeImage_GetHeight(source);
+    for (unsigned y = 0; y < height; ++y) {
+      for (unsigned x = 0; x < width; ++x) {
+        RGBQUAD a{}, b{};
+        FreeImage_GetPixelColor(decoded, x, y, &a);
+        FreeImage_GetPixelColor(source, x, y, &b);
+        sum += std::abs(a.rgbRed - b.rgbRed) + std::abs(a.rgbGreen - b.rgbGreen) + std::abs(a.rgbBlue - b.rgbBlue);
+      }
+    }
+    difference = sum / (3.0 * width * height);
+  }
+  if (source) FreeImage_Unload(source);
+  if (decoded) FreeImage_Unload(decoded);
+  if (memory) FreeImage_CloseMemory(memory);
+  return difference;
+}
+
 class ExampleConversions : public ::testing::Test {
  protected:
   TempTestFolder m_folder;
 };
 
 TEST_F(ExampleConversions, TheCrateComesBackWhole) {
-  const Converted converted = Convert("crate.brx", m_folder.Path() / "crate.w3d");
+  Converted converted = Convert("crate.brx", m_folder.Path() / "crate.w3d");
   EXPECT_EQ(converted.textures, std::vector<std::string>{"Planks"});
+  const double planks = MeanDifference(converted.jpegs["Planks"], SourceFolder() / "examples" / "planks.png");
+  EXPECT_GE(planks, 0.0);
+  EXPECT_LE(planks, 8.0);
   const clod_test::DecodedModel model = DecodeOnlyModel(converted);
   ASSERT_EQ(model.meshes.size(), 2u) << "a mesh per material: Wood, Stone";
   const std::vector<F32> crate = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1, -1, 2, -1, 1, 2, -1, 1, 2, 1, -1, 2, 1};
@@ -126,8 +171,11 @@ TEST_F(ExampleConversions, TheCrateComesBackWhole) {
 }
 
 TEST_F(ExampleConversions, ThePyramidComesBackWhole) {
-  const Converted converted = Convert("pyramid.ktq", m_folder.Path() / "pyramid.w3d");
+  Converted converted = Convert("pyramid.ktq", m_folder.Path() / "pyramid.w3d");
   EXPECT_EQ(converted.textures, std::vector<std::string>{"checker"});
+  const double checker = MeanDifference(converted.jpegs["checker"], SourceFolder() / "examples" / "checker.tga");
+  EXPECT_GE(checker, 0.0);
+  EXPECT_LE(checker, 8.0);
   const clod_test::DecodedModel model = DecodeOnlyModel(converted);
   ASSERT_EQ(model.meshes.size(), 2u) << "a mesh per material: Stone, Gold";
   const std::vector<F32> pyramid = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1, 0, 1.5f, 0};
