@@ -1,0 +1,99 @@
+// Real documents through w3dconv into W3D, read back with the tests' block
+// reader: every model's node, its compiled triangles and the shaders its
+// resource binds for it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FileTestKit.h"
+#include "KmlTestKit.h"
+#include "TestPaths.h"
+#include "TestProgram.h"
+#include "W3dSceneSummary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using w3d_test::DeclaredModel;
+using w3d_test::W3dSceneSummary;
+
+W3dSceneSummary ReadScene(const fs::path& path) {
+  W3dSceneSummary scene = w3d_test::SummarizeW3d(path);
+  EXPECT_EQ(scene.fault, "");
+  return scene;
+}
+
+TEST(KmlToW3d, TheMackyArchiveBecomesAW3dFile) {
+  TempTestFolder folder;
+  const fs::path output = folder.Path() / "macky.w3d";
+  const ProgramRun run = RunW3dconv(Quoted(DataFile("kmz/libkml_model-macky.kmz")) + " " + Quoted(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const W3dSceneSummary scene = ReadScene(output);
+  EXPECT_EQ(scene.models.size(), 13u);
+  EXPECT_EQ(scene.shaders.size(), 22u);
+  ASSERT_EQ(scene.textures.size(), 20u) << "every image found through the archive's resource map";
+  for (const std::string& texture : scene.textures) EXPECT_EQ(texture.rfind("model_4.", 0), 0u) << texture;
+  // Every textured shader names one of the file's textures as its base.
+  std::size_t textured = 0;
+  for (const auto& [shader, texture] : scene.baseTextureOf) {
+    if (texture.empty()) continue;
+    ++textured;
+    EXPECT_NE(std::find(scene.textures.begin(), scene.textures.end(), texture), scene.textures.end()) << shader;
+  }
+  EXPECT_EQ(textured, 20u);
+  EXPECT_EQ(scene.baseTextureOf.at("model_4.CU-Macky-RoofnoCulling"), "model_4.CU-Macky-RoofnoCulling-image");
+  ASSERT_EQ(scene.resources.size(), 12u);
+  // The reader hands over 2,540 triangles; the compiler leaves out the 38
+  // whose area is too small to contract.
+  EXPECT_EQ(scene.Faces(), 2502u);
+  // One component placed twice: both models share its resource, each with
+  // its own shader list.
+  const DeclaredModel& component = scene.resources.at("model_4.mesh1-geometry");
+  EXPECT_EQ(component.faces, (std::vector<std::uint32_t>{27, 117}));
+  const std::vector<std::string> bound = {"model_4.Material2noCulling", "model_4.CU-Macky-4sideturretnoCulling"};
+  EXPECT_EQ(component.shadersOf.at("model_4.Group_3_1"), bound);
+  EXPECT_EQ(component.shadersOf.at("model_4.Group_3_2"), bound);
+  EXPECT_EQ(scene.resources.at("model_4.mesh8-geometry").shadersOf.at("model_4.mesh8"),
+            (std::vector<std::string>{"model_4.CU-Macky-NorthnoCulling", "model_4.Material2noCulling",
+                                      "model_4.CU-Macky-RoofnoCulling", "model_4.roofnoCulling",
+                                      "model_4.CU-Macky-FrontnoCulling"}));
+}
+
+TEST(KmlToW3d, TheSketchUpEightFileBindsEachModelsMaterialBySymbol) {
+  TempTestFolder folder;
+  fs::copy_file(DataFile("collada/turtlebot_r200_sketchup8.dae"), folder.Path() / "model.dae");
+  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
+  const ProgramRun run = RunW3dconv(Quoted(folder.Path() / "doc.kml"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const W3dSceneSummary scene = ReadScene(folder.Path() / "doc.w3d");
+  EXPECT_EQ(scene.shaders, (std::vector<std::string>{"m.material_0", "m.material_1", "m.material_2", "m.material_3",
+                                                     "m.material_4", "m.edge_color6291111255"}));
+  EXPECT_TRUE(scene.textures.empty());
+  ASSERT_EQ(scene.models.size(), 16u) << "the four meshes of lines stay groups";
+  ASSERT_EQ(scene.resources.size(), 16u);
+  EXPECT_EQ(scene.Faces(), 1566u) << "1,572 read, six too small to contract";
+  EXPECT_EQ(scene.resources.at("m.ID18").faces, (std::vector<std::uint32_t>{277}));
+  // Each resource binds, besides its default style, the shader of the one
+  // model placing it.
+  const struct {
+    const char* resource;
+    const char* model;
+    const char* shader;
+  } bindings[] = {
+      {"m.ID2", "m.", "m.material_0"},     {"m.ID10", "m.#1", "m.material_1"}, {"m.ID30", "m.#4", "m.material_2"},
+      {"m.ID50", "m.#7", "m.material_3"},  {"m.ID58", "m.#8", "m.material_4"}, {"m.ID102", "m.#15", "m.material_1"},
+  };
+  for (const auto& binding : bindings) {
+    const DeclaredModel& model = scene.resources.at(binding.resource);
+    EXPECT_EQ(model.shadersOf.size(), 2u) << binding.resource;
+    EXPECT_EQ(model.shadersOf.at(binding.model), (std::vector<std::string>{binding.shader})) << binding.resource;
+    EXPECT_EQ(model.shadersOf.at("default"), (std::vector<std::string>{"DefaultShader"})) << binding.resource;
+  }
+}
+
+}  // namespace
