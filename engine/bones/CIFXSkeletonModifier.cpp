@@ -154,7 +154,8 @@ IFXRESULT CIFXSkeletonModifier::Render(IFXRenderLayer* layer, IFXModel* model, I
       rest = IFXPtr<IFXModifierParam>::Adopt(param->GetNextParam());
     }
   }
-  const bool drawBones = layer && (DebugFlags() & kDrawBonesFlag) != 0;
+  // A layer that cannot save its state is left as it is.
+  const bool drawBones = layer && (DebugFlags() & kDrawBonesFlag) != 0 && IFXSUCCESS(layer->SaveState());
   if (drawBones) DrawBones(*layer, *model, mine.Get());
   IFXRESULT result = IFX_SUCCESS;
   if (!m_next) {
@@ -176,9 +177,8 @@ U32 CIFXSkeletonModifier::DebugFlags() {
 // The display draws with GL calls of its own, so only on a layer that draws
 // through GL; elsewhere the manager is left without a drawer. A debug display
 // never fails the render: what the layer or the display answers is not
-// looked at, and the layer's state is put back by the caller.
+// looked at, and the caller saved the layer's state and puts it back.
 void CIFXSkeletonModifier::DrawBones(IFXRenderLayer& layer, IFXModel& model, IFXSkeletonModifierParam* param) {
-  layer.SaveState();
   layer.SetDrawMode(kRenderLines);
   layer.Disable(kRenderBlending, 0);
   Matrix4x4 matrix;

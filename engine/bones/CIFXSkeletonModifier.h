@@ -91,7 +91,8 @@ class CIFXSkeletonModifier final
 
   // The scene graph's debug flags (0 without one).
   U32 DebugFlags();
-  // Sets the layer up for the bone display and draws the parameter's bones.
+  // Sets the layer (its state saved) up for the bone display and draws the
+  // parameter's bones.
   void DrawBones(IFXRenderLayer& layer, IFXModel& model, IFXSkeletonModifierParam* param);
 
   std::unique_ptr<BonesManager> m_manager;

@@ -133,7 +133,8 @@ class IFXRenderLayer : public IFXBaseInterface {
 
   // Drawing state.
   // Saves the drawing state (features, draw mode, world transform) on a
-  // stack; RestoreState puts back the last saved one.
+  // stack; RestoreState puts back the last saved one. A layer that cannot
+  // save answers a failure, and then nothing is to be restored.
   virtual IFXRESULT SaveState() = 0;
   virtual IFXRESULT RestoreState() = 0;
   // Model to world for what is drawn next. IFX_E_NULL_ARGUMENT.

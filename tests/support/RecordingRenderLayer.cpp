@@ -111,6 +111,7 @@ IFXRESULT RecordingRenderLayer::SetFog(const RenderFog* settings) {
 
 IFXRESULT RecordingRenderLayer::SaveState() {
   Record("SaveState()");
+  if (IFXFAILURE(saveResult)) return saveResult;
   savedWorlds.push_back(world);
   return IFX_SUCCESS;
 }

@@ -86,6 +86,7 @@ class RecordingRenderLayer final : public IFXComponent<RecordingRenderLayer, IFX
   bool openGL = false;
   IFXRESULT notifyResult = IFX_SUCCESS;
   IFXRESULT bindResult = IFX_SUCCESS;
+  IFXRESULT saveResult = IFX_SUCCESS;  // SaveState saves only when it answers success
 
   // What was asked.
   std::vector<std::string> calls;

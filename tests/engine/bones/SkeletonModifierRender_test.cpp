@@ -109,6 +109,18 @@ TEST_F(SkeletonRender, NothingIsDrawnWithoutTheFlagOrOffGL) {
   EXPECT_FALSE(SharedSkeletonDrawer::IsMade());
   EXPECT_EQ(ParamManager().Draw(), IFX_E_BAD_INDEX);  // no drawer
 
+  // A layer that cannot save its state is not touched.
+  layer->saveResult = IFX_E_NOT_SUPPORTED;
+  layer->openGL = true;
+  layer->calls.clear();
+  Render();
+  ASSERT_FALSE(layer->calls.empty());
+  EXPECT_EQ(layer->calls.front(), "SaveState()");
+  EXPECT_EQ(layer->Find("SetDrawMode(1)"), -1);
+  EXPECT_EQ(layer->Find("Disable(6,0)"), -1);
+  EXPECT_EQ(layer->Find("RestoreState()"), -1);
+  EXPECT_TRUE(RecordedGLCalls().empty());
+
   // A null layer draws nothing and the chain answers for it.
   EXPECT_EQ(skinned->modifier->Render(nullptr, model.Get(), param.Get(), 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(skinned->modifier->Render(layer.Get(), nullptr, param.Get(), 0, nullptr, nullptr), IFX_E_NULL_ARGUMENT);
