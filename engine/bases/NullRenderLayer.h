@@ -23,6 +23,8 @@ class NullRenderLayer final : public IFXComponent<NullRenderLayer, IFXRenderLaye
   IFXRESULT SetViewTransform(const Matrix4x4* transform) override;
   IFXRESULT SetDepthRange(F32, F32) override { return IFX_SUCCESS; }
   IFXRESULT SetFog(const RenderFog*) override { return IFX_SUCCESS; }
+  IFXRESULT SaveState() override { return IFX_SUCCESS; }
+  IFXRESULT RestoreState() override { return IFX_SUCCESS; }
   IFXRESULT SetWorldTransform(const Matrix4x4* transform) override;
   IFXRESULT SetFrontFace(U32) override { return IFX_SUCCESS; }
   IFXRESULT SetDrawMode(U32) override { return IFX_SUCCESS; }

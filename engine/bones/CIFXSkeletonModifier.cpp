@@ -16,6 +16,8 @@
 #include "IFXModelData.h"
 #include "IFXModelResource.h"
 #include "IFXMotionResource.h"
+#include "IFXRenderLayer.h"
+#include "IFXSceneGraph.h"
 #include "IFXSkeletonMixer.h"
 #include "IFXSkeletonModifierParam.h"
 #include "List.h"
@@ -33,6 +35,8 @@ constexpr U32 kLinkFlag = 0x100;
 constexpr U32 kLinksOffFlag = 0x40;
 constexpr U32 kJointsOffFlag = 0x80;
 constexpr U32 kLongestName = 255;
+// The scene graph's debug flag that asks for the bones to be drawn.
+constexpr U32 kDrawBonesFlag = 0x4000;
 // Nested mixer constructs deeper than this are not followed (a construct
 // that contains itself would never end).
 constexpr U32 kDeepestConstruct = 64;
@@ -141,8 +145,8 @@ IFXRESULT CIFXSkeletonModifier::Render(IFXRenderLayer* layer, IFXModel* model, I
                                        U32 lightCount, IFXLight** lights, IFXView* view) {
   if (!model) return IFX_E_NULL_ARGUMENT;
   IFXPtr<IFXModifierParam> rest(param);
+  IFXPtr<IFXSkeletonModifierParam> mine;
   if (param) {
-    IFXPtr<IFXSkeletonModifierParam> mine;
     const IFXRESULT result = QueryParam(param, mine);
     if (IFXFAILURE(result) && result != IFX_E_NOT_SUPPORTED) return result;
     if (IFXSUCCESS(result)) {
@@ -150,9 +154,42 @@ IFXRESULT CIFXSkeletonModifier::Render(IFXRenderLayer* layer, IFXModel* model, I
       rest = IFXPtr<IFXModifierParam>::Adopt(param->GetNextParam());
     }
   }
-  if (!m_next) return RenderDataSource(layer, model, lightCount, lights, view);
-  m_next->SetDataSource(m_dataSource.Get());
-  return m_next->Render(layer, model, rest.Get(), lightCount, lights, view);
+  // A layer that cannot save its state is left as it is.
+  const bool drawBones = layer && (DebugFlags() & kDrawBonesFlag) != 0 && IFXSUCCESS(layer->SaveState());
+  if (drawBones) DrawBones(*layer, *model, mine.Get());
+  IFXRESULT result = IFX_SUCCESS;
+  if (!m_next) {
+    result = RenderDataSource(layer, model, lightCount, lights, view);
+  } else {
+    m_next->SetDataSource(m_dataSource.Get());
+    result = m_next->Render(layer, model, rest.Get(), lightCount, lights, view);
+  }
+  if (drawBones) layer->RestoreState();
+  return result;
+}
+
+U32 CIFXSkeletonModifier::DebugFlags() {
+  U32 flags = 0;
+  if (!m_sceneGraph || IFXFAILURE(m_sceneGraph->GetDebugFlags(&flags))) return 0;
+  return flags;
+}
+
+// The display draws with GL calls of its own, so only on a layer that draws
+// through GL; elsewhere the manager is left without a drawer. A debug display
+// never fails the render: what the layer or the display answers is not
+// looked at, and the caller saved the layer's state and puts it back.
+void CIFXSkeletonModifier::DrawBones(IFXRenderLayer& layer, IFXModel& model, IFXSkeletonModifierParam* param) {
+  layer.SetDrawMode(kRenderLines);
+  layer.Disable(kRenderBlending, 0);
+  Matrix4x4 matrix;
+  if (IFXSUCCESS(model.GetMatrix(&matrix))) layer.SetWorldTransform(&matrix);
+  BonesManager* manager = param ? param->GetBonesManager() : nullptr;
+  if (!manager) return;
+  IFXPtr<IFXRenderLayer> openGL;
+  SkeletonDebugDrawer* drawer = nullptr;
+  if (IFXSUCCESS(layer.QueryInterface(IID_IFXRenderLayerOpenGL, openGL.Receive()))) drawer = m_drawer.Get();
+  manager->SetDrawer(drawer);
+  if (drawer) manager->Draw();
 }
 
 // ---- Own operations

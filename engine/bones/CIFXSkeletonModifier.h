@@ -16,6 +16,7 @@
 #include "IFXSkeleton.h"
 #include "IFXSkeletonModifier.h"
 #include "PaletteMotionSource.h"
+#include "SharedSkeletonDrawer.h"
 
 class IFXMixerConstruct;
 class IFXModelData;
@@ -88,6 +89,12 @@ class CIFXSkeletonModifier final
   IFXRESULT MovePass(IFXNode* model, IFXSkeletonModifierParam& param, IFXMeshGroup* group);
   IFXRESULT MarkMeshesMoved();
 
+  // The scene graph's debug flags (0 without one).
+  U32 DebugFlags();
+  // Sets the layer (its state saved) up for the bone display and draws the
+  // parameter's bones.
+  void DrawBones(IFXRenderLayer& layer, IFXModel& model, IFXSkeletonModifierParam* param);
+
   std::unique_ptr<BonesManager> m_manager;
   U32 m_paramCount = 0;
   U8 m_mode = kUndecided;
@@ -96,4 +103,5 @@ class CIFXSkeletonModifier final
   IFXPtr<IFXScheduler> m_scheduler;
   PaletteMotionSource m_motionSource;
   Character* m_character = nullptr;
+  SharedSkeletonDrawer m_drawer;
 };

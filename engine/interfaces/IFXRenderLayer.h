@@ -19,6 +19,10 @@ inline constexpr IFXIID IID_IFXRenderLayer{"14cef83f-aaf4-485d-b01e-c0c7948d88f9
 // stacks half a pixel off, to hit pixel centres.
 inline constexpr IFXIID IID_IFXRenderLayerPixelCentred{"0b4b4866-da96-11d3-a115-00a0c9a0f93b"};
 inline constexpr IFXIID IID_IFXRenderLayerPixelCentredToo{"0b4b4867-da96-11d3-a115-00a0c9a0f93b"};
+// Answered by a layer that draws through the process's current OpenGL
+// context: what draws with GL calls of its own (the skeleton display) draws
+// only on such a layer.
+inline constexpr IFXIID IID_IFXRenderLayerOpenGL{"0b4b4865-da96-11d3-a115-00a0c9a0f93b"};
 
 // The states Enable and Disable switch; the index names a light or a texture
 // unit where the state has several.
@@ -128,6 +132,11 @@ class IFXRenderLayer : public IFXBaseInterface {
   virtual IFXRESULT SetFog(const RenderFog* fog) = 0;
 
   // Drawing state.
+  // Saves the drawing state (features, draw mode, world transform) on a
+  // stack; RestoreState puts back the last saved one. A layer that cannot
+  // save answers a failure, and then nothing is to be restored.
+  virtual IFXRESULT SaveState() = 0;
+  virtual IFXRESULT RestoreState() = 0;
   // Model to world for what is drawn next. IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT SetWorldTransform(const Matrix4x4* transform) = 0;
   virtual IFXRESULT SetFrontFace(U32 winding) = 0;

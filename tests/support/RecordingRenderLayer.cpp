@@ -29,6 +29,7 @@ std::string Call(const char* name, std::initializer_list<F64> values) {
 }  // namespace
 
 void* RecordingRenderLayer::QueryOther(const IFXIID& iid) {
+  if (openGL && iid == IID_IFXRenderLayerOpenGL) return static_cast<IFXRenderLayer*>(this);
   if (!pixelCentred) return nullptr;
   if (iid == IID_IFXRenderLayerPixelCentred || iid == IID_IFXRenderLayerPixelCentredToo) {
     return static_cast<IFXRenderLayer*>(this);
@@ -108,10 +109,26 @@ IFXRESULT RecordingRenderLayer::SetFog(const RenderFog* settings) {
   return IFX_SUCCESS;
 }
 
+IFXRESULT RecordingRenderLayer::SaveState() {
+  Record("SaveState()");
+  if (IFXFAILURE(saveResult)) return saveResult;
+  savedWorlds.push_back(world);
+  return IFX_SUCCESS;
+}
+
+IFXRESULT RecordingRenderLayer::RestoreState() {
+  Record("RestoreState()");
+  if (savedWorlds.empty()) return IFX_E_NOT_SET_UP;
+  world = savedWorlds.back();
+  savedWorlds.pop_back();
+  return IFX_SUCCESS;
+}
+
 IFXRESULT RecordingRenderLayer::SetWorldTransform(const Matrix4x4* transform) {
   if (!transform) return IFX_E_NULL_ARGUMENT;
   Record("SetWorldTransform");
   world = *transform;
+  worlds.push_back(world);
   return IFX_SUCCESS;
 }
 

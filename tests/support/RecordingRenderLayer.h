@@ -35,7 +35,8 @@ class RecordingRenderLayer final : public IFXComponent<RecordingRenderLayer, IFX
     IFXTextureMap* map = nullptr;
   };
 
-  // Answers the two pixel-centred interfaces while set.
+  // Answers the two pixel-centred interfaces while `pixelCentred` is set,
+  // the OpenGL one while `openGL` is.
   void* QueryOther(const IFXIID& iid);
 
   IFXRESULT GetDeviceValue(U32 query, U32* value) override;
@@ -50,6 +51,10 @@ class RecordingRenderLayer final : public IFXComponent<RecordingRenderLayer, IFX
   IFXRESULT SetViewTransform(const Matrix4x4* transform) override;
   IFXRESULT SetDepthRange(F32 nearDistance, F32 farDistance) override;
   IFXRESULT SetFog(const RenderFog* fog) override;
+  IFXRESULT SaveState() override;
+  // Puts back the saved world transform; IFX_E_NOT_SET_UP when nothing was
+  // saved.
+  IFXRESULT RestoreState() override;
   IFXRESULT SetWorldTransform(const Matrix4x4* transform) override;
   IFXRESULT SetFrontFace(U32 winding) override;
   IFXRESULT SetDrawMode(U32 mode) override;
@@ -78,8 +83,10 @@ class RecordingRenderLayer final : public IFXComponent<RecordingRenderLayer, IFX
   U32 maxTextureWidth = 4096;
   U32 maxTextureHeight = 4096;
   bool pixelCentred = false;
+  bool openGL = false;
   IFXRESULT notifyResult = IFX_SUCCESS;
   IFXRESULT bindResult = IFX_SUCCESS;
+  IFXRESULT saveResult = IFX_SUCCESS;  // SaveState saves only when it answers success
 
   // What was asked.
   std::vector<std::string> calls;
@@ -100,8 +107,10 @@ class RecordingRenderLayer final : public IFXComponent<RecordingRenderLayer, IFX
   Vector4 ambient{0.0f, 0.0f, 0.0f, 0.0f};
   Vector4 lineColor;
   Matrix4x4 world;
+  std::vector<Matrix4x4> worlds;  // every world transform set, in order
   U32 winding = 0;
   std::uintptr_t entry = 0;
+  std::vector<Matrix4x4> savedWorlds;
 
  private:
   void Record(const std::string& call) { calls.push_back(call); }
