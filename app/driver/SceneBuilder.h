@@ -164,18 +164,25 @@ class SceneBuilder {
   // construct of that name yet, a mixer construct holding it.
   IFXRESULT AddMotion(const std::string& name, U32* index, IFXPtr<IFXMotionResource>* motion);
   // Appends a key-frame modifier to the model resource's chain.
+  // IFX_E_NOT_FOUND for an unknown name; IFX_E_NULL_ARGUMENT.
   IFXRESULT AddKeyFrameModifierByName(const std::string& resourceName);
   IFXRESULT AddKeyFrameModifier(IFXModelResource* resource);
   // Queues the motion, looping, on a new parameter on the model node, played
-  // by the first skeleton (key-frame) modifier of the node's resource chain.
-  // IFX_E_NOT_FOUND for an unknown node or motion, or without such a
-  // modifier; IFX_E_NOT_SUPPORTED for a node that is no model.
+  // by the first skeleton (key-frame) modifier of the node's resource chain,
+  // and appends the parameter to the node's chain with option bits 0-2
+  // clear. IFX_E_NOT_FOUND for an unknown node or motion, or without such a
+  // modifier; IFX_E_NOT_SUPPORTED for a node that is no model;
+  // IFX_E_NULL_ARGUMENT for a null motion; QueueMotion's failure. Nothing is
+  // attached on failure.
   IFXRESULT AttachSkeletonMotionByName(const std::string& nodeName, const std::string& motionName);
   IFXRESULT AttachSkeletonMotion(const std::string& nodeName, IFXMotionResource* motion);
   IFXRESULT AttachKeyFrameMotionByName(const std::string& nodeName, const std::string& motionName);
   IFXRESULT AttachKeyFrameMotion(const std::string& nodeName, IFXMotionResource* motion);
 
  private:
+  // The four attachments: the motion by name (motionName) or by resource.
+  IFXRESULT AttachMotion(const std::string& nodeName, const std::string* motionName, IFXMotionResource* motion,
+                         bool keyFrame);
   IFXRESULT AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<IFXNode>& node);
   IFXRESULT AddNamedResource(IFXPalette& palette, const IFXCID& cid, const std::string& name, U32* index,
                              IFXPtr<IFXBaseInterface>& resource);

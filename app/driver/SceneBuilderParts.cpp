@@ -21,6 +21,8 @@
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
+#include "IFXSkeletonModifier.h"
+#include "IFXSkeletonModifierParam.h"
 #include "IFXStyle.h"
 #include "IFXTextureImage.h"
 #include "IFXTextureImageBlocks.h"
@@ -442,23 +444,89 @@ IFXRESULT SceneBuilder::AddKeyFrameModifierByName(const std::string& resourceNam
   return result;
 }
 
-IFXRESULT SceneBuilder::AddKeyFrameModifier(IFXModelResource* /*resource*/) {
-  // Waits for the skeleton modifier in key-frame mode: a CIFXSkeletonModifier
-  // asked for IFXKeyFrameModifier, attached to the scene graph and appended
-  // to the resource's modifier chain.
-  return IFX_E_NOT_SUPPORTED;
+IFXRESULT SceneBuilder::AddKeyFrameModifier(IFXModelResource* resource) {
+  if (!resource) return IFX_E_NULL_ARGUMENT;
+  IFXPtr<IFXKeyFrameModifier> modifier;
+  IFXRESULT result = IFXCreateComponent(CID_CIFXSkeletonModifier, modifier);
+  if (IFXSUCCESS(result)) result = modifier->SetSceneGraph(sceneGraph.Get());
+  if (IFXSUCCESS(result)) result = resource->AppendModifier(modifier.Get());
+  return result;
 }
 
-// The four attachments wait for the skeleton modifier parameter and the
-// skeleton modifier: a parameter (skeleton or key-frame personality) attached
-// to the first modifier of that kind in the node's resource chain and to the
-// model, the motion queued under its palette name to loop, option bits 0-2
-// cleared, the parameter appended to the node's chain.
-IFXRESULT SceneBuilder::AttachSkeletonMotionByName(const std::string&, const std::string&) {
-  return IFX_E_NOT_SUPPORTED;
+namespace {
+
+// The first modifier after the resource in its chain that answers `iid`, as
+// that interface. IFX_E_NOT_FOUND when none does.
+IFXRESULT FindChainModifier(IFXModifier& resource, const IFXIID& iid, IFXPtr<IFXBaseInterface>& found) {
+  for (auto element = IFXPtr<IFXModifier>::Adopt(resource.GetNextModifier()); element;
+       element = IFXPtr<IFXModifier>::Adopt(element->GetNextModifier())) {
+    if (IFXSUCCESS(element->QueryInterface(iid, found.Receive()))) return IFX_SUCCESS;
+  }
+  return IFX_E_NOT_FOUND;
 }
-IFXRESULT SceneBuilder::AttachSkeletonMotion(const std::string&, IFXMotionResource*) { return IFX_E_NOT_SUPPORTED; }
-IFXRESULT SceneBuilder::AttachKeyFrameMotionByName(const std::string&, const std::string&) {
-  return IFX_E_NOT_SUPPORTED;
+
+// A fresh parameter of the mode: skeleton or key-frame.
+IFXRESULT MakeParam(bool keyFrame, IFXPtr<IFXSkeletonModifierParam>& param) {
+  if (!keyFrame) return IFXCreateComponent(CID_CIFXSkeletonModifierParam, param);
+  IFXPtr<IFXKeyFrameModifierParam> keyFrameParam;
+  const IFXRESULT result = IFXCreateComponent(CID_CIFXSkeletonModifierParam, keyFrameParam);
+  if (IFXSUCCESS(result)) param = IFXPtr<IFXSkeletonModifierParam>(keyFrameParam.Get());
+  return result;
 }
-IFXRESULT SceneBuilder::AttachKeyFrameMotion(const std::string&, IFXMotionResource*) { return IFX_E_NOT_SUPPORTED; }
+
+}  // namespace
+
+IFXRESULT SceneBuilder::AttachSkeletonMotionByName(const std::string& nodeName, const std::string& motionName) {
+  return AttachMotion(nodeName, &motionName, nullptr, false);
+}
+IFXRESULT SceneBuilder::AttachSkeletonMotion(const std::string& nodeName, IFXMotionResource* motion) {
+  return motion ? AttachMotion(nodeName, nullptr, motion, false) : IFX_E_NULL_ARGUMENT;
+}
+IFXRESULT SceneBuilder::AttachKeyFrameMotionByName(const std::string& nodeName, const std::string& motionName) {
+  return AttachMotion(nodeName, &motionName, nullptr, true);
+}
+IFXRESULT SceneBuilder::AttachKeyFrameMotion(const std::string& nodeName, IFXMotionResource* motion) {
+  return motion ? AttachMotion(nodeName, nullptr, motion, true) : IFX_E_NULL_ARGUMENT;
+}
+
+// The motion is named as the motion palette holds it; a parameter is
+// attached only once its motion is queued.
+IFXRESULT SceneBuilder::AttachMotion(const std::string& nodeName, const std::string* motionName,
+                                     IFXMotionResource* motion, bool keyFrame) {
+  KitString queued;
+  U32 index = 0;
+  IFXRESULT result = IFX_SUCCESS;
+  if (motionName) {
+    result = FindByName(*motionPalette, *motionName, &index);
+    if (IFXSUCCESS(result)) result = motionPalette->GetName(index, &queued);
+  }
+  IFXPtr<IFXNode> node;
+  IFXPtr<IFXModel> model;
+  if (IFXSUCCESS(result)) result = FindByName(*nodePalette, nodeName, &index);
+  if (IFXSUCCESS(result)) result = nodePalette->GetResourceInterface(index, IID_IFXNode, node.Receive());
+  if (IFXSUCCESS(result)) result = node.Query(model);
+  IFXPtr<IFXSkeletonModifierParam> param;
+  if (IFXSUCCESS(result)) result = MakeParam(keyFrame, param);
+  if (IFXSUCCESS(result)) result = param->SetSceneGraph(sceneGraph.Get());
+  IFXPtr<IFXModifier> resource;
+  IFXPtr<IFXBaseInterface> modifier;
+  if (IFXSUCCESS(result)) result = model->GetResourceIndex(&index);
+  if (IFXSUCCESS(result)) result = modelPalette->GetResourceInterface(index, IID_IFXModifier, resource.Receive());
+  if (IFXSUCCESS(result)) {
+    result = FindChainModifier(*resource, keyFrame ? IID_IFXKeyFrameModifier : IID_IFXSkeletonModifier, modifier);
+  }
+  if (IFXSUCCESS(result)) result = param->SetAttachedObject(modifier.Get());
+  if (IFXSUCCESS(result)) result = param->SetModel(node.Get());
+  if (IFXSUCCESS(result) && !motionName) {
+    result = motionPalette->FindByResource(IFXIdentityOf(motion), &index);
+    if (IFXSUCCESS(result)) result = motionPalette->GetName(index, &queued);
+  }
+  const U32 loop = 1;
+  if (IFXSUCCESS(result)) result = param->QueueMotion(queued, nullptr, nullptr, nullptr, nullptr, &loop, nullptr, 0, 0);
+  if (IFXSUCCESS(result)) {
+    U32& bits = param->GetOptionBits();
+    bits = (bits | 7u) ^ 7u;
+    result = node->AppendModifierParam(param.Get());
+  }
+  return result;
+}

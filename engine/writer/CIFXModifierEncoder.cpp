@@ -1,12 +1,16 @@
 #include "CIFXModifierEncoder.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "BlockFields.h"
+#include "AuthorBone.h"
 #include "ClodSequence.h"
 #include "ComponentRegistry.h"
 #include "IFXBitStream.h"
 #include "IFXOutValue.h"
+#include "IFXSkeleton.h"
+#include "IFXSkeletonModifier.h"
 
 IFXRESULT CIFXModifierEncoder_Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<CIFXModifierEncoder>(iid, out);
@@ -99,9 +103,77 @@ IFXRESULT CIFXModifierEncoder::EncodeModelResource(IFXModifier& element) {
   return clod::EncodeModelResource(m_clod, element, m_name, m_quality, *m_queue);
 }
 
-// The skeleton block is not written yet: a skinned model's write fails
-// rather than leaving its skeleton out of the file unnoticed.
-IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier&) { return IFX_E_NOT_SET_UP; }
+namespace {
+
+// One bone's fields; the option words travel only where the flag word's low
+// byte switches them on.
+void WriteBone(BlockFields& fields, const AuthorBone& bone) {
+  fields.StringField(bone.name).I32Field(bone.parent).F32Field(bone.length);
+  fields.F32Field(bone.displacement.x).F32Field(bone.displacement.y).F32Field(bone.displacement.z);
+  fields.F32Field(bone.rotation.w).F32Field(bone.rotation.x).F32Field(bone.rotation.y).F32Field(bone.rotation.z);
+  fields.U32Field(bone.flags);
+  const U32 low = bone.flags & 0xFF;
+  if (low & 0x40) fields.U32Field(std::bit_cast<U32>(bone.spareValues[0])).F32Field(bone.spareValues[1]);
+  if (low & 0x80) fields.F32Fields(&bone.jointPoints[0][0], 8);
+  // Each axis's pair of limits, when both its switches are on.
+  for (U32 axis = 0; axis < 3; ++axis) {
+    const U32 both = (1u << axis) | (8u << axis);
+    if ((low & both) == both) fields.F32Fields(&bone.limits[2 * axis], 2);
+  }
+}
+
+// Bones are counted by asking for them until one is missing.
+U32 CountBones(IFXSkeleton& skeleton) {
+  U32 count = 0;
+  for (AuthorBone bone; IFXSUCCESS(skeleton.GetBoneInfo(count, &bone)); bone = AuthorBone()) ++count;
+  return count;
+}
+
+}  // namespace
+
+// The bones and the weight total of each declared mesh; the weights
+// themselves travel with the vertices. The meshes are posed first, as the
+// progressive geometry saw them.
+IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier& element) {
+  IFXPtr<IFXBitStream> stream;
+  IFXRESULT result = IFXCreateComponent(CID_CIFXBitStream, stream);
+  if (IFXFAILURE(result)) return result;
+  IFXPtr<IFXSkeleton> skeleton;
+  result = IFXQuery(&element, skeleton);
+  if (IFXFAILURE(result)) return result;
+  if (IFXPtr<IFXSkeletonModifier> modifier; m_clod.meshGroup != nullptr && IFXSUCCESS(IFXQuery(&element, modifier))) {
+    modifier->DeformMeshes(m_clod.meshGroup);
+  }
+  BlockFields fields(*stream);
+  fields.StringField(m_name);
+  const U32 bones = CountBones(*skeleton);
+  fields.U32Field(bones);
+  for (U32 b = 0; b < bones && fields.Ok(); ++b) {
+    AuthorBone bone;
+    fields.Check(skeleton->GetBoneInfo(b, &bone));
+    if (fields.Ok()) WriteBone(fields, bone);
+  }
+  for (U32 m = 0; m < m_clod.meshCount && fields.Ok(); ++m) {
+    U32 total = 0;
+    const IFXRESULT counted = skeleton->GetTotalBoneWeightCount(m, &total);
+    // A mesh without a weight store has no weights.
+    if (counted == IFX_E_OUT_OF_RANGE) {
+      total = 0;
+    } else {
+      fields.Check(counted);
+    }
+    fields.U32Field(total);
+  }
+  if (fields.Ok()) fields.Check(stream->Align());
+  if (!fields.Ok()) return fields.Result();
+
+  IFXPtr<IFXDataBlock> block;
+  result = stream->GetDataBlock(block.ReceiveTyped());
+  if (IFXSUCCESS(result)) result = block->SetBlockType(kSkeletonBlockType);
+  if (IFXFAILURE(result)) return result;
+  block->SetPriority(0);
+  return m_queue->AppendBlock(block.Get());
+}
 
 IFXRESULT CIFXModifierEncoder::EncodeModifierBlock(IFXModifier& element, const KindEntry& kind) {
   IFXPtr<IFXBitStream> stream;

@@ -8,10 +8,9 @@
 //
 // The model resource becomes its CLOD blocks (ClodSequence), whose shared
 // state (meshes, records, quanta) stays in the encoder for the elements after
-// it. The skeleton modifier (its skeleton block; see EncodeSkeleton) answers
-// IFX_E_NOT_SET_UP until its encoder exists, so a skinned model is never
-// written without its skeleton. The generator and modifier kinds are written
-// by ModifierBlocks.
+// it: the skeleton block of a skeleton modifier further down uses the
+// declaration's mesh count and mesh group. The generator and modifier kinds
+// are written by ModifierBlocks.
 
 #include "ClodState.h"
 #include "IFXComponent.h"
@@ -27,6 +26,7 @@ class CIFXModifierEncoder final : public IFXComponent<CIFXModifierEncoder, IFXMo
   using Answered = IFXInterfaceList<IFXModifierEncoder, IFXEncoder>;
   static constexpr U32 kDefaultQuality = 100;
   static constexpr U32 kMaxQuality = 1000;
+  static constexpr U32 kSkeletonBlockType = 0xFFFFFF4B;
 
   CIFXModifierEncoder() = default;
   ~CIFXModifierEncoder();
@@ -60,8 +60,11 @@ class CIFXModifierEncoder final : public IFXComponent<CIFXModifierEncoder, IFXMo
   // declaration, mesh index, update records, progressive-geometry chunks),
   // encoded at m_quality.
   IFXRESULT EncodeModelResource(IFXModifier& element);
-  // The skeleton block of a skeleton modifier further down the chain. Not
-  // built yet: IFX_E_NOT_SUPPORTED, so the modifier adds no block.
+  // The skeleton block of a skeleton modifier further down the chain: its
+  // bones, then the weight total of each mesh the declaration counted. The
+  // failure of the IFXSkeleton query, of a bone read after counting, of a
+  // weight total other than IFX_E_OUT_OF_RANGE (a mesh without weights) or
+  // of a write; nothing is queued then.
   IFXRESULT EncodeSkeleton(IFXModifier& element);
   // One block of a generator or modifier kind: the name, the element's chain
   // index and the kind's payload.

@@ -168,7 +168,9 @@ IFXRESULT WriteChunkOn(Walker& walker, ClodState& state, IFXModelResource& resou
   IFXRESULT result = IFXQuery(IFXPtr<IFXBaseInterface>::Adopt(resource.GetDataSource()).Get(), data);
   if (IFXFAILURE(result) || state.records == nullptr || state.meshGroup == nullptr) return IFX_E_NULL_ARGUMENT;
   if (state.meshes.Count() != state.meshCount) return IFX_E_GENERAL;
-  DeformBySkeleton(skeleton.Get(), *state.meshGroup);
+  // Only before the first chunk: posing again would rewrite the vertices
+  // already sent, which later steps predict from.
+  if (state.resolution == 0) DeformBySkeleton(skeleton.Get(), *state.meshGroup);
 
   IFXPtr<IFXBitStreamCompressed> stream;
   result = IFXCreateComponent(CID_CIFXBitStream, stream);

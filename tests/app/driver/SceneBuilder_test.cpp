@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -30,6 +31,9 @@
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
 #include "IFXShaderLitTexture.h"
+#include "IFXSkeletonModifierParam.h"
+#include "IFXSkeletonModifier.h"
+#include "IFXSkeletonMixer.h"
 #include "IFXStyle.h"
 #include "IFXTextureImage.h"
 #include "IFXTextureObject.h"
@@ -351,20 +355,135 @@ TEST_F(SceneBuilderTest, AMotionOfAnExistingNameKeepsTheOldMixerConstruct) {
 
 TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
   U32 index = 0;
-  const U32 box = AddBoxResource();
   EXPECT_EQ(m_builder.CompileMeshGroup("Mesh", nullptr, nullptr, &index, nullptr), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Box"), IFX_E_NOT_SUPPORTED);
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Nothing"), IFX_E_NOT_FOUND);
-  ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
-  ASSERT_EQ(m_builder.AddMotion("Walk", nullptr, nullptr), IFX_SUCCESS);
-  EXPECT_EQ(m_builder.AttachSkeletonMotionByName("Crate", "Walk"), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_builder.AttachKeyFrameMotionByName("Crate", "Walk"), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_builder.AttachSkeletonMotion("Crate", nullptr), IFX_E_NOT_SUPPORTED);
-  EXPECT_EQ(m_builder.AttachKeyFrameMotion("Crate", nullptr), IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(m_builder.AddKeyFrameModifier(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(m_builder.Write("out.kmz"), IFX_E_NOT_SUPPORTED);  // no KMZ writer plugged in
   EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_SUCCESS);  // without -D: nothing to do
   m_builder.debugDump = true;
   EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_E_NOT_SUPPORTED);
+}
+
+// A scene for the attachments: "Crate" over the box resource, whose chain
+// holds a skeleton modifier and then a key-frame modifier; "Plain" over a
+// resource with no modifier; a group "Yard"; the motion "Walk" of one track.
+class MotionAttachment : public SceneBuilderTest {
+ protected:
+  void SetUp() override {
+    SceneBuilderTest::SetUp();
+    const U32 box = AddBoxResource();
+    ASSERT_EQ(m_builder.modelPalette->GetResourceInterface(box, IID_IFXModelResource, m_resource.Receive()),
+              IFX_SUCCESS);
+    ASSERT_EQ(IFXCreateComponent(CID_CIFXSkeletonModifier, m_skeleton), IFX_SUCCESS);
+    ASSERT_EQ(m_skeleton->SetSceneGraph(m_builder.sceneGraph.Get()), IFX_SUCCESS);
+    ASSERT_EQ(m_resource->AppendModifier(m_skeleton.Get()), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddKeyFrameModifierByName("box"), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
+    U32 plain = 0;
+    ASSERT_EQ(m_builder.modelPalette->AddByText("Bare", &plain), IFX_SUCCESS);
+    IFXPtr<IFXModelResource> bare;
+    ASSERT_EQ(IFXCreateComponent(CID_CIFXModelResource, bare), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.modelPalette->SetResource(plain, IFXIdentityOf(bare.Get())), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddModel(Desc("Plain", "<NULL>"), plain), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddGroup(Desc("Yard", "<NULL>")), IFX_SUCCESS);
+    ASSERT_EQ(m_builder.AddMotion("Walk", nullptr, &m_walk), IFX_SUCCESS);
+    const KitString track("Crate");  // a key-frame motion plays its first track
+    U32 index = 0;
+    ASSERT_EQ(m_walk->AddTrack(&track, &index), IFX_SUCCESS);
+  }
+
+  // The parameters on the node's chain, first to last.
+  std::vector<IFXPtr<IFXSkeletonModifierParam>> Params(const std::string& node) {
+    std::vector<IFXPtr<IFXSkeletonModifierParam>> params;
+    for (auto param = IFXPtr<IFXModifierParam>::Adopt(Node(node)->GetFirstModifierParam()); param;
+         param = IFXPtr<IFXModifierParam>::Adopt(param->GetNextParam())) {
+      // One object answers one of the two kinds.
+      IFXPtr<IFXSkeletonModifierParam> skeleton;
+      IFXPtr<IFXKeyFrameModifierParam> keyFrame;
+      if (IFXFAILURE(param.Query(skeleton)) && IFXSUCCESS(param.Query(keyFrame))) {
+        skeleton = IFXPtr<IFXSkeletonModifierParam>(keyFrame.Get());
+      }
+      EXPECT_TRUE(skeleton);
+      params.push_back(skeleton);
+    }
+    return params;
+  }
+
+  // The modifier of the resource's chain at `place` (1: the first after the
+  // resource).
+  IFXBaseInterface* ChainModifier(U32 place) {
+    IFXPtr<IFXModifier> element(m_resource.Get());
+    for (U32 i = 0; i < place && element; ++i) element = IFXPtr<IFXModifier>::Adopt(element->GetNextModifier());
+    return IFXIdentityOf(element.Get());
+  }
+
+  IFXPtr<IFXModelResource> m_resource;
+  IFXPtr<IFXSkeletonModifier> m_skeleton;
+  IFXPtr<IFXMotionResource> m_walk;
+};
+
+TEST_F(MotionAttachment, RefusalsAttachNothing) {
+  IFXPtr<IFXMotionResource> stray;
+  ASSERT_EQ(IFXCreateComponent(CID_CIFXMotionResource, stray), IFX_SUCCESS);
+  // A motion with no mixer entry: queueing it fails.
+  U32 lone = 0;
+  ASSERT_EQ(m_builder.motionPalette->AddByText("Lone", &lone), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.motionPalette->SetResource(lone, IFXIdentityOf(stray.Get())), IFX_SUCCESS);
+  IFXPtr<IFXMotionResource> unlisted;
+  ASSERT_EQ(IFXCreateComponent(CID_CIFXMotionResource, unlisted), IFX_SUCCESS);
+  const U32 params = m_skeleton->GetParamCount();
+  struct Case {
+    const char* name;
+    std::function<IFXRESULT()> attach;
+    IFXRESULT expected;
+  };
+  const std::vector<Case> cases = {
+      {"unknown motion", [&] { return m_builder.AttachSkeletonMotionByName("Crate", "Run"); }, IFX_E_NOT_FOUND},
+      {"unknown node", [&] { return m_builder.AttachSkeletonMotionByName("Box", "Walk"); }, IFX_E_NOT_FOUND},
+      {"unknown node, by motion", [&] { return m_builder.AttachKeyFrameMotion("Box", m_walk.Get()); },
+       IFX_E_NOT_FOUND},
+      {"a group is no model", [&] { return m_builder.AttachSkeletonMotionByName("Yard", "Walk"); },
+       IFX_E_NOT_SUPPORTED},
+      {"no skeleton modifier", [&] { return m_builder.AttachSkeletonMotionByName("Plain", "Walk"); },
+       IFX_E_NOT_FOUND},
+      {"no key-frame modifier", [&] { return m_builder.AttachKeyFrameMotion("Plain", m_walk.Get()); },
+       IFX_E_NOT_FOUND},
+      {"a motion not in the palette", [&] { return m_builder.AttachSkeletonMotion("Crate", unlisted.Get()); },
+       IFX_E_NOT_FOUND},
+      {"no motion", [&] { return m_builder.AttachKeyFrameMotion("Crate", nullptr); }, IFX_E_NULL_ARGUMENT},
+      {"queueing fails", [&] { return m_builder.AttachSkeletonMotionByName("Crate", "Lone"); }, IFX_E_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.attach(), c.expected) << c.name;
+    EXPECT_TRUE(Params("Crate").empty()) << c.name;
+    EXPECT_TRUE(Params("Plain").empty()) << c.name;
+    EXPECT_EQ(m_skeleton->GetParamCount(), params) << c.name;
+  }
+}
+
+// Each attachment appends a parameter of its kind, played by the first
+// modifier of that kind in the chain, the motion queued under the name the
+// palette holds, the option bits 0-2 clear.
+TEST_F(MotionAttachment, EachAttachmentAppendsAParameterOfItsKind) {
+  EXPECT_EQ(m_builder.AttachSkeletonMotionByName("CRATE", "walk"), IFX_SUCCESS);
+  EXPECT_EQ(m_builder.AttachKeyFrameMotion("crate", m_walk.Get()), IFX_SUCCESS);
+  EXPECT_EQ(m_builder.AttachSkeletonMotion("Crate", m_walk.Get()), IFX_SUCCESS);
+  EXPECT_EQ(m_builder.AttachKeyFrameMotionByName("Crate", "WALK"), IFX_SUCCESS);
+  const std::vector<IFXPtr<IFXSkeletonModifierParam>> params = Params("Crate");
+  ASSERT_EQ(params.size(), 4u);
+  for (U32 i = 0; i < params.size(); ++i) {
+    const bool keyFrame = i % 2 == 1;
+    EXPECT_EQ(params[i]->IsKeyFrameMode(), keyFrame) << i;
+    EXPECT_EQ(IFXIdentityOf(params[i]->GetAttachedObject()), ChainModifier(keyFrame ? 2 : 1)) << i;
+    EXPECT_EQ(params[i]->GetModel(), Node("Crate").Get()) << i;
+    EXPECT_EQ(params[i]->GetOptionBits() & 7u, 0u) << i;
+    IFXSkeletonMixer* entry = params[i]->GetQueueEntry(0);
+    ASSERT_NE(entry, nullptr) << i;
+    KitString name;
+    EXPECT_EQ(entry->GetName(&name), IFX_SUCCESS) << i;
+    EXPECT_STREQ(name.CStr(), "Walk") << i;
+    EXPECT_EQ(entry->GetLoop(), 1u) << i;
+  }
 }
 
 TEST_F(SceneBuilderTest, AShaderComesWithItsOwnMaterialAndOnlyItsMaterialChannel) {

@@ -20,7 +20,6 @@
 #include "IFXParticleGenerator.h"
 #include "IFXPhysicsModifier.h"
 #include "IFXPlaneGenerator.h"
-#include "IFXSkeleton.h"
 #include "IFXSphereGenerator.h"
 #include "IFXStyle.h"
 #include "IFXSubdivModifier.h"
@@ -37,7 +36,7 @@ using w3d_test::ExpectedBytes;
 // Chain elements
 
 // A link of no kind, or one that claims the interface `claimed` (only asked
-// for, never used: the model-resource and skeleton kinds).
+// for, never used).
 class Link final : public IFXComponent<Link, CIFXModifier<IFXModifier>> {
  public:
   using Answered = IFXInterfaceList<IFXModifier, IFXMarker>;
@@ -311,19 +310,6 @@ TEST_F(ModifierEncoder, ChainIndicesCountEveryElement) {
   EXPECT_EQ(index, 1u);
   other->GetIndex(&index);
   EXPECT_EQ(index, 3u);
-}
-
-// Until the skeleton block is written, a chain with a skeleton fails instead
-// of being written without it.
-TEST_F(ModifierEncoder, ASkeletonIsNotSkipped) {
-  IFXPtr<Link> plain = fakes::Make<Link>();
-  IFXPtr<Link> skeleton = fakes::Make<Link>();
-  skeleton->claimed = &IID_IFXSkeleton;
-  IFXPtr<IFXModifier> head = Chain({plain.Get(), skeleton.Get()});
-  ASSERT_EQ(Start(head.Get()), IFX_SUCCESS);
-  const std::vector<Taken> taken = TakeAll();
-  ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(taken[0].result, IFX_E_NOT_SET_UP);
 }
 
 TEST_F(ModifierEncoder, TheLifeOfAnEncoder) {

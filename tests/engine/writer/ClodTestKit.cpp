@@ -250,8 +250,9 @@ std::vector<U8> FieldList::Bytes() const {
 
 // ---------------------------------------------------------------------------
 
-// As a skeleton modifier it is also the chain's skeleton kind, whose own block
-// the encoder does not write yet; as a plain skeleton it only gives weights.
+// As a skeleton modifier it is also the chain's skeleton kind; as a plain
+// skeleton it only gives weights. With a reference copy, deforming poses
+// every vertex as a skeleton at its reference pose does: back to the copy.
 template <bool kModifier>
 class FakeSkeleton final : public IFXComponent<FakeSkeleton<kModifier>, fakes::SkeletonModifierStub, fakes::SkeletonStub> {
  public:
@@ -272,10 +273,18 @@ class FakeSkeleton final : public IFXComponent<FakeSkeleton<kModifier>, fakes::S
   // A refusal here must not stop the chunk.
   IFXRESULT DeformMeshes(IFXMeshGroup* group) override {
     deformed.push_back(group);
-    return IFX_E_NOT_SUPPORTED;
+    for (U32 m = 0; m < reference.size(); ++m) {
+      MeshIterator it;
+      group->GetMesh(m)->GetPositionIterator(it);
+      for (U32 v = 0; v < reference[m].size() / 3; ++v) {
+        std::memcpy(static_cast<U8*>(it.GetPointer()) + v * it.GetStride(), &reference[m][3 * v], 12);
+      }
+    }
+    return reference.empty() ? IFX_E_NOT_SUPPORTED : IFX_SUCCESS;
   }
   std::vector<std::vector<std::pair<U32, F32>>> weights;
   std::vector<IFXMeshGroup*> deformed;
+  std::vector<std::vector<F32>> reference;  // positions per mesh
 };
 
 IFXPtr<IFXModifier> MakeSkeleton(const std::vector<std::vector<std::pair<U32, F32>>>& weights) {
@@ -285,6 +294,21 @@ IFXPtr<IFXModifier> MakeSkeleton(const std::vector<std::vector<std::pair<U32, F3
 }
 
 IFXPtr<IFXModifier> MakeSkeletonModifier() { return IFXPtr<IFXModifier>(fakes::Make<FakeSkeleton<true>>().Get()); }
+
+IFXPtr<IFXModifier> MakePosingSkeleton(IFXMeshGroup& group) {
+  IFXPtr<FakeSkeleton<true>> skeleton = fakes::Make<FakeSkeleton<true>>();
+  for (U32 m = 0; m < group.GetNumMeshes(); ++m) {
+    IFXMesh& mesh = *group.GetMesh(m);
+    MeshIterator it;
+    mesh.GetPositionIterator(it);
+    std::vector<F32>& copy = skeleton->reference.emplace_back(3 * static_cast<size_t>(mesh.GetMaxNumVertices()));
+    for (U32 v = 0; v < mesh.GetMaxNumVertices(); ++v) {
+      std::memcpy(&copy[3 * v], static_cast<U8*>(it.GetPointer()) + v * it.GetStride(), 12);
+    }
+    if (skeleton->weights.size() < mesh.GetMaxNumVertices()) skeleton->weights.resize(mesh.GetMaxNumVertices(), {{0, 1.0f}});
+  }
+  return IFXPtr<IFXModifier>(skeleton.Get());
+}
 
 std::vector<IFXMeshGroup*> DeformedGroups(IFXModifier* skeleton) {
   return static_cast<FakeSkeleton<true>*>(skeleton)->deformed;

@@ -94,5 +94,8 @@ IFXPtr<IFXModifier> MakeSkeleton(const std::vector<std::vector<std::pair<U32, F3
 // it to deform.
 IFXPtr<IFXModifier> MakeSkeletonModifier();
 std::vector<IFXMeshGroup*> DeformedGroups(IFXModifier* skeletonModifier);
+// A skeleton modifier at its reference pose: every vertex weighs 1 on bone
+// 0, and deforming writes the positions the group holds now back into it.
+IFXPtr<IFXModifier> MakePosingSkeleton(IFXMeshGroup& group);
 
 }  // namespace clod_test

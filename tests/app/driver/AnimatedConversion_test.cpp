@@ -1,0 +1,149 @@
+// Scenes with skeletons and motions converted by the program: the motion is
+// attached to its model and the file carries the skeleton and its player.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DriverTestKit.h"
+#include "TestPaths.h"
+#include "TestProgram.h"
+#include "W3dFileReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kModelNode = 0xFFFFFF72;
+constexpr std::uint32_t kSkeletonParam = 0xFFFFFF96;
+constexpr std::uint32_t kSkeleton = 0xFFFFFF4B;
+constexpr std::uint32_t kDeclaration = 0xFFFFFF45;
+
+std::string Bone(const std::string& name, const std::string& parent) {
+  return "bone { \"" + name + "\" \"" + parent + "\" 1 point3 { 0 1 0 } point3 { 0 0 0 } quat { 0 0 0 1 } }";
+}
+
+std::string Key(const char* time, const char* x) {
+  return std::string("key { ") + time + " point3 { " + x + " 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }";
+}
+
+// A three-bone chain; weights on two positions; a motion with tracks for
+// two bones, keys out of order, played by the model.
+std::string SkinnedScene() {
+  return "brxfile { 1 0 }\n"
+         "geometry { \"G\" skeleton [3] { " +
+         Bone("A", "<NULL>") + " " + Bone("B", "A") + " " + Bone("C", "B") +
+         " } meshgroup [1] { mesh { meshformat { 1 0 0 0 0 4 1 0 0 1 } facepositions [1] { 0 1 2 }"
+         " facetexcoords [1] { 0 0 0 } facematerials [1] { 0 }"
+         " positions [4] { point3 { 0 0 0 } point3 { 1 0 0 } point3 { 0 1 0 } point3 { 1 1 0 } }"
+         " normals [1] { point3 { 0 0 1 } }"
+         " vertexweights [2] { weights [3] { weight { 0 0.7 } weight { 1 0.5 } weight { 2 0.2 } }"
+         " weights [3] { weight { 0 0.2 } weight { 1 0.3 } weight { 2 0.5 } } } } } }\n"
+         "motion { \"Walk\" trackarray [2] { track { \"A\" keys [2] { " +
+         Key("1", "2") + " " + Key("0.25", "1") + " } } track { \"C\" keys [1] { " + Key("0.5", "3") +
+         " } } } }\n"
+         "model { \"Body\" \"<NULL>\" matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 } point3 { 0 0 0 } }"
+         " \"G\" materialarray [0] { } \"\" \"Walk\" }\n";
+}
+
+// A model with a skeleton and bone keys, weights (one naming no bone) and
+// model keys: a skeleton motion and a key-frame motion on one node.
+constexpr const char* kKtqScene = R"(ktqfile { version { 3 } exporttime { "2024-01-01" } }
+model { "Box" "<NULL>" matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 } point3 { 0 0 0 } }
+  skeleton [2] {
+    bone { "Hip" "<NULL>" 1 point3 { 0 1 0 } point3 { 0 0 0 } quat { 0 0 0 1 }
+      keys [1] { key { 0 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } } } }
+    bone { "Knee" "hip" 0.5 point3 { 0 -1 0 } point3 { 0 0 0 } quat { 0.5 0 0 0.75 } keys [0] { } }
+  }
+  meshgroup [1] {
+    mesh {
+      materialarray [1] {
+        material { "M" color { 1 1 1 } 1 color { 1 1 1 } 1 color { 1 1 1 } 1 0 0 0 0 color { 0 0 0 } } }
+      meshformat { 1 0 0 0 0 3 1 1 0 1 }
+      facepositions [1] { 0 1 2 }
+      facenormals [1] { 0 0 0 }
+      facetexcoords [1] { 0 0 0 }
+      facematerials [1] { 0 }
+      positions [3] { point3 { 0 0 0 } point3 { 1 0 0 } point3 { 0 1 0 } }
+      normals [1] { point3 { 0 0 1 } }
+      texcoords [1] { point2 { 0 0 } }
+      vertexweights [3] {
+        weights [2] { weight { "HIP" 0.7 } weight { "knee" 0.5 } }
+        weights [1] { weight { "nobody" 1 } }
+        weights [1] { weight { "Knee" 1 } } }
+    }
+  }
+  keys [2] { key { 1 point3 { 1 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }
+             key { 0 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 2 2 2 } } }
+}
+)";
+
+std::vector<w3d_test::W3dBlock> Blocks(const fs::path& file) {
+  std::vector<w3d_test::W3dBlock> blocks;
+  EXPECT_EQ(w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(file.string()), blocks), "");
+  return blocks;
+}
+
+std::string NameOf(const w3d_test::W3dBlock& block) {
+  w3d_test::PayloadReader reader(block.payload);
+  return reader.String();
+}
+
+TEST(AnimatedConversion, ABrxModelWithASkeletonMotionConverts) {
+  TempTestFolder folder;
+  WriteFile(folder.Path() / "scene.brx", SkinnedScene());
+  const fs::path output = folder.Path() / "scene.w3d";
+  const ProgramRun run = RunW3dconv("'" + (folder.Path() / "scene.brx").string() + "' '" + output.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<w3d_test::W3dBlock> blocks = Blocks(output);
+  std::size_t node = blocks.size(), skeleton = blocks.size(), declaration = blocks.size();
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].type == kModelNode && NameOf(blocks[i]) == "Body") node = i;
+    if (blocks[i].type == kSkeleton) skeleton = i;
+    if (blocks[i].type == kDeclaration && declaration == blocks.size()) declaration = i;
+  }
+  ASSERT_LT(node + 1, blocks.size());
+  EXPECT_EQ(blocks[node + 1].type, kSkeletonParam);  // the player right after its node
+  ASSERT_LT(skeleton, blocks.size());
+  EXPECT_GT(skeleton, declaration);
+  w3d_test::PayloadReader reader(blocks[skeleton].payload);
+  EXPECT_EQ(reader.String(), "G");
+  EXPECT_EQ(reader.U32(), 3u);
+  std::vector<std::string> names;
+  for (int b = 0; b < 3; ++b) {
+    names.push_back(reader.String());
+    const std::uint32_t parent = reader.U32();
+    EXPECT_EQ(parent, b == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(b - 1)) << b;
+    for (int i = 0; i < 8; ++i) reader.F32();
+    reader.U32();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(reader.U32(), 6u);  // the weights of the mesh
+  EXPECT_FALSE(reader.Failed());
+}
+
+// Two parameters on the node, in chain order: the skeleton's, then the
+// key-frame one.
+TEST(AnimatedConversion, AKtqModelWithBoneKeysAndModelKeysConverts) {
+  TempTestFolder folder;
+  WriteFile(folder.Path() / "scene.ktq", kKtqScene);
+  const fs::path output = folder.Path() / "scene.w3d";
+  const ProgramRun run = RunW3dconv("'" + (folder.Path() / "scene.ktq").string() + "' '" + output.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<w3d_test::W3dBlock> blocks = Blocks(output);
+  std::vector<std::uint32_t> afterNode;
+  int skeletons = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].type == kSkeleton) ++skeletons;
+    if (blocks[i].type != kModelNode || NameOf(blocks[i]) != "Box") continue;
+    for (std::size_t j = i + 1; j < blocks.size() && blocks[j].type == kSkeletonParam; ++j) {
+      afterNode.push_back(blocks[j].type);
+    }
+  }
+  EXPECT_EQ(afterNode.size(), 2u);
+  EXPECT_EQ(skeletons, 1);  // the key-frame modifier writes none
+}
+
+}  // namespace
