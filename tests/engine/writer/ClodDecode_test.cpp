@@ -48,9 +48,8 @@ std::vector<std::vector<U8>> EncodeBlocks(ClodModel& model, IFXRESULT& result, U
   }
 }
 
-// The model resource's own blocks, without the rest of its chain: a chain
-// holding a skeleton fails in the encoder until the skeleton's block is
-// written.
+// The model resource's own blocks, without the rest of its chain (the fake
+// skeletons here answer for weights only and write no block of their own).
 std::vector<std::vector<U8>> EncodeResourceBlocks(ClodModel& model, IFXRESULT& result) {
   ClodState state;
   IFXPtr<IFXDataBlockQueue> queue;
