@@ -40,8 +40,7 @@ class IFXShader : public IFXMarker {
   virtual IFXRESULT GetIndex(I32* out) = 0;
   virtual IFXRESULT SetIndex(I32 index) = 0;
   // Play-time drawing of the shader data's meshes with the frame's view and
-  // lights, then the next shader's pass. Drawing needs the render layer,
-  // which is not built: IFX_E_NOT_SUPPORTED.
+  // lights through the render layer, then the next shader's pass.
   virtual IFXRESULT Render(IFXRenderLayer* layer, IFXView* view, IFXLight** lights, U32 lightCount) = 0;
   // The word the shader blocks of every kind but the lit texture carry:
   // every shader answers its enabled word.
