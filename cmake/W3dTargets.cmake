@@ -57,7 +57,7 @@ function(w3d_subfolder_tests)
     endif()
     add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
     set_tests_properties(${name}_tests PROPERTIES
-      ENVIRONMENT "W3D_TESTDATA=${W3D_TESTDATA_DIR};W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")
+      ENVIRONMENT "W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")
     add_dependencies(${name}_tests w3dconv)
   endforeach()
 endfunction()

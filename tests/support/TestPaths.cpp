@@ -13,7 +13,6 @@ std::filesystem::path FromEnvironment(const char* name) {
 }
 }  // namespace
 
-std::filesystem::path TestDataFolder() { return FromEnvironment("W3D_TESTDATA"); }
 std::filesystem::path SourceFolder() { return FromEnvironment("W3D_SOURCE_DIR"); }
 
 TempTestFolder::TempTestFolder() {

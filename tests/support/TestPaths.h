@@ -1,9 +1,8 @@
 #pragma once
-// Where tests find the shared sample files and the source tree.
+// Where tests find the source tree (its tests/data holds the sample files).
 
 #include <filesystem>
 
-std::filesystem::path TestDataFolder();
 std::filesystem::path SourceFolder();
 
 // A fresh, empty folder for one test, removed when the holder goes.
