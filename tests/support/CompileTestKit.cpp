@@ -13,67 +13,67 @@
 #include "IFXMRMAuthor.h"
 #include "IFXMesh.h"
 
-IFXPtr<IFXAuthorMesh> BuildMesh(const MeshSpec& spec) {
+IFXPtr<IFXAuthorMesh> BuildMesh(const MeshShape& shape) {
   AuthorMeshDesc desc;
-  desc.positionCount = static_cast<U32>(spec.positions.size() / 3);
-  desc.normalCount = static_cast<U32>(spec.normals.size() / 3);
-  desc.faceCount = static_cast<U32>(spec.faces.size());
-  if (!spec.texCoords.empty()) {
+  desc.positionCount = static_cast<U32>(shape.positions.size() / 3);
+  desc.normalCount = static_cast<U32>(shape.normals.size() / 3);
+  desc.faceCount = static_cast<U32>(shape.faces.size());
+  if (!shape.texCoords.empty()) {
     desc.TexCoordLayerCount() = 1;
-    desc.TexCoordCount(0) = static_cast<U32>(spec.texCoords.size() / 2);
+    desc.TexCoordCount(0) = static_cast<U32>(shape.texCoords.size() / 2);
   }
   IFXPtr<IFXAuthorMesh> mesh = NewAuthorMesh(desc);
   if (!mesh) return mesh;
-  for (U32 i = 0; i < desc.positionCount; ++i) std::memcpy(mesh->GetPosition(i), &spec.positions[3 * i], 12);
-  for (U32 i = 0; i < desc.normalCount; ++i) std::memcpy(mesh->GetNormal(i), &spec.normals[3 * i], 12);
-  for (U32 i = 0; i < spec.texCoords.size() / 2; ++i) std::memcpy(mesh->GetTexCoord(i, 0), &spec.texCoords[2 * i], 8);
-  for (U32 f = 0; f < desc.faceCount; ++f) WriteFace(*mesh, f, spec.faces[f]);
+  for (U32 i = 0; i < desc.positionCount; ++i) std::memcpy(mesh->GetPosition(i), &shape.positions[3 * i], 12);
+  for (U32 i = 0; i < desc.normalCount; ++i) std::memcpy(mesh->GetNormal(i), &shape.normals[3 * i], 12);
+  for (U32 i = 0; i < shape.texCoords.size() / 2; ++i) std::memcpy(mesh->GetTexCoord(i, 0), &shape.texCoords[2 * i], 8);
+  for (U32 f = 0; f < desc.faceCount; ++f) WriteFace(*mesh, f, shape.faces[f]);
   return mesh;
 }
 
-MeshSpec CubeSpec() {
-  MeshSpec spec;
+MeshShape CubeShape() {
+  MeshShape shape;
   for (U32 i = 0; i < 8; ++i) {
-    spec.positions.insert(spec.positions.end(),
+    shape.positions.insert(shape.positions.end(),
                           {static_cast<F32>(i & 1), static_cast<F32>((i >> 1) & 1), static_cast<F32>((i >> 2) & 1)});
   }
-  spec.normals = {-1, 0, 0, 1, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, -1, 0, 0, 1};
-  spec.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+  shape.normals = {-1, 0, 0, 1, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, -1, 0, 0, 1};
+  shape.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
   // Per side: its four corners counter-clockwise seen from outside.
   const U32 sides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
   for (U32 s = 0; s < 6; ++s) {
     const U32* q = sides[s];
-    spec.faces.push_back(TestFace{{q[0], q[1], q[2]}, {s, s, s}, {0, 1, 2}, 0});
-    spec.faces.push_back(TestFace{{q[0], q[2], q[3]}, {s, s, s}, {0, 2, 3}, 0});
+    shape.faces.push_back(TestFace{{q[0], q[1], q[2]}, {s, s, s}, {0, 1, 2}, 0});
+    shape.faces.push_back(TestFace{{q[0], q[2], q[3]}, {s, s, s}, {0, 2, 3}, 0});
   }
-  return spec;
+  return shape;
 }
 
-MeshSpec GridSpec(U32 w, U32 h, U32 (*materialOf)(U32 cell), bool bumpy) {
-  MeshSpec spec;
+MeshShape GridShape(U32 w, U32 h, U32 (*materialOf)(U32 cell), bool bumpy) {
+  MeshShape shape;
   auto height = [&](F32 x, F32 y) {
     return bumpy ? static_cast<F32>(0.4 * std::sin(x / 1.7) * std::cos(y / 1.3) + 0.03 * std::sin(7.1 * x * y)) : 0.0f;
   };
   for (U32 i = 0; i <= h; ++i) {
     for (U32 j = 0; j <= w; ++j) {
       const F32 x = static_cast<F32>(j), y = static_cast<F32>(i), z = height(x, y);
-      spec.positions.insert(spec.positions.end(), {x, y, z});
+      shape.positions.insert(shape.positions.end(), {x, y, z});
       const F32 dx = (height(x + 0.01f, y) - height(x - 0.01f, y)) / 0.02f;
       const F32 dy = (height(x, y + 0.01f) - height(x, y - 0.01f)) / 0.02f;
       const F32 length = std::sqrt(dx * dx + dy * dy + 1.0f);
-      spec.normals.insert(spec.normals.end(), {-dx / length, -dy / length, 1.0f / length});
-      spec.texCoords.insert(spec.texCoords.end(), {x / static_cast<F32>(w), y / static_cast<F32>(h)});
+      shape.normals.insert(shape.normals.end(), {-dx / length, -dy / length, 1.0f / length});
+      shape.texCoords.insert(shape.texCoords.end(), {x / static_cast<F32>(w), y / static_cast<F32>(h)});
     }
   }
   for (U32 i = 0; i < h; ++i) {
     for (U32 j = 0; j < w; ++j) {
       const U32 a = i * (w + 1) + j, b = a + 1, c = a + w + 1, d = c + 1;
       const U32 material = materialOf ? materialOf(i * w + j) : 0;
-      spec.faces.push_back(TestFace{{a, b, d}, {a, b, d}, {a, b, d}, material});
-      spec.faces.push_back(TestFace{{a, d, c}, {a, d, c}, {a, d, c}, material});
+      shape.faces.push_back(TestFace{{a, b, d}, {a, b, d}, {a, b, d}, material});
+      shape.faces.push_back(TestFace{{a, d, c}, {a, d, c}, {a, d, c}, material});
     }
   }
-  return spec;
+  return shape;
 }
 
 Progressive RunAuthor(IFXAuthorMeshGroup* input, const MRMAuthorParams* params) {
@@ -97,11 +97,11 @@ Progressive RunAuthor(IFXAuthorMeshGroup* input, const MRMAuthorParams* params) 
   return out;
 }
 
-IFXPtr<IFXAuthorUpdateRecordGroup> BuildRecords(const std::vector<StepSpec>& steps) {
+IFXPtr<IFXAuthorUpdateRecordGroup> BuildRecords(const std::vector<StepPlan>& steps) {
   IFXPtr<IFXAuthorUpdateRecordGroup> records;
   IFXCreateComponent(CID_CIFXAuthorUpdateRecordGroup, records);
   U32 total = 0;
-  for (const StepSpec& step : steps) total += static_cast<U32>(step.updates.size());
+  for (const StepPlan& step : steps) total += static_cast<U32>(step.updates.size());
   records->Allocate(static_cast<U32>(steps.size()), total);
   for (U32 i = 0; i < steps.size(); ++i) {
     AuthorResolutionRecord* record = records->GetResolutionRecord(i);
@@ -115,11 +115,11 @@ IFXPtr<IFXAuthorUpdateRecordGroup> BuildRecords(const std::vector<StepSpec>& ste
   return records;
 }
 
-std::vector<StepSpec> AllAtLastStep(const MeshSpec& spec) {
-  std::vector<StepSpec> steps(spec.positions.size() / 3);
-  steps.back().faces = static_cast<U32>(spec.faces.size());
-  steps.back().normals = static_cast<U32>(spec.normals.size() / 3);
-  steps.back().texCoords = static_cast<U32>(spec.texCoords.size() / 2);
+std::vector<StepPlan> AllAtLastStep(const MeshShape& shape) {
+  std::vector<StepPlan> steps(shape.positions.size() / 3);
+  steps.back().faces = static_cast<U32>(shape.faces.size());
+  steps.back().normals = static_cast<U32>(shape.normals.size() / 3);
+  steps.back().texCoords = static_cast<U32>(shape.texCoords.size() / 2);
   return steps;
 }
 

@@ -12,21 +12,21 @@
 
 // A full-resolution author mesh written out: xyz per position and normal, uv
 // per texture coordinate (none: no texture layer), faces.
-struct MeshSpec {
+struct MeshShape {
   std::vector<F32> positions;
   std::vector<F32> normals;
   std::vector<F32> texCoords;
   std::vector<TestFace> faces;
 };
 
-IFXPtr<IFXAuthorMesh> BuildMesh(const MeshSpec& spec);
+IFXPtr<IFXAuthorMesh> BuildMesh(const MeshShape& shape);
 // A unit cube: 8 positions, 6 normals (one per side), 4 texture coordinates,
 // 12 faces of material 0.
-MeshSpec CubeSpec();
+MeshShape CubeShape();
 // A (w+1) x (h+1) grid of positions in z = bump(x, y), a smooth normal and a
 // texture coordinate per position, two faces per cell with material
 // materialOf(cell).
-MeshSpec GridSpec(U32 w, U32 h, U32 (*materialOf)(U32 cell), bool bumpy);
+MeshShape GridShape(U32 w, U32 h, U32 (*materialOf)(U32 cell), bool bumpy);
 
 // The progressive author's run on the group (merged first when it has several
 // meshes): the output as a one-mesh group at full resolution and its records.
@@ -37,16 +37,16 @@ struct Progressive {
 Progressive RunAuthor(IFXAuthorMeshGroup* input, const MRMAuthorParams* params = nullptr);
 
 // One step of a hand-made progression.
-struct StepSpec {
+struct StepPlan {
   U32 faces = 0;
   U32 normals = 0;
   U32 texCoords = 0;
   std::vector<AuthorUpdateEntry> updates;
 };
-IFXPtr<IFXAuthorUpdateRecordGroup> BuildRecords(const std::vector<StepSpec>& steps);
+IFXPtr<IFXAuthorUpdateRecordGroup> BuildRecords(const std::vector<StepPlan>& steps);
 // Steps that add one position each, with every face, normal and texture
 // coordinate in the last step.
-std::vector<StepSpec> AllAtLastStep(const MeshSpec& spec);
+std::vector<StepPlan> AllAtLastStep(const MeshShape& shape);
 
 struct TriangleCorner {
   F32 position[3];

@@ -105,22 +105,22 @@ struct GeomCompiler {
 // ---------------------------------------------------------------------------
 // What it refuses.
 
-using Spoil = void (*)(MeshSpec&, AuthorMeshDesc&);
+using Spoil = void (*)(MeshShape&, AuthorMeshDesc&);
 
 IFXPtr<IFXAuthorMeshGroup> SpoiltGroup(Spoil spoil) {
-  MeshSpec spec = CubeSpec();
+  MeshShape shape = CubeShape();
   AuthorMeshDesc desc;
   desc.positionCount = 8;
   desc.normalCount = 6;
   desc.faceCount = 12;
   desc.TexCoordLayerCount() = 1;
   desc.TexCoordCount(0) = 4;
-  spoil(spec, desc);
+  spoil(shape, desc);
   IFXPtr<IFXAuthorMesh> mesh = NewAuthorMesh(desc);
   if (!mesh) return nullptr;
-  for (U32 i = 0; i < desc.positionCount && i < 8; ++i) std::memcpy(mesh->GetPosition(i), &spec.positions[3 * i], 12);
-  for (U32 i = 0; i < desc.normalCount && i < 6; ++i) std::memcpy(mesh->GetNormal(i), &spec.normals[3 * i], 12);
-  for (U32 f = 0; f < desc.faceCount && f < 12; ++f) WriteFace(*mesh, f, spec.faces[f]);
+  for (U32 i = 0; i < desc.positionCount && i < 8; ++i) std::memcpy(mesh->GetPosition(i), &shape.positions[3 * i], 12);
+  for (U32 i = 0; i < desc.normalCount && i < 6; ++i) std::memcpy(mesh->GetNormal(i), &shape.normals[3 * i], 12);
+  for (U32 f = 0; f < desc.faceCount && f < 12; ++f) WriteFace(*mesh, f, shape.faces[f]);
   return NewGroup({mesh.Get()});
 }
 
@@ -132,20 +132,20 @@ TEST(CIFXAuthorGeomCompiler, RefusesGroupsItCannotCompile) {
     Spoil spoil;
   };
   const Case cases[] = {
-      {"no normals", [](MeshSpec&, AuthorMeshDesc& d) { d.normalCount = 0; }},
-      {"a colour layer", [](MeshSpec&, AuthorMeshDesc& d) { d.colorLayerCount = 1, d.colorCounts[0] = 1; }},
-      {"two texture layers", [](MeshSpec&, AuthorMeshDesc& d) { d.texCoordLayerCount = 2, d.texCoordCounts[1] = 4; }},
-      {"quads", [](MeshSpec&, AuthorMeshDesc& d) { d.cornersPerFace = 4; }},
-      {"corner data", [](MeshSpec&, AuthorMeshDesc& d) { d.cornerDataCount = 1, d.cornerDataSize = 4; }},
-      {"face data", [](MeshSpec&, AuthorMeshDesc& d) { d.faceDataCount = 1, d.faceDataSize = 4; }},
-      {"no face", [](MeshSpec&, AuthorMeshDesc& d) { d.faceCount = 0; }},
-      {"position 8", [](MeshSpec& s, AuthorMeshDesc&) { s.faces[3].position[1] = 8; }},
-      {"normal 6", [](MeshSpec& s, AuthorMeshDesc&) { s.faces[3].normal[2] = 6; }},
-      {"texture 4", [](MeshSpec& s, AuthorMeshDesc&) { s.faces[7].texCoord[0] = 4; }},
-      {"material 1024", [](MeshSpec& s, AuthorMeshDesc&) { s.faces[11].material = 1024; }},
-      {"NaN position", [](MeshSpec& s, AuthorMeshDesc&) { s.positions[13] = kNaN; }},
-      {"infinite position", [](MeshSpec& s, AuthorMeshDesc&) { s.positions[0] = -kInf; }},
-      {"NaN normal", [](MeshSpec& s, AuthorMeshDesc&) { s.normals[4] = kNaN; }},
+      {"no normals", [](MeshShape&, AuthorMeshDesc& d) { d.normalCount = 0; }},
+      {"a colour layer", [](MeshShape&, AuthorMeshDesc& d) { d.colorLayerCount = 1, d.colorCounts[0] = 1; }},
+      {"two texture layers", [](MeshShape&, AuthorMeshDesc& d) { d.texCoordLayerCount = 2, d.texCoordCounts[1] = 4; }},
+      {"quads", [](MeshShape&, AuthorMeshDesc& d) { d.cornersPerFace = 4; }},
+      {"corner data", [](MeshShape&, AuthorMeshDesc& d) { d.cornerDataCount = 1, d.cornerDataSize = 4; }},
+      {"face data", [](MeshShape&, AuthorMeshDesc& d) { d.faceDataCount = 1, d.faceDataSize = 4; }},
+      {"no face", [](MeshShape&, AuthorMeshDesc& d) { d.faceCount = 0; }},
+      {"position 8", [](MeshShape& s, AuthorMeshDesc&) { s.faces[3].position[1] = 8; }},
+      {"normal 6", [](MeshShape& s, AuthorMeshDesc&) { s.faces[3].normal[2] = 6; }},
+      {"texture 4", [](MeshShape& s, AuthorMeshDesc&) { s.faces[7].texCoord[0] = 4; }},
+      {"material 1024", [](MeshShape& s, AuthorMeshDesc&) { s.faces[11].material = 1024; }},
+      {"NaN position", [](MeshShape& s, AuthorMeshDesc&) { s.positions[13] = kNaN; }},
+      {"infinite position", [](MeshShape& s, AuthorMeshDesc&) { s.positions[0] = -kInf; }},
+      {"NaN normal", [](MeshShape& s, AuthorMeshDesc&) { s.normals[4] = kNaN; }},
   };
   GeomCompiler geom;
   for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST(CIFXAuthorGeomCompiler, RefusesGroupsItCannotCompile) {
   EXPECT_EQ(geom.Compile(emptySlot.Get()).result, IFX_E_NOT_SUPPORTED);
 
   // The cube itself compiles.
-  IFXPtr<IFXAuthorMeshGroup> cube = SpoiltGroup([](MeshSpec&, AuthorMeshDesc&) {});
+  IFXPtr<IFXAuthorMeshGroup> cube = SpoiltGroup([](MeshShape&, AuthorMeshDesc&) {});
   EXPECT_EQ(geom.Compile(cube.Get()).result, IFX_SUCCESS);
   EXPECT_EQ(geom.Compile(nullptr).result, IFX_E_NULL_ARGUMENT);
   IFXModelResource* model = nullptr;
@@ -270,7 +270,7 @@ void CheckModel(IFXAuthorMeshGroup* group, GeomCompiler::Out& out, U32 expectedM
 
 TEST(CIFXAuthorGeomCompiler, CompilesACube) {
   GeomCompiler geom;
-  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeSpec());
+  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeShape());
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({cube.Get()});
   GeomCompiler::Out out = geom.Compile(group.Get());
   CheckModel(group.Get(), out, 1, geom.authored);
@@ -280,8 +280,8 @@ TEST(CIFXAuthorGeomCompiler, CompilesACube) {
 
 TEST(CIFXAuthorGeomCompiler, MergesAGroupAndResolvesEveryMesh) {
   GeomCompiler geom;
-  MeshSpec left = GridSpec(4, 3, nullptr, true);
-  MeshSpec right = GridSpec(3, 3, nullptr, false);
+  MeshShape left = GridShape(4, 3, nullptr, true);
+  MeshShape right = GridShape(3, 3, nullptr, false);
   for (U32 i = 0; i < right.positions.size(); i += 3) right.positions[i] += 4.0f;  // shares the seam at x = 4
   for (TestFace& face : right.faces) face.material = 1;
   IFXPtr<IFXAuthorMesh> a = BuildMesh(left), b = BuildMesh(right);
@@ -296,7 +296,7 @@ U32 WithoutMaterial1(U32 cell) { return cell % 4 == 0 ? 2 : (cell % 4 == 1 ? 3 :
 
 TEST(CIFXAuthorGeomCompiler, KeepsAMeshForEveryMaterialIdUsedOrNot) {
   GeomCompiler geom;
-  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridSpec(8, 6, WithoutMaterial1, true));
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(8, 6, WithoutMaterial1, true));
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({grid.Get()});
   GeomCompiler::Out out = geom.Compile(group.Get());
   CheckModel(group.Get(), out, 4, geom.authored);
@@ -305,10 +305,10 @@ TEST(CIFXAuthorGeomCompiler, KeepsAMeshForEveryMaterialIdUsedOrNot) {
 
 TEST(CIFXAuthorGeomCompiler, KeepsTheMeshOfAMaterialTheAuthorDrops) {
   GeomCompiler geom;
-  MeshSpec spec = GridSpec(6, 6, nullptr, false);
+  MeshShape shape = GridShape(6, 6, nullptr, false);
   // A sliver of material 1 with no area, which the author drops.
-  spec.faces.push_back(TestFace{{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, 1});
-  IFXPtr<IFXAuthorMesh> grid = BuildMesh(spec);
+  shape.faces.push_back(TestFace{{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, 1});
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(shape);
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({grid.Get()});
   GeomCompiler::Out out = geom.Compile(group.Get());
   CheckModel(group.Get(), out, 2, geom.authored);
@@ -317,7 +317,7 @@ TEST(CIFXAuthorGeomCompiler, KeepsTheMeshOfAMaterialTheAuthorDrops) {
 
 TEST(CIFXAuthorGeomCompiler, WithoutAdjacencyStillControlsTheResolution) {
   GeomCompiler geom;
-  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeSpec());
+  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeShape());
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({cube.Get()});
   const GeomCompileParams params{0, 135.0f};
   GeomCompiler::Out out = geom.Compile(group.Get(), nullptr, &params);
@@ -337,7 +337,7 @@ IFXAuthorGeomCompiler* gAborting = nullptr;
 
 TEST(CIFXAuthorGeomCompiler, AbortFromTheProgressCallbackCancels) {
   GeomCompiler geom;
-  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridSpec(6, 6, nullptr, true));
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(6, 6, nullptr, true));
   MRMAuthorParams params;
   params.flags |= MRMAuthorParams::kProgressCallback | MRMAuthorParams::kCallbackPeriod;
   params.callbackPeriod = 1;
@@ -373,7 +373,7 @@ TEST(CIFXAuthorGeomCompiler, AStepStoppingWithTwoIsAFailure) {
   ASSERT_EQ(ComponentRegistry::SetFactoryOverride(CID_CIFXMeshCompiler, StoppingMeshCompiler::Factory), IFX_SUCCESS);
   GeomCompiler geom;
   ComponentRegistry::SetFactoryOverride(CID_CIFXMeshCompiler, nullptr);
-  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeSpec());
+  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeShape());
   GeomCompiler::Out out = geom.Compile(NewGroup({cube.Get()}).Get());
   EXPECT_EQ(out.result, IFX_E_GENERAL);
   EXPECT_FALSE(out.model);
@@ -384,7 +384,7 @@ TEST(CIFXAuthorGeomCompiler, AStepStoppingWithTwoIsAFailure) {
 // corner, at every resolution, carries its own position's normal.
 TEST(CIFXAuthorGeomCompiler, RecomputedNormalsFollowTheirPositions) {
   GeomCompiler geom;
-  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridSpec(7, 6, nullptr, true));
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(7, 6, nullptr, true));
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({grid.Get()});
   MRMAuthorParams params;
   params.SetModeAndCreaseAngle(0, 75.0f);
@@ -486,24 +486,24 @@ IFXPtr<IFXAuthorBones> TwoBones() {
 // A grid whose positions carry weights: position p has p % 14 entries
 // (bone e, weight (p + e) / 100), so some have more than ten.
 IFXPtr<IFXAuthorMesh> WeightedGrid(bool withWeights) {
-  MeshSpec spec = GridSpec(5, 4, nullptr, true);
+  MeshShape shape = GridShape(5, 4, nullptr, true);
   AuthorMeshDesc desc;
-  desc.positionCount = static_cast<U32>(spec.positions.size() / 3);
+  desc.positionCount = static_cast<U32>(shape.positions.size() / 3);
   desc.normalCount = desc.positionCount;
-  desc.faceCount = static_cast<U32>(spec.faces.size());
+  desc.faceCount = static_cast<U32>(shape.faces.size());
   desc.TexCoordLayerCount() = 1;
   desc.TexCoordCount(0) = desc.positionCount;
   desc.HasBoneWeights() = 1;
   IFXPtr<IFXAuthorMesh> mesh = NewAuthorMesh(desc);
   for (U32 i = 0; i < desc.positionCount; ++i) {
-    std::memcpy(mesh->GetPosition(i), &spec.positions[3 * i], 12);
-    std::memcpy(mesh->GetNormal(i), &spec.normals[3 * i], 12);
-    std::memcpy(mesh->GetTexCoord(i, 0), &spec.texCoords[2 * i], 8);
+    std::memcpy(mesh->GetPosition(i), &shape.positions[3 * i], 12);
+    std::memcpy(mesh->GetNormal(i), &shape.normals[3 * i], 12);
+    std::memcpy(mesh->GetTexCoord(i, 0), &shape.texCoords[2 * i], 8);
     if (!withWeights) continue;
     mesh->SetWeightCount(i, i % 14);
     for (U32 e = 0; e < i % 14; ++e) mesh->SetWeight(i, e, static_cast<I32>(e), static_cast<F32>(i + e) / 100.0f);
   }
-  for (U32 f = 0; f < desc.faceCount; ++f) WriteFace(*mesh, f, spec.faces[f]);
+  for (U32 f = 0; f < desc.faceCount; ++f) WriteFace(*mesh, f, shape.faces[f]);
   return mesh;
 }
 

@@ -67,8 +67,8 @@ struct Flat {
   IFXPtr<IFXAuthorMesh> mesh;
   IFXPtr<IFXAuthorMeshGroup> group;
   IFXPtr<IFXAuthorUpdateRecordGroup> records;
-  explicit Flat(const MeshSpec& spec) : mesh(BuildMesh(spec)), group(NewGroup({mesh.Get()})) {
-    records = BuildRecords(AllAtLastStep(spec));
+  explicit Flat(const MeshShape& shape) : mesh(BuildMesh(shape)), group(NewGroup({mesh.Get()})) {
+    records = BuildRecords(AllAtLastStep(shape));
   }
 };
 
@@ -81,7 +81,7 @@ U32 TotalVertices(IFXMeshGroup& group) {
 U32 CellMaterial02(U32 cell) { return cell % 3 == 0 ? 2 : 0; }
 
 TEST(CIFXMeshCompiler, OneMeshPerMaterialIdUnusedIdsEmpty) {
-  Flat flat(GridSpec(3, 2, CellMaterial02, false));
+  Flat flat(GridShape(3, 2, CellMaterial02, false));
   for (U32 minimum : {0u, 5u}) {
     Compiled out = CompileProgressive(flat.group.Get(), flat.records.Get(), 135.0f, minimum);
     ASSERT_EQ(out.result, IFX_SUCCESS);
@@ -101,13 +101,13 @@ TEST(CIFXMeshCompiler, OneMeshPerMaterialIdUnusedIdsEmpty) {
 }
 
 // Two faces meet at positions 0 and 2 with normals `degrees` apart.
-MeshSpec TwoNormals(F32 degrees) {
+MeshShape TwoNormals(F32 degrees) {
   const F32 a = degrees * 3.14159265f / 180.0f;
-  MeshSpec spec;
-  spec.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0};
-  spec.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
-  spec.faces = {TestFace{{0, 1, 2}, {0, 0, 0}, {}, 0}, TestFace{{0, 2, 3}, {1, 1, 1}, {}, 0}};
-  return spec;
+  MeshShape shape;
+  shape.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0};
+  shape.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
+  shape.faces = {TestFace{{0, 1, 2}, {0, 0, 0}, {}, 0}, TestFace{{0, 2, 3}, {1, 1, 1}, {}, 0}};
+  return shape;
 }
 
 TEST(CIFXMeshCompiler, NormalsShareAVertexWithinTheSharingLimit) {
@@ -131,11 +131,11 @@ struct BelowAnUpdate {
   IFXPtr<IFXAuthorUpdateRecordGroup> records;
   explicit BelowAnUpdate(F32 degrees) {
     const F32 a = degrees * 3.14159265f / 180.0f;
-    MeshSpec spec;
-    spec.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-    spec.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
-    spec.faces = {TestFace{{0, 1, 2}, {0, 0, 1}, {}, 0}, TestFace{{1, 3, 2}, {0, 0, 1}, {}, 0}};
-    mesh = BuildMesh(spec);
+    MeshShape shape;
+    shape.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    shape.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
+    shape.faces = {TestFace{{0, 1, 2}, {0, 0, 1}, {}, 0}, TestFace{{1, 3, 2}, {0, 0, 1}, {}, 0}};
+    mesh = BuildMesh(shape);
     group = NewGroup({mesh.Get()});
     AuthorUpdateEntry update;
     update.face = 0;
@@ -143,7 +143,7 @@ struct BelowAnUpdate {
     update.kind = 2;
     update.oldIndex = 0;
     update.newIndex = 1;
-    records = BuildRecords({StepSpec{}, StepSpec{}, StepSpec{1, 1, 0, {}}, StepSpec{1, 1, 0, {update}}});
+    records = BuildRecords({StepPlan{}, StepPlan{}, StepPlan{1, 1, 0, {}}, StepPlan{1, 1, 0, {update}}});
   }
 };
 
@@ -186,9 +186,9 @@ TEST(CIFXMeshCompiler, StatesBelowAnUpdateReuseAVertexWithinTheCreaseAngle) {
 }
 
 TEST(CIFXMeshCompiler, VertexMapHasARowPerPositionUnusedOnesEmpty) {
-  MeshSpec spec = CubeSpec();
-  spec.positions.insert(spec.positions.end(), {5, 5, 5});  // used by no face
-  Flat flat(spec);
+  MeshShape shape = CubeShape();
+  shape.positions.insert(shape.positions.end(), {5, 5, 5});  // used by no face
+  Flat flat(shape);
   Compiled out = CompileProgressive(flat.group.Get(), flat.records.Get());
   ASSERT_EQ(out.result, IFX_SUCCESS);
   ASSERT_EQ(out.map->GetCount(), 1u);
@@ -206,13 +206,13 @@ TEST(CIFXMeshCompiler, VertexMapHasARowPerPositionUnusedOnesEmpty) {
       EXPECT_EQ(pair.a, 0u);
       const F32* at = reinterpret_cast<const F32*>(static_cast<U8*>(positions.GetPointer()) +
                                                    positions.GetStride() * pair.b);
-      EXPECT_EQ(std::memcmp(at, &spec.positions[3 * p], 12), 0);
+      EXPECT_EQ(std::memcmp(at, &shape.positions[3 * p], 12), 0);
     }
   }
 }
 
 TEST(CIFXMeshCompiler, RefusesWhatItCannotCompile) {
-  Flat flat(CubeSpec());
+  Flat flat(CubeShape());
   IFXPtr<IFXMeshCompiler> compiler;
   ASSERT_EQ(IFXCreateComponent(CID_CIFXMeshCompiler, compiler), IFX_SUCCESS);
   UpdateRecordTable updates;
@@ -228,23 +228,23 @@ TEST(CIFXMeshCompiler, RefusesWhatItCannotCompile) {
 
   struct Case {
     const char* what;
-    void (*spoil)(MeshSpec&, std::vector<StepSpec>&);
+    void (*spoil)(MeshShape&, std::vector<StepPlan>&);
     IFXRESULT expected;
   };
   const Case cases[] = {
-      {"a step too few", [](MeshSpec&, std::vector<StepSpec>& s) { s.erase(s.begin()); }, IFX_E_GENERAL},
-      {"no face", [](MeshSpec& m, std::vector<StepSpec>& s) { m.faces.clear(), s.back().faces = 0; }, IFX_E_GENERAL},
-      {"material 1024", [](MeshSpec& m, std::vector<StepSpec>&) { m.faces[3].material = 1024; }, IFX_E_OUT_OF_RANGE},
-      {"position 8", [](MeshSpec& m, std::vector<StepSpec>&) { m.faces[1].position[2] = 8; }, IFX_E_OUT_OF_RANGE},
-      {"normal 6", [](MeshSpec& m, std::vector<StepSpec>&) { m.faces[1].normal[0] = 6; }, IFX_E_OUT_OF_RANGE},
-      {"texture 4", [](MeshSpec& m, std::vector<StepSpec>&) { m.faces[5].texCoord[1] = 4; }, IFX_E_OUT_OF_RANGE},
-      {"faces never added", [](MeshSpec&, std::vector<StepSpec>& s) { s.back().faces = 2; }, IFX_E_GENERAL},
+      {"a step too few", [](MeshShape&, std::vector<StepPlan>& s) { s.erase(s.begin()); }, IFX_E_GENERAL},
+      {"no face", [](MeshShape& m, std::vector<StepPlan>& s) { m.faces.clear(), s.back().faces = 0; }, IFX_E_GENERAL},
+      {"material 1024", [](MeshShape& m, std::vector<StepPlan>&) { m.faces[3].material = 1024; }, IFX_E_OUT_OF_RANGE},
+      {"position 8", [](MeshShape& m, std::vector<StepPlan>&) { m.faces[1].position[2] = 8; }, IFX_E_OUT_OF_RANGE},
+      {"normal 6", [](MeshShape& m, std::vector<StepPlan>&) { m.faces[1].normal[0] = 6; }, IFX_E_OUT_OF_RANGE},
+      {"texture 4", [](MeshShape& m, std::vector<StepPlan>&) { m.faces[5].texCoord[1] = 4; }, IFX_E_OUT_OF_RANGE},
+      {"faces never added", [](MeshShape&, std::vector<StepPlan>& s) { s.back().faces = 2; }, IFX_E_GENERAL},
   };
   for (const Case& c : cases) {
-    MeshSpec spec = CubeSpec();
-    std::vector<StepSpec> steps = AllAtLastStep(spec);
-    c.spoil(spec, steps);
-    IFXPtr<IFXAuthorMesh> mesh = BuildMesh(spec);
+    MeshShape shape = CubeShape();
+    std::vector<StepPlan> steps = AllAtLastStep(shape);
+    c.spoil(shape, steps);
+    IFXPtr<IFXAuthorMesh> mesh = BuildMesh(shape);
     IFXPtr<IFXAuthorMeshGroup> group = NewGroup({mesh.Get()});
     Compiled out = CompileProgressive(group.Get(), BuildRecords(steps).Get());
     EXPECT_EQ(out.result, c.expected) << c.what;
@@ -306,18 +306,18 @@ void CheckReplay(IFXAuthorMeshGroup* input, F32 crease) {
 U32 CellMaterial3(U32 cell) { return (cell / 5) % 3; }
 
 TEST(CIFXMeshCompiler, ReplaysTheAuthorsProgressionAtEveryResolution) {
-  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeSpec());
+  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeShape());
   CheckReplay(NewGroup({cube.Get()}).Get(), 135.0f);
-  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridSpec(9, 7, CellMaterial3, true));
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(9, 7, CellMaterial3, true));
   CheckReplay(NewGroup({grid.Get()}).Get(), 135.0f);
   CheckReplay(NewGroup({grid.Get()}).Get(), 20.0f);
 }
 
 // The compile without resolution changes.
 TEST(CIFXMeshCompilerPlain, NumbersVerticesPerMaterialByPositionNewestFirst) {
-  MeshSpec spec = CubeSpec();
-  spec.faces[0].material = 2;  // material 1 unused
-  IFXPtr<IFXAuthorMesh> mesh = BuildMesh(spec);
+  MeshShape shape = CubeShape();
+  shape.faces[0].material = 2;  // material 1 unused
+  IFXPtr<IFXAuthorMesh> mesh = BuildMesh(shape);
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({mesh.Get()});
   Compiled out = CompilePlain(group.Get(), 1);
   ASSERT_EQ(out.result, IFX_SUCCESS);
@@ -342,19 +342,19 @@ TEST(CIFXMeshCompilerPlain, NumbersVerticesPerMaterialByPositionNewestFirst) {
 }
 
 TEST(CIFXMeshCompilerPlain, Codes) {
-  MeshSpec spec = CubeSpec();
-  IFXPtr<IFXAuthorMesh> mesh = BuildMesh(spec);
+  MeshShape shape = CubeShape();
+  IFXPtr<IFXAuthorMesh> mesh = BuildMesh(shape);
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({mesh.Get()});
   EXPECT_EQ(CompilePlain(group.Get(), 0).result, IFX_E_GENERAL);
   EXPECT_EQ(CompilePlain(nullptr, 1).result, IFX_E_NULL_ARGUMENT);
 
-  spec.faces[4].material = 1024;
-  IFXPtr<IFXAuthorMesh> far = BuildMesh(spec);
+  shape.faces[4].material = 1024;
+  IFXPtr<IFXAuthorMesh> far = BuildMesh(shape);
   EXPECT_EQ(CompilePlain(NewGroup({far.Get()}).Get(), 1).result, IFX_E_MESH_INDEX_RANGE);
 
-  spec = CubeSpec();
-  spec.faces[4].texCoord[1] = 0xFFFFFFFFu;
-  IFXPtr<IFXAuthorMesh> unresolved = BuildMesh(spec);
+  shape = CubeShape();
+  shape.faces[4].texCoord[1] = 0xFFFFFFFFu;
+  IFXPtr<IFXAuthorMesh> unresolved = BuildMesh(shape);
   Compiled out = CompilePlain(NewGroup({unresolved.Get()}).Get(), 1);
   EXPECT_EQ(out.result, IFX_E_MESH_UNRESOLVED);
   ASSERT_NE(out.meshes, nullptr);

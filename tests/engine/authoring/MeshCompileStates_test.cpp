@@ -56,19 +56,19 @@ U32 Stripes(U32 cell) { return (cell / 3) % 2; }
 
 TEST(MeshCompileStates, MatchTheLiteralSteppingOnAuthoredMeshes) {
   for (bool bumpy : {false, true}) {
-    IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridSpec(8, 6, Stripes, bumpy));
+    IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(8, 6, Stripes, bumpy));
     Progressive author = RunAuthor(NewGroup({grid.Get()}).Get());
     ASSERT_TRUE(author.group && author.records);
     CompareAllSteps(*author.group, *author.records);
   }
-  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeSpec());
+  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeShape());
   Progressive author = RunAuthor(NewGroup({cube.Get()}).Get());
   CompareAllSteps(*author.group, *author.records);
 }
 
 TEST(MeshCompileStates, TheLastEntryForACornerWinsAndNewFacesAreRead) {
-  MeshSpec spec = CubeSpec();
-  std::vector<StepSpec> steps = AllAtLastStep(spec);
+  MeshShape shape = CubeShape();
+  std::vector<StepPlan> steps = AllAtLastStep(shape);
   steps[6].faces = 2;
   steps[7].faces = 10;
   auto entry = [](U32 face, U8 corner, U32 kind, U32 oldIndex, U32 newIndex) {
@@ -83,18 +83,18 @@ TEST(MeshCompileStates, TheLastEntryForACornerWinsAndNewFacesAreRead) {
   // Face 1 is present below the last step, face 11 comes with it (and keeps
   // its state at full resolution); face 0 at corner 1 is named twice for its
   // position.
-  const U32 p01 = spec.faces[0].position[1];
-  const U32 p111 = spec.faces[11].position[1];
-  steps[7].updates = {entry(0, 1, 1, 5, p01), entry(1, 0, 2, 3, spec.faces[1].normal[0]), entry(0, 1, 1, 6, p01),
-                      entry(11, 1, 1, 2, p111), entry(0, 1, 3, 1, spec.faces[0].texCoord[1])};
-  IFXPtr<IFXAuthorMesh> mesh = BuildMesh(spec);
+  const U32 p01 = shape.faces[0].position[1];
+  const U32 p111 = shape.faces[11].position[1];
+  steps[7].updates = {entry(0, 1, 1, 5, p01), entry(1, 0, 2, 3, shape.faces[1].normal[0]), entry(0, 1, 1, 6, p01),
+                      entry(11, 1, 1, 2, p111), entry(0, 1, 3, 1, shape.faces[0].texCoord[1])};
+  IFXPtr<IFXAuthorMesh> mesh = BuildMesh(shape);
   IFXPtr<IFXAuthorMeshGroup> group = NewGroup({mesh.Get()});
   IFXPtr<IFXAuthorUpdateRecordGroup> records = BuildRecords(steps);
   StepStateCollector collector;
   ASSERT_EQ(collector.Collect(*mesh, *records->GetResolutionRecord(7), 12), IFX_SUCCESS);
   const HooksVector<StepState>& states = collector.States();
   ASSERT_EQ(states.size(), 5u);
-  const U32 expectedPositions[5] = {6, spec.faces[1].position[0], 6, p111, 6};
+  const U32 expectedPositions[5] = {6, shape.faces[1].position[0], 6, p111, 6};
   for (U32 i = 0; i < 5; ++i) {
     EXPECT_EQ(states[i].entry, i);
     EXPECT_EQ(states[i].state.position, expectedPositions[i]) << i;

@@ -247,14 +247,14 @@ TEST(ClodDecode, ALargeGrid) {
 // builder's road. It serves as both copies of a round trip: the progressive
 // author's tie-breaking moves on with every run in a process, so a second
 // compile of the same meshes may differ.
-std::unique_ptr<ClodModel> Compiled(const std::vector<MeshSpec>& specs) {
+std::unique_ptr<ClodModel> Compiled(const std::vector<MeshShape>& specs) {
   auto model = std::make_unique<ClodModel>();
   EXPECT_EQ(IFXCreateComponent(CID_CIFXSceneGraph, model->compiledIn), IFX_SUCCESS);
   IFXPtr<IFXAuthorGeomCompiler> compiler;
   EXPECT_EQ(IFXCreateComponent(CID_CIFXAuthorGeomCompiler, compiler), IFX_SUCCESS);
   EXPECT_EQ(compiler->Initialize(model->compiledIn.Get()), IFX_SUCCESS);
   std::vector<IFXPtr<IFXAuthorMesh>> meshes;
-  for (const MeshSpec& spec : specs) meshes.push_back(BuildMesh(spec));
+  for (const MeshShape& shape : specs) meshes.push_back(BuildMesh(shape));
   IFXPtr<IFXAuthorMeshGroup> group;
   EXPECT_EQ(IFXCreateComponent(CID_CIFXAuthorMeshGroup, group), IFX_SUCCESS);
   EXPECT_EQ(group->Allocate(static_cast<U32>(meshes.size())), IFX_SUCCESS);
@@ -273,13 +273,13 @@ std::unique_ptr<ClodModel> Compiled(const std::vector<MeshSpec>& specs) {
 U32 Checkered(U32 cell) { return cell % 3 == 1 ? 1 : 0; }
 
 TEST(ClodDecode, CompiledModels) {
-  MeshSpec shifted = GridSpec(5, 4, nullptr, false);
+  MeshShape shifted = GridShape(5, 4, nullptr, false);
   for (size_t i = 0; i < shifted.positions.size(); i += 3) shifted.positions[i] += 5.0f;  // shares the seam
   for (TestFace& face : shifted.faces) face.material = 2;
-  const std::vector<std::pair<const char*, std::vector<MeshSpec>>> cases = {
-      {"a cube", {CubeSpec()}},
-      {"a bumpy grid of two materials", {GridSpec(12, 9, Checkered, true)}},
-      {"two meshes, a material between them unused", {GridSpec(5, 4, nullptr, true), shifted}},
+  const std::vector<std::pair<const char*, std::vector<MeshShape>>> cases = {
+      {"a cube", {CubeShape()}},
+      {"a bumpy grid of two materials", {GridShape(12, 9, Checkered, true)}},
+      {"two meshes, a material between them unused", {GridShape(5, 4, nullptr, true), shifted}},
   };
   for (const auto& [name, specs] : cases) {
     std::unique_ptr<ClodModel> model = Compiled(specs);
@@ -294,7 +294,7 @@ TEST(ClodDecode, CompiledModels) {
 
 // A compiled grid below the top quality, over more than one chunk.
 TEST(ClodDecode, ACompiledGridBelowTheTopQuality) {
-  std::unique_ptr<ClodModel> model = Compiled({GridSpec(30, 20, Checkered, true)});
+  std::unique_ptr<ClodModel> model = Compiled({GridShape(30, 20, Checkered, true)});
   ASSERT_TRUE(model);
   DecodedModel decoded;
   EXPECT_EQ(RoundTripOf(*model, *model, 500, &decoded), "");

@@ -1,4 +1,4 @@
-#include "CIFXUVMapperSpecular.h"
+#include "CIFXUVMapperHighlight.h"
 
 #include "IFXView.h"
 
