@@ -8,6 +8,7 @@
 #include "IFXMeshGroup.h"
 #include "MeshFactory.h"
 #include "PairListTableArray.h"
+#include "VertexMapRows.h"
 
 namespace {
 
@@ -238,26 +239,19 @@ void PlainCompile::WriteVertices(IFXMeshGroup& meshes) {
 }
 
 IFXRESULT PlainCompile::WriteVertexMap(PairListTableArray** vertexMap) {
-  if (vertexMap == nullptr) return IFX_SUCCESS;
-  PairListTableArray* map = new (std::nothrow) PairListTableArray();
-  if (map == nullptr) return IFX_E_NO_MEMORY;
-  IFXRESULT result = map->Allocate(1);
-  PairListTable* table = map->GetTable(0);
-  if (IFXSUCCESS(result)) result = table->Allocate(m_positions);
-  for (U32 p = 0; p < m_positions && IFXSUCCESS(result); ++p) {
-    U32 count = 0;
-    for (U32 c = m_heads[p]; c != kNone; c = m_next[c]) ++count;
-    result = table->AllocateRow(p, count);
+  auto count = [&](U32 p) {
+    U32 n = 0;
+    for (U32 c = m_heads[p]; c != kNone; c = m_next[c]) ++n;
+    return n;
+  };
+  auto visit = [&](U32 p, auto&& append) {
+    IFXRESULT result = IFX_SUCCESS;
     for (U32 c = m_heads[p]; c != kNone && IFXSUCCESS(result); c = m_next[c]) {
-      result = table->Append(p, m_keys[static_cast<U64>(c) * m_width + kMaterialWord], m_index[c]);
+      result = append(m_keys[static_cast<U64>(c) * m_width + kMaterialWord], m_index[c]);
     }
-  }
-  if (IFXFAILURE(result)) {
-    delete map;
     return result;
-  }
-  *vertexMap = map;
-  return IFX_SUCCESS;
+  };
+  return MakeVertexMap(m_positions, count, visit, vertexMap);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "IFXMeshGroup.h"
 #include "MeshFactory.h"
 #include "PairListTableArray.h"
+#include "VertexMapRows.h"
 
 namespace {
 
@@ -376,27 +377,20 @@ IFXRESULT ProgressiveMeshCompile::WriteUpdates(UpdateRecordTable& updates) {
 }
 
 IFXRESULT ProgressiveMeshCompile::WriteVertexMap(PairListTableArray** vertexMap) {
-  if (vertexMap == nullptr) return IFX_SUCCESS;
-  PairListTableArray* map = new (std::nothrow) PairListTableArray();
-  if (map == nullptr) return IFX_E_NO_MEMORY;
-  IFXRESULT result = map->Allocate(1);
-  PairListTable* table = map->GetTable(0);
-  if (IFXSUCCESS(result)) result = table->Allocate(m_positions);
-  for (U32 p = 0; p < m_positions && IFXSUCCESS(result); ++p) {
+  auto count = [&](U32 p) {
     U32 emitted = 0;
     for (U32 r = m_heads[p]; r != kNone; r = m_vertexRecords[r].next) {
       if (m_vertexRecords[r].renderIndex != kNone) ++emitted;
     }
-    result = table->AllocateRow(p, emitted);
+    return emitted;
+  };
+  auto visit = [&](U32 p, auto&& append) {
+    IFXRESULT result = IFX_SUCCESS;
     for (U32 r = m_heads[p]; r != kNone && IFXSUCCESS(result); r = m_vertexRecords[r].next) {
       const VertexRecord& record = m_vertexRecords[r];
-      if (record.renderIndex != kNone) result = table->Append(p, record.material, record.renderIndex);
+      if (record.renderIndex != kNone) result = append(record.material, record.renderIndex);
     }
-  }
-  if (IFXFAILURE(result)) {
-    delete map;
     return result;
-  }
-  *vertexMap = map;
-  return IFX_SUCCESS;
+  };
+  return MakeVertexMap(m_positions, count, visit, vertexMap);
 }
