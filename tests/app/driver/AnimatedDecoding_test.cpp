@@ -270,4 +270,106 @@ TEST(AnimatedDecoding, ABrxSkinnedModelReadsBackAsItsScene) {
                                         Pose(first.position, first.rotation, first.scale)));
 }
 
+// A model with its own skeleton (the root's keys start the motion's range),
+// weights (one naming no bone) and keys of its own.
+constexpr const char* kKtqScene = R"(ktqfile { version { 3 } exporttime { "2024-01-01" } }
+model { "Box" "<NULL>" matrix3 { point3 { 1 0 0 } point3 { 0 0 1 } point3 { 0 -1 0 } point3 { 1 2 3 } }
+  skeleton [2] {
+    bone { "Hip" "<NULL>" 1 point3 { 0 1 0 } point3 { 0 0 0 } quat { 0 0 0.6 0.8 }
+      keys [2] { key { 1.5 point3 { 0 2 0 } quat { 0 0 0 1 } point3 { 1 2 1 } }
+                 key { 0.25 point3 { 0 1 0.5 } quat { 0 0 0.28 0.96 } point3 { 1 1 1 } } } }
+    bone { "Knee" "hip" 0.5 point3 { 0 -1 0 } point3 { 0 0 0 } quat { 0.6 0 0 0.8 }
+      keys [1] { key { 0.5 point3 { 0 -1 0 } quat { 0 0 0 1 } point3 { 1 1 1 } } } }
+  }
+  meshgroup [1] {
+    mesh {
+      materialarray [1] {
+        material { "M" color { 1 1 1 } 1 color { 1 1 1 } 1 color { 1 1 1 } 1 0 0 0 0 color { 0 0 0 } } }
+      meshformat { 1 0 0 0 0 3 1 1 0 1 }
+      facepositions [1] { 0 1 2 }
+      facenormals [1] { 0 0 0 }
+      facetexcoords [1] { 0 0 0 }
+      facematerials [1] { 0 }
+      positions [3] { point3 { 0 0 0 } point3 { 1 0 0 } point3 { 0 1 0 } }
+      normals [1] { point3 { 0 0 1 } }
+      texcoords [1] { point2 { 0 0 } }
+      vertexweights [3] {
+        weights [2] { weight { "HIP" 0.7 } weight { "knee" 0.3 } }
+        weights [1] { weight { "nobody" 1 } }
+        weights [2] { weight { "Knee" 0.25 } weight { "Hip" 0.75 } } }
+    }
+  }
+  keys [2] { key { 1 point3 { 1 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }
+             key { 0 point3 { 0 0 4 } quat { 0 0.6 0 0.8 } point3 { 2 2 2 } } }
+}
+)";
+
+const std::vector<Key> kHipKeys = {{0.25f, {0, 1, 0.5f}, Conjugated(0, 0, 0.28f, 0.96f), {1, 1, 1}},
+                                   {1.5f, {0, 2, 0}, Conjugated(0, 0, 0, 1), {1, 2, 1}}};
+const std::vector<Key> kKneeKeys = {{0.5f, {0, -1, 0}, Conjugated(0, 0, 0, 1), {1, 1, 1}}};
+const std::vector<Key> kBoxKeys = {{0.0f, {0, 0, 4}, Conjugated(0, 0.6f, 0, 0.8f), {2, 2, 2}},
+                                   {1.0f, {1, 0, 0}, Conjugated(0, 0, 0, 1), {1, 1, 1}}};
+
+std::vector<std::uint8_t> Player(std::uint8_t flags, const std::string& motion, float start) {
+  return w3d_test::ExpectedBytes()
+      .String("Box")
+      .U8(flags)
+      .F32(1.0f)
+      .U32(1)
+      .String(motion)
+      .U8(0x01)
+      .F32(start)
+      .F32(1.0f)
+      .F32(0.5f)
+      .U32(0)
+      .U32(0);
+}
+
+TEST(AnimatedDecoding, AKtqModelWithBoneKeysAndModelKeysReadsBackAsItsScene) {
+  TempTestFolder folder;
+  const w3d_test::AnimatedW3d file = Convert(folder, "scene.ktq", kKtqScene);
+  ASSERT_EQ(file.fault, "");
+
+  ASSERT_EQ(file.skeletons.count("Box"), 1u);
+  const w3d_test::DecodedSkeleton& skeleton = file.skeletons.at("Box");
+  ASSERT_EQ(skeleton.bones.size(), 2u);
+  ExpectBone(skeleton.bones[0], "Hip", -1, 1.0f, {0, 1, 0}, Conjugated(0, 0, 0.6f, 0.8f));
+  ExpectBone(skeleton.bones[1], "Knee", 0, 0.5f, {0, -1, 0}, Conjugated(0.6f, 0, 0, 0.8f));
+  EXPECT_EQ(skeleton.totals, std::vector<std::uint32_t>{5});
+
+  // The weight naming no bone carries bone 65535 (-1 kept to 16 bits).
+  ExpectBindPoseAndWeights(file.models.at("Box"), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                           {{{0, 0.7f}, {1, 0.3f}}, {{65535, 1.0f}}, {{1, 0.25f}, {0, 0.75f}}});
+
+  // The skeleton motion, a track per bone; the key motion, one track named
+  // after the model.
+  ASSERT_EQ(file.motions.count("Box"), 1u);
+  const motion_test::DecodedMotion& bones = file.motions.at("Box");
+  ASSERT_EQ(bones.tracks.size(), 2u);
+  EXPECT_EQ(bones.tracks[0].name, "Hip");
+  EXPECT_EQ(bones.tracks[1].name, "Knee");
+  ExpectKeys(bones, bones.tracks[0], kHipKeys);
+  ExpectKeys(bones, bones.tracks[1], kKneeKeys);
+  ASSERT_EQ(file.motions.count("Boxkey"), 1u);
+  const motion_test::DecodedMotion& keys = file.motions.at("Boxkey");
+  ASSERT_EQ(keys.tracks.size(), 1u);
+  EXPECT_EQ(keys.tracks[0].name, "Box");
+  ExpectKeys(keys, keys.tracks[0], kBoxKeys);
+
+  // Both players in chain order; the key motion's range starts at 0, whose
+  // negation is -0.0.
+  const w3d_test::DecodedModelNode& node = file.nodes.at("Box");
+  ASSERT_EQ(node.parameters.size(), 2u);
+  EXPECT_EQ(node.parameters[0], Player(0x09, "Box", -0.25f));
+  EXPECT_EQ(node.parameters[1], Player(0x0D, "Boxkey", -0.0f));
+  EXPECT_EQ(node.parameters[1][node.parameters[1].size() - 17], 0x80);  // the sign bit of -0.0
+
+  // File x root pose x key pose.
+  const Matrix expected = Product(
+      Product(FileMatrix({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {1, 2, 3}),
+              Pose(kHipKeys[0].position, kHipKeys[0].rotation, kHipKeys[0].scale)),
+      Pose(kBoxKeys[0].position, kBoxKeys[0].rotation, kBoxKeys[0].scale));
+  ExpectMatrixNear(node.matrix, expected);
+}
+
 }  // namespace
