@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -370,6 +371,138 @@ TEST(AnimatedDecoding, AKtqModelWithBoneKeysAndModelKeysReadsBackAsItsScene) {
               Pose(kHipKeys[0].position, kHipKeys[0].rotation, kHipKeys[0].scale)),
       Pose(kBoxKeys[0].position, kBoxKeys[0].rotation, kBoxKeys[0].scale));
   ExpectMatrixNear(node.matrix, expected);
+}
+
+// Deformation at the reference pose is the identity: one grid written without
+// bones, with bones and no motion, and with bones and a motion whose first keys
+// are the reference pose. The grid's normals differ from corner to corner.
+constexpr int kGridColumns = 5, kGridRows = 4;
+
+std::string IdentityScene(bool bones, bool splitWeights, bool motion) {
+  const int positions = kGridColumns * kGridRows, faces = 2 * (kGridColumns - 1) * (kGridRows - 1);
+  char text[256];
+  std::string scene = "brxfile { 1 0 }\ngeometry { \"G\" ";
+  if (bones) {
+    scene +=
+        "skeleton [2] { bone { \"R\" \"<NULL>\" 0.5 point3 { 0 0 0 } point3 { 0 0 0 } quat { 0 0 0 1 } }\n"
+        " bone { \"C\" \"R\" 0.5 point3 { 0.5 0.25 0 } point3 { 0 0 0 } quat { 0 0 0 1 } } }\n";
+  }
+  std::snprintf(text, sizeof text, "meshgroup [1] { mesh { meshformat { %d 0 0 0 0 %d %d 1 0 %d }\n", faces,
+                positions, positions, bones ? 1 : 0);
+  scene += text;
+  std::string corners;
+  for (int row = 0; row + 1 < kGridRows; ++row) {
+    for (int column = 0; column + 1 < kGridColumns; ++column) {
+      const int a = row * kGridColumns + column, b = a + 1, c = b + kGridColumns, d = a + kGridColumns;
+      std::snprintf(text, sizeof text, "%d %d %d %d %d %d ", a, b, c, a, c, d);
+      corners += text;
+    }
+  }
+  scene += "facepositions [" + std::to_string(faces) + "] { " + corners + "}\n";
+  scene += "facenormals [" + std::to_string(faces) + "] { " + corners + "}\n";
+  scene += "facetexcoords [" + std::to_string(faces) + "] { ";
+  for (int f = 0; f < faces; ++f) scene += "0 0 0 ";
+  scene += "}\nfacematerials [" + std::to_string(faces) + "] { ";
+  for (int f = 0; f < faces; ++f) scene += "0 ";
+  scene += "}\npositions [" + std::to_string(positions) + "] { ";
+  for (int p = 0; p < positions; ++p) {
+    const int column = p % kGridColumns, row = p / kGridColumns;
+    std::snprintf(text, sizeof text, "point3 { %g %g %g } ", column * 0.5 - 1.0, row * 0.7 - 1.05,
+                  0.1 * ((column * 3 + row) % 4) - 0.15);
+    scene += text;
+  }
+  scene += "}\nnormals [" + std::to_string(positions) + "] { ";
+  for (int p = 0; p < positions; ++p) {
+    std::snprintf(text, sizeof text, "point3 { %g %g 1 } ", 0.1 * (p % 3), -0.2 * (p % 2));
+    scene += text;
+  }
+  scene += "}\ntexcoords [1] { point2 { 0 0 } }\n";
+  if (bones) {
+    scene += "vertexweights [" + std::to_string(positions) + "] { ";
+    for (int p = 0; p < positions; ++p) {
+      if (splitWeights) {
+        std::snprintf(text, sizeof text, "weights [2] { weight { %d 0.%d } weight { %d 1 } } ", p % 2, 2 + p % 5,
+                      1 - p % 2);
+      } else {
+        std::snprintf(text, sizeof text, "weights [1] { weight { %d 1 } } ", p % 2);
+      }
+      scene += text;
+    }
+    scene += "}\n";
+  }
+  scene += "} } }\n";
+  if (motion) {
+    scene +=
+        "motion { \"Rest\" trackarray [2] {"
+        " track { \"R\" keys [2] { key { 0 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }"
+        " key { 1 point3 { 2 0 0 } quat { 0 0 0 1 } point3 { 1 2 1 } } } }"
+        " track { \"C\" keys [2] { key { 0 point3 { 0.5 0.25 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }"
+        " key { 1 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } } } } } }\n";
+  }
+  scene += "model { \"Grid\" \"<NULL>\" matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 }"
+           " point3 { 0 0 0 } } \"G\" materialarray [0] { } \"\" \"";
+  scene += motion ? "Rest" : "";
+  scene += "\" }\n";
+  return scene;
+}
+
+clod_test::DecodedMesh IdentityMesh(bool bones, bool splitWeights, bool motion, F32* q0) {
+  TempTestFolder folder;
+  const w3d_test::AnimatedW3d file = Convert(folder, "grid.brx", IdentityScene(bones, splitWeights, motion));
+  EXPECT_EQ(file.skeletons.size(), bones ? 1u : 0u);
+  EXPECT_EQ(file.models.count("G"), 1u);
+  if (file.models.count("G") == 0 || file.models.at("G").meshes.size() != 1) return {};
+  if (q0) *q0 = file.models.at("G").quanta[0];
+  return file.models.at("G").meshes[0];
+}
+
+std::vector<U32> Corners(const clod_test::DecodedMesh& mesh) {
+  std::vector<U32> corners;
+  for (const clod_test::DecodedFace& face : mesh.faces) corners.insert(corners.end(), face.corners, face.corners + 3);
+  return corners;
+}
+
+// The bones lie inside the grid's bounding sphere, so both files quantise
+// positions with the same step.
+TEST(AnimatedDecoding, OneWeightOfOneAtTheReferencePoseWritesTheGeometryUnchanged) {
+  F32 plainStep = 0.0f;
+  const clod_test::DecodedMesh plain = IdentityMesh(false, false, false, &plainStep);
+  ASSERT_FALSE(plain.positions.empty());
+  for (bool motion : {false, true}) {
+    F32 step = 0.0f;
+    const clod_test::DecodedMesh skinned = IdentityMesh(true, false, motion, &step);
+    EXPECT_EQ(step, plainStep) << "motion " << motion;
+    EXPECT_EQ(Corners(skinned), Corners(plain)) << "motion " << motion;
+    // Equal as bytes: -0.0 and 0.0 would differ.
+    ASSERT_EQ(skinned.positions.size(), plain.positions.size());
+    ASSERT_EQ(skinned.normals.size(), plain.normals.size());
+    EXPECT_EQ(std::memcmp(skinned.positions.data(), plain.positions.data(), plain.positions.size() * sizeof(F32)), 0)
+        << "motion " << motion;
+    EXPECT_EQ(std::memcmp(skinned.normals.data(), plain.normals.data(), plain.normals.size() * sizeof(F32)), 0)
+        << "motion " << motion;
+  }
+}
+
+// Split weights sum weighted copies of each vertex, which round in f32: each
+// decoded value lies within one quantisation step of the plain grid's.
+TEST(AnimatedDecoding, SplitWeightsAtTheReferencePoseStayWithinAStep) {
+  F32 plainStep = 0.0f;
+  const clod_test::DecodedMesh plain = IdentityMesh(false, false, false, &plainStep);
+  ASSERT_FALSE(plain.positions.empty());
+  for (bool motion : {false, true}) {
+    F32 step = 0.0f;
+    const clod_test::DecodedMesh skinned = IdentityMesh(true, true, motion, &step);
+    EXPECT_EQ(step, plainStep) << "motion " << motion;
+    EXPECT_EQ(Corners(skinned), Corners(plain)) << "motion " << motion;
+    ASSERT_EQ(skinned.positions.size(), plain.positions.size());
+    ASSERT_EQ(skinned.normals.size(), plain.normals.size());
+    for (std::size_t i = 0; i < plain.positions.size(); ++i) {
+      EXPECT_NEAR(skinned.positions[i], plain.positions[i], step) << "motion " << motion << " at " << i;
+    }
+    for (std::size_t i = 0; i < plain.normals.size(); ++i) {
+      EXPECT_NEAR(skinned.normals[i], plain.normals[i], 1.0f / 16384) << "motion " << motion << " at " << i;
+    }
+  }
 }
 
 }  // namespace
