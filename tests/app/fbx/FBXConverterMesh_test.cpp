@@ -15,8 +15,8 @@
 
 namespace {
 
-// The converter with the engine steps that are not built yet stood in for:
-// compiled groups are kept, bindings recorded.
+// The converter with its engine steps stood in for: compiled groups are
+// kept, bindings and played motions recorded.
 class MeshConverter : public FBXConverter {
  public:
   std::vector<std::string> calls;
