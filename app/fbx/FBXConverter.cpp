@@ -34,11 +34,6 @@ class CurrentFolderScope {
   std::optional<std::filesystem::path> m_folder;
 };
 
-void Tell(const std::string& line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "w3dconv: %s\n", line.c_str());
-}
-
 // The writer's options with their names set, or null for a writer without
 // options.
 std::unique_ptr<KFbxStreamOptions> WriterOptions(int writerIndex, bool embed) {
@@ -76,6 +71,11 @@ std::unique_ptr<KFbxStreamOptions> WriterOptions(int writerIndex, bool embed) {
 
 void PrintFailureLine() { std::fputs("Something Failed prior \n", stdout); }
 
+void TellProblem(const std::string& line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "w3dconv: %s\n", line.c_str());
+}
+
 FBXConverter::FBXConverter() = default;
 
 FBXConverter::~FBXConverter() = default;
@@ -112,7 +112,7 @@ IFXRESULT FBXConverter::Run(const std::string& input, const std::string& output)
   // A rate that is no number above 0 would sample nothing sensible (and
   // infinitely many keys for an infinite one).
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) {
-    Tell("the animation sample rate (-M) must be a number above 0");
+    TellProblem("the animation sample rate (-M) must be a number above 0");
     return IFX_E_GENERAL;
   }
   const CurrentFolderScope folderScope;

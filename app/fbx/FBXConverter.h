@@ -8,13 +8,15 @@
 //
 // Standard output gets the banner "FBXConverter 2006.11.1", a line per
 // element made ("Texture ", "Material ", "Group ", "Camera ", "Light ",
-// "Geometry ", "Model " with "\t Parent " and the parent's name),
+// "Geometry ", "Model " with "\t Parent " and the parent's name), a line
+// per skin bone, "Motion " and the name of each sampled motion,
 // "Compiling... " before a W3D or KMZ write or "Converting... " before a
 // write through the layer, and "Something Failed prior \n" from every level
 // a failure passes through. Why a file cannot be read or written goes to
 // standard error. A file that cannot be read fails the run on both roads and
 // nothing is written.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,6 +34,7 @@ class IFXAuthorBones;
 class IFXAuthorMesh;
 class IFXAuthorMeshGroup;
 class IFXMaterialResource;
+class IFXMotionResource;
 class IFXShaderLitTexture;
 struct KFbxColor;
 class KFbxNode;
@@ -48,6 +51,8 @@ class TextureImage;
 // The longest name the converter hands on, in bytes; longer names are cut
 // on a whole UTF-8 character.
 inline constexpr std::size_t kMaxFbxNameLength = 2047;
+// The most keys one sampled track may have.
+inline constexpr std::uint64_t kMaxFbxTrackKeys = std::uint64_t{1} << 20;
 
 class FBXConverter {
  public:
@@ -109,6 +114,24 @@ class FBXConverter {
   IFXRESULT ConvertLight(KFbxNode& node);
   IFXRESULT ConvertMesh(KFbxNode& node);
 
+  // ---- Animation
+  // The node's own animation as the motion "<name>-Key"; `motion` stays
+  // null when the node has no take of its own or its interval is empty.
+  IFXRESULT ConvertAnimation(const KFbxNode& node, IFXPtr<IFXMotionResource>& motion);
+  // The skeleton motion "<root>-Bones": one track for every node of the
+  // root's subtree, in depth-first child order.
+  IFXRESULT ConvertBones(const KFbxNode& root, IFXPtr<IFXMotionResource>& motion);
+  // A track named after the node with its keys sampled over the node's
+  // animation interval: ceil(rate x span) + 1 keys, the first and last at
+  // the interval's ends, key i at i / rate seconds. A bone's keys are its
+  // transform relative to its parent; any other node's are relative to its
+  // own transform at the start. IFX_E_OUT_OF_RANGE (said on standard
+  // error) for more than kMaxFbxTrackKeys keys.
+  IFXRESULT SampleNodeKeys(const KFbxNode& node, IFXMotionResource& motion);
+  // ceil(rate x span) + 1, a span below 0 or no number counting as 0; false
+  // for a rate that is no number above 0 or more than kMaxFbxTrackKeys.
+  static bool KeyCountOf(double rate, double span, std::uint64_t& count);
+
   // The field of view the camera's aperture mode gives.
   static double FieldOfViewOf(int apertureMode, double fieldOfView, double filmWidth, double filmHeight,
                               double filmSqueezeRatio);
@@ -138,6 +161,10 @@ class FBXConverter {
   virtual IFXRESULT BindTexture(U32 shaderIndex, U32 channel, U32 textureIndex);
   virtual IFXRESULT BindModelShaders(U32 resourceIndex, const std::string& nodeName,
                                      std::span<const U32> shaderIndices);
+  // The motion played on the model node: by a key-frame modifier appended
+  // to the node's resource (named as the node), or by the skeleton the
+  // resource was compiled with.
+  virtual IFXRESULT PlayMotion(const std::string& nodeName, IFXMotionResource* motion, bool keyFrame);
 
  private:
   // L = Inverse(global of the parent) x global x turn.
@@ -148,6 +175,9 @@ class FBXConverter {
   IFXRESULT FillBones(const KFbxNode& node, const FBXMeshData& data, IFXPtr<IFXAuthorBones>& bones);
   bool FindTextureIndex(const KFbxTexture& texture, bool base, U32& index);
   IFXRESULT BindShaders(const FBXMeshData& data);
+  IFXRESULT ConvertMotions(const KFbxNode& node, const std::string& name, const FBXMeshData& data);
+  // A motion named `name` in the builder, its "Motion " line printed.
+  IFXRESULT AddMotion(const std::string& name, IFXPtr<IFXMotionResource>& motion);
 
   std::unique_ptr<KFbxSdkManager> m_manager;
   std::vector<U32> m_shaderTable;
@@ -155,3 +185,5 @@ class FBXConverter {
 
 // Prints the failure line of a conversion level.
 void PrintFailureLine();
+// Says why on standard error, after what standard output holds so far.
+void TellProblem(const std::string& line);

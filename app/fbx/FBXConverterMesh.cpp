@@ -27,11 +27,6 @@ constexpr double kCreasePi = 3.1415;
 
 bool FitsU32(std::size_t count) { return count <= std::numeric_limits<U32>::max(); }
 
-void Tell(const std::string& line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "w3dconv: %s\n", line.c_str());
-}
-
 void Store(F32* out, double x, double y, double z) {
   out[0] = static_cast<F32>(x);
   out[1] = static_cast<F32>(y);
@@ -70,7 +65,7 @@ IFXRESULT FBXConverter::ConvertMesh(KFbxNode& node) {
   FBXMeshData data;
   IFXRESULT result = data.Gather(*source, creaseAngle < 0.0);
   if (IFXFAILURE(result)) {
-    Tell("the mesh of \"" + name + "\" cannot be converted: " + data.Problem());
+    TellProblem("the mesh of \"" + name + "\" cannot be converted: " + data.Problem());
     PrintFailureLine();
     return result;
   }
@@ -91,6 +86,7 @@ IFXRESULT FBXConverter::ConvertMesh(KFbxNode& node) {
   }
   if (IFXSUCCESS(result)) result = BindShaders(data);
   if (IFXSUCCESS(result)) result = BindModelShaders(resourceIndex, desc.name, m_shaderTable);
+  if (IFXSUCCESS(result)) result = ConvertMotions(node, desc.name, data);
   if (IFXFAILURE(result)) PrintFailureLine();
   return result;
 }
@@ -101,7 +97,7 @@ IFXRESULT FBXConverter::FillAuthorMesh(const KFbxNode& node, const FBXMeshData& 
   const bool hasUVs = !data.UVs().empty();
   if (!FitsU32(triangles.size()) || !FitsU32(data.ControlPoints().size()) || !FitsU32(data.Normals().size()) ||
       !FitsU32(data.UVs().size())) {
-    Tell("the mesh of \"" + node.ObjectName() + "\" is too large");
+    TellProblem("the mesh of \"" + node.ObjectName() + "\" is too large");
     return IFX_E_OUT_OF_RANGE;
   }
   IFXRESULT result = builder.CreateAuthorMeshGroup(1, &group);

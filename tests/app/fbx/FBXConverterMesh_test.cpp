@@ -8,14 +8,15 @@
 #include "IFXAuthorBones.h"
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorMeshGroup.h"
+#include "IFXMotionResource.h"
 #include "IFXPalette.h"
 #include "KFbxScene.h"
 #include "TextureImage.h"
 
 namespace {
 
-// The converter with the engine steps that are not built yet stood in for:
-// compiled groups are kept, bindings recorded.
+// The converter with its engine steps stood in for: compiled groups are
+// kept, bindings and played motions recorded.
 class MeshConverter : public FBXConverter {
  public:
   std::vector<std::string> calls;
@@ -53,6 +54,12 @@ class MeshConverter : public FBXConverter {
     std::string call = "Shaders " + std::to_string(resource) + " " + node;
     for (U32 shader : shaders) call += " " + std::to_string(shader);
     calls.push_back(call);
+    return IFX_SUCCESS;
+  }
+  IFXRESULT PlayMotion(const std::string& node, IFXMotionResource* motion, bool keyFrame) override {
+    U32 tracks = 0;
+    motion->GetTrackCount(&tracks);
+    calls.push_back((keyFrame ? "Key " : "Skeleton ") + node + " " + std::to_string(tracks));
     return IFX_SUCCESS;
   }
 };
@@ -253,7 +260,8 @@ TEST_F(FBXConverterMeshTest, SkinWeightsAndBonesFillTheAuthorMesh) {
   ASSERT_EQ(Convert(), IFX_SUCCESS) << console;
   EXPECT_EQ(console,
             "Group Hips\t Parent <NULL>\nGroup Knee\t Parent Hips\n"
-            "Geometry Leg\nHips\nKnee\nModel Leg\t Parent <NULL>\n");
+            "Geometry Leg\nHips\nKnee\nModel Leg\t Parent <NULL>\nMotion Hips-Bones\n");
+  EXPECT_EQ(converter.calls, (std::vector<std::string>{"Compile Leg", "Shaders 7 Leg", "Skeleton Leg 2"}));
   IFXAuthorMesh* made = converter.Mesh();
   ASSERT_NE(made, nullptr);
   const struct {

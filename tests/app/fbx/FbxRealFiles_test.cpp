@@ -1,5 +1,5 @@
-// Real scene files without skins through the program to W3D: what it
-// prints, and what the written file holds, read back block by block.
+// Real scene files through the program to W3D: what it prints, and what the
+// written file holds, read back block by block.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@ constexpr std::uint32_t kMaterial = 0xFFFFFF10;
 constexpr std::uint32_t kTextureDeclaration = 0xFFFFFF20;
 constexpr std::uint32_t kLitTextureShader = 0xFFFFFF36;
 constexpr std::uint32_t kClodDeclaration = 0xFFFFFF45;
+constexpr std::uint32_t kSkeleton = 0xFFFFFF4B;
+constexpr std::uint32_t kMotion = 0xFFFFFF67;
 constexpr std::uint32_t kGroupNode = 0xFFFFFF70;
 constexpr std::uint32_t kLightNode = 0xFFFFFF71;
 constexpr std::uint32_t kModelNode = 0xFFFFFF72;
@@ -30,6 +32,10 @@ constexpr std::uint32_t kViewNode = 0xFFFFFF74;
 // The material every view's layer carries, not one of the scene's.
 constexpr const char* kLayerMaterial = "Default Layer Material";
 
+// Texture layers of a lit-texture shader: Base uses layer 0, Gloss layer 3.
+constexpr int kBaseLayer = 0;
+constexpr int kGlossLayer = 3;
+
 struct Figures {
   int exitCode = -1;
   std::string console;
@@ -37,6 +43,9 @@ struct Figures {
   std::string fault;                 // what the block reader found wrong
   std::map<std::uint32_t, std::vector<std::string>> named;  // block names by type
   std::size_t triangles = 0;  // faces the geometry declarations hold at full resolution
+  std::map<std::string, std::uint32_t> motionTracks;                  // by motion
+  std::map<std::string, std::vector<std::string>> skeletonBones;       // by model resource
+  std::map<std::string, std::map<int, std::string>> shaderLayers;      // texture by layer, by shader
 
   int Blocks(std::uint32_t type) const {
     const auto found = named.find(type);
@@ -56,6 +65,16 @@ struct Figures {
     const auto found = lines.find(word);
     return found == lines.end() ? 0 : found->second;
   }
+  int Lines(std::initializer_list<const char*> words) const {
+    int count = 0;
+    for (const char* word : words) count += Line(word);
+    return count;
+  }
+  std::vector<std::string> Motions() const {
+    std::vector<std::string> names;
+    for (const auto& entry : motionTracks) names.push_back(entry.first);
+    return names;
+  }
 };
 
 // Sums the faces of every mesh a geometry declaration names.
@@ -74,6 +93,45 @@ std::size_t DeclaredFaces(const std::vector<std::uint8_t>& payload) {
     in.U32();  // attributes
   }
   return in.Failed() ? 0 : faces;
+}
+
+// The bone names of a skeleton block; a bone's flag word says which optional
+// fields follow it.
+std::vector<std::string> SkeletonBones(w3d_test::PayloadReader& in) {
+  std::vector<std::string> names;
+  const std::uint32_t bones = in.U32();
+  for (std::uint32_t b = 0; b < bones && !in.Failed(); ++b) {
+    names.push_back(in.String());
+    in.I32();                                    // parent
+    for (int f = 0; f < 8; ++f) in.F32();        // length, displacement, rotation
+    const std::uint32_t flags = in.U32();
+    int extra = 0;
+    if (flags & 0x40) extra += 2;
+    if (flags & 0x80) extra += 8;
+    for (std::uint32_t pair : {0x09u, 0x12u, 0x24u}) extra += (flags & pair) == pair ? 2 : 0;
+    for (int f = 0; f < extra; ++f) in.U32();
+  }
+  return names;
+}
+
+// The texture of each layer a lit-texture shader's channels name.
+std::map<int, std::string> ShaderLayers(w3d_test::PayloadReader& in) {
+  std::map<int, std::string> layers;
+  const std::uint32_t channels = in.U32();
+  in.U32();
+  if (channels & 0x1) in.String();  // material
+  for (int layer = 0; layer < 8 && !in.Failed(); ++layer) {
+    if (!(channels & (0x10000u << layer))) continue;
+    layers[layer] = in.String();
+    in.F32();
+    in.U8();
+    in.U8();
+    in.F32();
+    in.U8();
+    for (int f = 0; f < 32; ++f) in.F32();  // texture and wrap transforms
+    in.U8();
+  }
+  return layers;
 }
 
 // Converts the file to W3D with the program and reads the result back.
@@ -100,6 +158,10 @@ Figures Convert(const std::string& file) {
     w3d_test::PayloadReader reader(block.payload);
     figures.named[block.type].push_back(reader.String());
     if (block.type == kClodDeclaration) figures.triangles += DeclaredFaces(block.payload);
+    if (block.type == kMotion) figures.motionTracks[figures.named[block.type].back()] = reader.U32();
+    if (block.type == kSkeleton) figures.skeletonBones[figures.named[block.type].back()] = SkeletonBones(reader);
+    if (block.type == kLitTextureShader) figures.shaderLayers[figures.named[block.type].back()] = ShaderLayers(reader);
+    if (reader.Failed() && figures.fault.empty()) figures.fault = "a block is short";
   }
   return figures;
 }
@@ -131,7 +193,13 @@ TEST(FbxRealFiles, FbxScenes) {
   const Figures embedded = Convert("fbx/ufbx_blender_293_embedded_textures_7400_binary.fbx");
   EXPECT_WRITTEN(embedded);
   EXPECT_EQ(embedded.triangles, 12u) << embedded.console;
-  EXPECT_EQ(embedded.Blocks(kTextureDeclaration), 2) << "Base and Gloss";
+  EXPECT_EQ(embedded.Blocks(kTextureDeclaration), 2);
+  // Both images come from inside the file, bound to the Base and Gloss
+  // layers of the one material's shader.
+  EXPECT_EQ(embedded.shaderLayers,
+            (std::map<std::string, std::map<int, std::string>>{
+                {"Material.001", {{kBaseLayer, "checkerboard_diffuse.png"}, {kGlossLayer, "checkerboard_roughness.png"}}}}))
+      << embedded.console;
 }
 
 TEST(FbxRealFiles, OtherFormats) {
@@ -158,6 +226,9 @@ TEST(FbxRealFiles, OtherFormats) {
   const Figures rotating = Convert("3ds/RotatingCube.3DS");
   EXPECT_WRITTEN(rotating);
   EXPECT_EQ(rotating.triangles, 12u);
+  EXPECT_NE(rotating.console.find("Model Box01\t Parent <NULL>\nMotion Box01-Key\n"), std::string::npos)
+      << rotating.console;
+  EXPECT_EQ(rotating.motionTracks, (std::map<std::string, std::uint32_t>{{"Box01-Key", 1}}));
 
   const Figures spider = Convert("obj/spider.obj");
   EXPECT_WRITTEN(spider);
@@ -178,6 +249,43 @@ TEST(FbxRealFiles, OtherFormats) {
   EXPECT_WRITTEN(egg);
   EXPECT_EQ(egg.Blocks(kModelNode), 1) << egg.console;
   EXPECT_EQ(egg.triangles, 528u);
+}
+
+// Skins: a line per bone of the skin, the skeleton on the model, the
+// bones' motion of one track per node under the skeleton's root, and the
+// node's own motion where it moves.
+TEST(FbxRealFiles, SkinnedAndAnimatedScenes) {
+  const Figures huesitos = Convert("fbx/assimp_huesitos.fbx");
+  EXPECT_WRITTEN(huesitos);
+  EXPECT_EQ(huesitos.Nodes(), 15) << huesitos.console;
+  EXPECT_EQ(huesitos.Blocks(kGroupNode), 12);
+  EXPECT_EQ(huesitos.triangles, 120u);
+  EXPECT_EQ(huesitos.Materials(), 1);
+  // Bone.005 weighs nothing and still has its line and its bone.
+  const std::vector<std::string> bones = {"Bone",     "Bone.001", "Bone.002", "Bone.004", "Bone.005",
+                                          "Bone.006", "Bone.003", "Bone.007", "Bone.008"};
+  int boneLines = 0;
+  for (const std::string& bone : bones) boneLines += huesitos.Line(bone);
+  EXPECT_EQ(boneLines, 9);
+  EXPECT_EQ(huesitos.skeletonBones, (std::map<std::string, std::vector<std::string>>{{"Cylinder", bones}}));
+  EXPECT_EQ(huesitos.motionTracks, (std::map<std::string, std::uint32_t>{{"Bone-Bones", 11}})) << "no -Key";
+
+  const Figures skin = Convert("fbx/ufbx_maya_transformed_skin_7700_ascii.fbx");
+  EXPECT_WRITTEN(skin);
+  EXPECT_EQ(skin.Nodes(), 4) << skin.console;
+  EXPECT_EQ(skin.triangles, 36u);
+  EXPECT_EQ(skin.Lines({"joint1", "joint2", "joint3"}), 3);
+  EXPECT_EQ(skin.skeletonBones,
+            (std::map<std::string, std::vector<std::string>>{{"pCube1", {"joint1", "joint2", "joint3"}}}));
+  EXPECT_EQ(skin.motionTracks, (std::map<std::string, std::uint32_t>{{"pCube1-Key", 1}, {"joint1-Bones", 3}}));
+
+  const Figures box = Convert("collada/box_nested_animation.dae");
+  EXPECT_WRITTEN(box);
+  EXPECT_EQ(box.Nodes(), 3) << box.console;
+  EXPECT_EQ(box.triangles, 12u);
+  EXPECT_EQ(box.Line("Armature_Bone"), 1);
+  EXPECT_EQ(box.skeletonBones, (std::map<std::string, std::vector<std::string>>{{"Cube", {"Armature_Bone"}}}));
+  EXPECT_EQ(box.motionTracks, (std::map<std::string, std::uint32_t>{{"Armature_Bone-Bones", 1}}));
 }
 
 }  // namespace
