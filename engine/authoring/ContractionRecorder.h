@@ -68,6 +68,8 @@ class ContractionRecorder : public MRMRecorder {
   bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
   // The per-vertex face counts and face normals (made at the first record).
   bool PrepareCounts();
+  // Frees what only the contractions need.
+  void ReleaseUpkeep();
 
   MRMGenerator* Generator() { return m_generator; }
   MRMMesh& Mesh() { return m_mesh; }
@@ -75,9 +77,9 @@ class ContractionRecorder : public MRMRecorder {
  private:
   struct FanEntry {
     I32 face = -1;  // input face index; -1 when the face has no usable normal
-    U32 graphFace = 0;
     Vector3 normal;
-    U16 mark = 0;
+    U8 mark = 0;
+    U8 corner = 0;  // the regrouped vertex's corner in the face
   };
   // Per generator face: its input index, corners and unit normal, kept until
   // a contraction moves it (so that regrouping reads one record per face).
@@ -100,7 +102,7 @@ class ContractionRecorder : public MRMRecorder {
   const FaceNormal& NormalOf(U32 graphFace);
   bool SetNormalAt(U32 inputFace, U32 corner, U32 normal);
   static constexpr U32 kSmallFan = 12;
-  bool OrderFan(U32 vertex, U32 count);
+  bool OrderFan(U32 count);
   void OrderSmallFan(U32 count);
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);
@@ -134,7 +136,8 @@ class ContractionRecorder : public MRMRecorder {
     U32 entry;
   };
   std::array<FanKey, 2 * kFanSize> m_keys{};
-  std::array<U32, kFanSize> m_others[2]{};
+  std::array<U32, kFanSize> m_others[2]{};  // per usable entry, its face's other corners
+  std::array<U8, kFanSize> m_otherCount{};
   std::array<U32, kFanSize + 1> m_adjacencyStart{};
   std::array<U32, kFanSize> m_adjacencyFill{};
   std::array<bool, kFanSize> m_placed{};
