@@ -64,6 +64,18 @@ bool ContractionRecorder::PrepareCounts() {
   return true;
 }
 
+void ContractionRecorder::ReleaseUpkeep() {
+  m_buffer.Free();
+  m_adjacency.Free();
+  m_faces.Release();
+  m_neighbours.Release();
+  m_liveFaces.Free();
+  m_neighbourMark.Free();
+  m_faceNormals.Free();
+  m_faceStamp.Free();
+  m_grid.Release();
+}
+
 bool ContractionRecorder::Push(I32 face, I32 kind, I32 after, I32 before) {
   if (m_updateCount == m_buffer.Count()) {
     const U64 grown = std::max<U64>(m_buffer.Count() * 2, kFirstCapacity);

@@ -111,6 +111,20 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   return true;
 }
 
+void NormalLookupGrid::Release() {
+  m_count = 0;
+  m_polar.Free();
+  m_azimuth.Free();
+  m_cellStart.Free();
+  m_cellEntries.Free();
+  m_cellBoxes.Free();
+  m_cellBox.Free();
+  m_tree.Free();
+  m_treeBoxes.Free();
+  m_treeCount = 0;
+  m_treeBuilt = false;
+}
+
 void NormalLookupGrid::ArrangeTree(Entry* entries, Box* boxes, U32 low, U32 high) {
   struct Range {
     U32 low, high, depth;
