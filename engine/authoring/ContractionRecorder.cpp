@@ -53,7 +53,7 @@ bool ContractionRecorder::PrepareCounts() {
   const U32 vertices = m_generator->VertexCount();
   const U32 faces = m_generator->FaceCount();
   if (IFXFAILURE(m_liveFaces.Allocate(vertices)) || IFXFAILURE(m_neighbourMark.Allocate(vertices)) ||
-      IFXFAILURE(m_faceNormals.Allocate(faces)) || IFXFAILURE(m_faceStamp.Allocate(faces))) {
+      IFXFAILURE(m_faceNormals.Allocate(faces))) {
     return false;
   }
   for (U32 face = 0; face < faces; ++face) {
@@ -72,7 +72,6 @@ void ContractionRecorder::ReleaseUpkeep() {
   m_liveFaces.Free();
   m_neighbourMark.Free();
   m_faceNormals.Free();
-  m_faceStamp.Free();
   m_grid.Release();
 }
 
@@ -111,7 +110,7 @@ bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet
     }
     m_liveFaces[removed] -= moved.Count();
     m_liveFaces[survivor] += moved.Count();
-    for (U32 face : moved) m_faceNormals[face].state = 0;
+    for (U32 face : moved) m_faceNormals[face].SetState(0);
   }
   const U64 before = m_updateCount;
   RecordPositionUpdates(survivor, removed, moved);

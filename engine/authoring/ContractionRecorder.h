@@ -82,13 +82,22 @@ class ContractionRecorder : public MRMRecorder {
     U8 corner = 0;  // the regrouped vertex's corner in the face
   };
   // Per generator face: its input index, corners and unit normal, kept until
-  // a contraction moves it (so that regrouping reads one record per face).
+  // a contraction moves it, and the last gathering that met it (so that
+  // regrouping reads one record per face).
   struct FaceNormal {
+    static constexpr U32 kStateBits = 2;
+    static constexpr U32 kStateMask = 3;
     Vector3 normal;
     U32 faceIndex = 0;
     U32 corners[3] = {};
-    U32 state = 0;  // 0 not known, 1 usable, 2 none
+    U32 mark = 0;  // stamp << 2 | state (0 not known, 1 usable, 2 none)
+
+    U32 State() const { return mark & kStateMask; }
+    void SetState(U32 state) { mark = (mark & ~kStateMask) | state; }
+    U32 Stamp() const { return mark >> kStateBits; }
+    void SetStamp(U32 stamp) { mark = (stamp << kStateBits) | State(); }
   };
+  static constexpr U32 kStampLimit = 1u << (32 - FaceNormal::kStateBits);
 
   bool HasFaceRecords() const;
   bool HasTexCoords() const;
@@ -147,7 +156,6 @@ class ContractionRecorder : public MRMRecorder {
   AuthorArray<U32> m_liveFaces;      // per vertex, its faces in the graph
   AuthorArray<U32> m_neighbourMark;  // per vertex, the record that listed it
   AuthorArray<FaceNormal> m_faceNormals;
-  AuthorArray<U32> m_faceStamp;  // per generator face, the last gathering that met it
   U32 m_stamp = 0;
   bool m_countsReady = false;
 };

@@ -13,15 +13,16 @@
 // order, first appearance), gathered without touching its face records.
 bool ContractionRecorder::FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) {
   faces.Clear();
-  if (++m_stamp == 0) {
-    std::fill(m_faceStamp.begin(), m_faceStamp.end(), 0u);
+  if (++m_stamp == kStampLimit) {
+    for (FaceNormal& face : m_faceNormals) face.SetStamp(0);
     m_stamp = 1;
   }
   for (U32 pair : m_generator->Vertex(vertex).pairs) {
     for (U32 face : m_generator->Pair(pair).faces) {
       if (faces.Count() >= limit) return true;
-      if (m_faceStamp[face] == m_stamp) continue;
-      m_faceStamp[face] = m_stamp;
+      FaceNormal& record = m_faceNormals[face];
+      if (record.Stamp() == m_stamp) continue;
+      record.SetStamp(m_stamp);
       if (!faces.Append(face)) return false;
     }
   }
@@ -59,7 +60,7 @@ bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList
 
 const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFace) {
   FaceNormal& cached = m_faceNormals[graphFace];
-  if (cached.state != 0) return cached;
+  if (cached.State() != 0) return cached;
   cached.faceIndex = m_generator->Face(graphFace).faceIndex;
   const U32* c = m_mesh.faces[cached.faceIndex].position;
   for (U32 k = 0; k < 3; ++k) cached.corners[k] = c[k];
@@ -68,7 +69,7 @@ const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFa
   const Vector3 b = MRMSubtract(m_mesh.positions[c[2]], p0);
   const Vector3 cross = MRMCross(a, b);
   const bool none = a == b || (cross.x == 0.0f && cross.y == 0.0f && cross.z == 0.0f);
-  cached.state = none ? 2 : 1;
+  cached.SetState(none ? 2 : 1);
   cached.normal = none ? Vector3{} : MRMNormalise(cross);
   return cached;
 }
@@ -81,7 +82,7 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     const U32 face = m_faces[k];
     const FaceNormal& normal = NormalOf(face);
     FanEntry& entry = m_fan[k];
-    entry.face = normal.state == 1 ? static_cast<I32>(normal.faceIndex) : -1;
+    entry.face = normal.State() == 1 ? static_cast<I32>(normal.faceIndex) : -1;
     entry.normal = normal.normal;
     entry.mark = 0;
     if (entry.face < 0) continue;
