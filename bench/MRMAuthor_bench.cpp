@@ -9,9 +9,13 @@
 //     MESH: sphere (UV sphere, 1M triangles), bumpy (grid with seeded
 //           heights, 1M), flat (flat grid, 100k), cad (a box of 1M
 //           triangles, every corner with its own copy of its side's normal)
-//     SIZE: half, full, double
+//     SIZE: half, full, double (tenth: for profiling under a simulator)
+//   MRM_BENCH_CHECK=1: also prints a checksum of the result
+//   MRM_BENCH_REPEAT=1: generates twice, timing the second (memory reused)
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -186,6 +190,41 @@ MRMMesh* ToMRM(const Mesh& input) {
   return mesh;
 }
 
+// A checksum of everything a result holds (records, updates, the re-ordered
+// mesh and both maps) and the update count: a faster author must print the
+// same line.
+template <class T>
+void Mix(U64& hash, const T* data, U64 count) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+  for (U64 k = 0; k < count * sizeof(T); ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+}
+
+std::string Fingerprint(const MRMResult& result, const Mesh& input) {
+  U64 hash = 14695981039346656037ull;
+  U64 updates = 0;
+  const ContractionRecordHeader& header = *result.header;
+  Mix(hash, &header.recordCount, 4);
+  for (U32 k = 0; k < header.recordCount; ++k) {
+    const ContractionRecord& record = header.records[k];
+    Mix(hash, &record.addedPosition, 6 * sizeof(U32) / sizeof(I32));
+    Mix(hash, record.updates, record.updateCount);
+    updates += record.updateCount;
+  }
+  const MRMMesh& mesh = *result.mesh;
+  Mix(hash, &mesh.positionCount, 7);
+  Mix(hash, mesh.positions.Data(), mesh.positionCount);
+  Mix(hash, mesh.faces.Data(), mesh.faceCount);
+  Mix(hash, mesh.faceAttributes.Data(), std::min<U64>(mesh.faceCount, mesh.faceAttributes.Count()));
+  Mix(hash, mesh.normals.Data(), mesh.normalCount);
+  Mix(hash, mesh.texCoords.Data(), mesh.texCoordCount);
+  Mix(hash, result.vertexMap, input.positions.size());
+  Mix(hash, result.faceMap, input.faces.size());
+  char line[96];
+  std::snprintf(line, sizeof line, "check %016llx updates %llu", static_cast<unsigned long long>(hash),
+                static_cast<unsigned long long>(updates));
+  return line;
+}
+
 double Ours(const Mesh& input, U32& records) {
   MRMMesh* mesh = ToMRM(input);
   IFXPtr<IFXMRMAuthor> author;
@@ -198,6 +237,7 @@ double Ours(const Mesh& input, U32& records) {
   if (IFXFAILURE(author->Generate(mesh, nullptr, &result))) std::fprintf(stderr, "generation failed\n");
   const double seconds = Seconds(start);
   records = result != nullptr && result->header != nullptr ? result->header->recordCount : 0;
+  if (std::getenv("MRM_BENCH_CHECK") != nullptr && records != 0) std::printf("%s\n", Fingerprint(*result, input).c_str());
   author->ReleaseResult(result);
   DestroyMRMMesh(mesh, false);
   return seconds;
@@ -220,7 +260,7 @@ double Cgal(const Mesh& input, U32& collapses) {
 #endif
 
 void RunOne(const std::string& kind, const std::string& size, bool cgal) {
-  const double factor = size == "half" ? 0.5 : size == "double" ? 2.0 : 1.0;
+  const double factor = size == "tenth" ? 0.1 : size == "half" ? 0.5 : size == "double" ? 2.0 : 1.0;
   const Mesh mesh = Make(kind, factor);
   U32 steps = 0;
   double seconds = 0;
@@ -233,6 +273,10 @@ void RunOne(const std::string& kind, const std::string& size, bool cgal) {
 #endif
   } else {
     seconds = Ours(mesh, steps);
+    if (std::getenv("MRM_BENCH_REPEAT") != nullptr) {
+      std::printf("first run %.3f s\n", seconds);
+      seconds = Ours(mesh, steps);
+    }
   }
   std::printf("%-6s %-6s %-4s triangles %8zu  records %8u  %7.3f s  %10.0f triangles/s\n", kind.c_str(), size.c_str(),
               cgal ? "cgal" : "ours", mesh.faces.size(), steps, seconds, mesh.faces.size() / seconds);

@@ -53,7 +53,7 @@ bool ContractionRecorder::PrepareCounts() {
   const U32 vertices = m_generator->VertexCount();
   const U32 faces = m_generator->FaceCount();
   if (IFXFAILURE(m_liveFaces.Allocate(vertices)) || IFXFAILURE(m_neighbourMark.Allocate(vertices)) ||
-      IFXFAILURE(m_faceNormals.Allocate(faces)) || IFXFAILURE(m_faceStamp.Allocate(faces))) {
+      IFXFAILURE(m_faceNormals.Allocate(faces))) {
     return false;
   }
   for (U32 face = 0; face < faces; ++face) {
@@ -62,6 +62,17 @@ bool ContractionRecorder::PrepareCounts() {
     for (U32 corner : corners) ++m_liveFaces[corner];
   }
   return true;
+}
+
+void ContractionRecorder::ReleaseUpkeep() {
+  m_buffer.Free();
+  m_adjacency.Free();
+  m_faces.Release();
+  m_neighbours.Release();
+  m_liveFaces.Free();
+  m_neighbourMark.Free();
+  m_faceNormals.Free();
+  m_grid.Release();
 }
 
 bool ContractionRecorder::Push(I32 face, I32 kind, I32 after, I32 before) {
@@ -99,7 +110,7 @@ bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet
     }
     m_liveFaces[removed] -= moved.Count();
     m_liveFaces[survivor] += moved.Count();
-    for (U32 face : moved) m_faceNormals[face].state = 0;
+    for (U32 face : moved) m_faceNormals[face].SetState(0);
   }
   const U64 before = m_updateCount;
   RecordPositionUpdates(survivor, removed, moved);

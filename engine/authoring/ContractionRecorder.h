@@ -68,6 +68,8 @@ class ContractionRecorder : public MRMRecorder {
   bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
   // The per-vertex face counts and face normals (made at the first record).
   bool PrepareCounts();
+  // Frees what only the contractions need.
+  void ReleaseUpkeep();
 
   MRMGenerator* Generator() { return m_generator; }
   MRMMesh& Mesh() { return m_mesh; }
@@ -75,18 +77,27 @@ class ContractionRecorder : public MRMRecorder {
  private:
   struct FanEntry {
     I32 face = -1;  // input face index; -1 when the face has no usable normal
-    U32 graphFace = 0;
     Vector3 normal;
-    U16 mark = 0;
+    U8 mark = 0;
+    U8 corner = 0;  // the regrouped vertex's corner in the face
   };
   // Per generator face: its input index, corners and unit normal, kept until
-  // a contraction moves it (so that regrouping reads one record per face).
+  // a contraction moves it, and the last gathering that met it (so that
+  // regrouping reads one record per face).
   struct FaceNormal {
+    static constexpr U32 kStateBits = 2;
+    static constexpr U32 kStateMask = 3;
     Vector3 normal;
     U32 faceIndex = 0;
     U32 corners[3] = {};
-    U32 state = 0;  // 0 not known, 1 usable, 2 none
+    U32 mark = 0;  // stamp << 2 | state (0 not known, 1 usable, 2 none)
+
+    U32 State() const { return mark & kStateMask; }
+    void SetState(U32 state) { mark = (mark & ~kStateMask) | state; }
+    U32 Stamp() const { return mark >> kStateBits; }
+    void SetStamp(U32 stamp) { mark = (stamp << kStateBits) | State(); }
   };
+  static constexpr U32 kStampLimit = 1u << (32 - FaceNormal::kStateBits);
 
   bool HasFaceRecords() const;
   bool HasTexCoords() const;
@@ -100,7 +111,7 @@ class ContractionRecorder : public MRMRecorder {
   const FaceNormal& NormalOf(U32 graphFace);
   bool SetNormalAt(U32 inputFace, U32 corner, U32 normal);
   static constexpr U32 kSmallFan = 12;
-  bool OrderFan(U32 vertex, U32 count);
+  bool OrderFan(U32 count);
   void OrderSmallFan(U32 count);
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);
@@ -134,7 +145,8 @@ class ContractionRecorder : public MRMRecorder {
     U32 entry;
   };
   std::array<FanKey, 2 * kFanSize> m_keys{};
-  std::array<U32, kFanSize> m_others[2]{};
+  std::array<U32, kFanSize> m_others[2]{};  // per usable entry, its face's other corners
+  std::array<U8, kFanSize> m_otherCount{};
   std::array<U32, kFanSize + 1> m_adjacencyStart{};
   std::array<U32, kFanSize> m_adjacencyFill{};
   std::array<bool, kFanSize> m_placed{};
@@ -144,7 +156,6 @@ class ContractionRecorder : public MRMRecorder {
   AuthorArray<U32> m_liveFaces;      // per vertex, its faces in the graph
   AuthorArray<U32> m_neighbourMark;  // per vertex, the record that listed it
   AuthorArray<FaceNormal> m_faceNormals;
-  AuthorArray<U32> m_faceStamp;  // per generator face, the last gathering that met it
   U32 m_stamp = 0;
   bool m_countsReady = false;
 };

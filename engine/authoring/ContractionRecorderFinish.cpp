@@ -14,6 +14,10 @@ constexpr U32 kNoIndex = 0xFFFFFFFFu;
 }  // namespace
 
 bool ContractionRecorder::Finish() {
+  // The graph and the upkeep's tables are done with: freed before the mesh's
+  // new arrays are made, so that the two are never held together.
+  if (m_generator != nullptr) m_generator->ReleaseGraph();
+  ReleaseUpkeep();
   const U32 n = m_recordsMade;
   const U32 m = m_facesRecorded;
   if (!ReorderPositionsAndFaces(n, m)) return false;

@@ -4,6 +4,7 @@
 // average direction.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "ContractionRecorder.h"
@@ -12,15 +13,16 @@
 // order, first appearance), gathered without touching its face records.
 bool ContractionRecorder::FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) {
   faces.Clear();
-  if (++m_stamp == 0) {
-    std::fill(m_faceStamp.begin(), m_faceStamp.end(), 0u);
+  if (++m_stamp == kStampLimit) {
+    for (FaceNormal& face : m_faceNormals) face.SetStamp(0);
     m_stamp = 1;
   }
   for (U32 pair : m_generator->Vertex(vertex).pairs) {
     for (U32 face : m_generator->Pair(pair).faces) {
       if (faces.Count() >= limit) return true;
-      if (m_faceStamp[face] == m_stamp) continue;
-      m_faceStamp[face] = m_stamp;
+      FaceNormal& record = m_faceNormals[face];
+      if (record.Stamp() == m_stamp) continue;
+      record.SetStamp(m_stamp);
       if (!faces.Append(face)) return false;
     }
   }
@@ -58,7 +60,7 @@ bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList
 
 const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFace) {
   FaceNormal& cached = m_faceNormals[graphFace];
-  if (cached.state != 0) return cached;
+  if (cached.State() != 0) return cached;
   cached.faceIndex = m_generator->Face(graphFace).faceIndex;
   const U32* c = m_mesh.faces[cached.faceIndex].position;
   for (U32 k = 0; k < 3; ++k) cached.corners[k] = c[k];
@@ -67,7 +69,7 @@ const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFa
   const Vector3 b = MRMSubtract(m_mesh.positions[c[2]], p0);
   const Vector3 cross = MRMCross(a, b);
   const bool none = a == b || (cross.x == 0.0f && cross.y == 0.0f && cross.z == 0.0f);
-  cached.state = none ? 2 : 1;
+  cached.SetState(none ? 2 : 1);
   cached.normal = none ? Vector3{} : MRMNormalise(cross);
   return cached;
 }
@@ -80,12 +82,20 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     const U32 face = m_faces[k];
     const FaceNormal& normal = NormalOf(face);
     FanEntry& entry = m_fan[k];
-    entry.graphFace = face;
-    entry.face = normal.state == 1 ? static_cast<I32>(normal.faceIndex) : -1;
+    entry.face = normal.State() == 1 ? static_cast<I32>(normal.faceIndex) : -1;
     entry.normal = normal.normal;
     entry.mark = 0;
+    if (entry.face < 0) continue;
+    // The vertex's corner, and the two others (the edges the face shares).
+    const U32* c = normal.corners;
+    entry.corner = static_cast<U8>(c[0] == vertex ? 0 : c[1] == vertex ? 1 : 2);
+    U32 found = 0;
+    for (U32 i = 0; i < 3 && found < 2; ++i) {
+      if (c[i] != vertex) m_others[found++][k] = c[i];
+    }
+    m_otherCount[k] = static_cast<U8>(found);
   }
-  if (!OrderFan(vertex, count)) return false;
+  if (!OrderFan(count)) return false;
 
   // Breaks: where a usable entry's normal turns from its predecessor's by
   // more than the crease angle.
@@ -104,38 +114,37 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     }
   }
 
-  // Groups: from the start around the fan, each up to the next break.
+  // Groups: from the start around the fan, each up to the next break. The
+  // fan is read from the start on, so that no index wraps.
+  std::rotate(m_sorted.begin(), m_sorted.begin() + start, m_sorted.begin() + count);
   U32 t = 0;
   while (t < count) {
     Vector3 sum{};
     U32 usable = 0;
     U32 end = t;
     do {
-      const FanEntry& entry = m_sorted[(start + end) % count];
+      const FanEntry& entry = m_sorted[end];
       if (entry.face >= 0) {
         sum = Vector3{sum.x + entry.normal.x, sum.y + entry.normal.y, sum.z + entry.normal.z};
         ++usable;
       }
       ++end;
-    } while (end < count && m_sorted[(start + end) % count].mark == 0);
+    } while (end < count && m_sorted[end].mark == 0);
     if (usable != 0) {
       const F32 n = static_cast<F32>(usable);
       // The normal the group's first usable corner has now: usually the
       // answer again.
       U32 hint = NormalLookupGrid::kNoHint;
       for (U32 p = t; p < end && hint == NormalLookupGrid::kNoHint; ++p) {
-        const FanEntry& entry = m_sorted[(start + p) % count];
+        const FanEntry& entry = m_sorted[p];
         if (entry.face < 0) continue;
-        const U32* corners = m_faceNormals[entry.graphFace].corners;
-        hint = m_mesh.faceAttributes[static_cast<U32>(entry.face)].normal[corners[0] == vertex ? 0 : corners[1] == vertex ? 1 : 2];
+        hint = m_mesh.faceAttributes[static_cast<U32>(entry.face)].normal[entry.corner];
       }
       const U32 normal = NearestNormal(Vector3{sum.x / n, sum.y / n, sum.z / n}, hint);
       for (U32 p = t; p < end; ++p) {
-        const FanEntry& entry = m_sorted[(start + p) % count];
+        const FanEntry& entry = m_sorted[p];
         if (entry.face < 0) continue;
-        const U32* corners = m_faceNormals[entry.graphFace].corners;
-        const U32 k = corners[0] == vertex ? 0 : corners[1] == vertex ? 1 : 2;
-        if (!SetNormalAt(static_cast<U32>(entry.face), k, normal)) return false;
+        if (!SetNormalAt(static_cast<U32>(entry.face), entry.corner, normal)) return false;
       }
     }
     t = end;
@@ -174,28 +183,27 @@ bool ContractionRecorder::SetCornerNormal(U32 inputFace, U32 position, U32 norma
 // A few faces: each placement looks at all of them.
 void ContractionRecorder::OrderSmallFan(U32 count) {
   auto shares = [&](U32 a, U32 b) {
-    if (m_fan[a].face < 0 || m_fan[b].face < 0) return false;
+    if (m_fan[b].face < 0) return false;
     const U32 a0 = m_others[0][a], a1 = m_others[1][a], b0 = m_others[0][b], b1 = m_others[1][b];
     const U32 common = (a0 == b0 || a0 == b1 ? 1u : 0u) + (a1 == b0 || a1 == b1 ? 1u : 0u);
     return common == 1;
   };
+  U32 unplaced = ((1u << count) - 1) & ~1u;
   U32 last = 0;
-  m_placed[0] = true;
   m_sorted[0] = m_fan[0];
-  U32 high = count - 1;
   for (U32 n = 1; n < count; ++n) {
     U32 next = kFanSize;
-    for (U32 k = 1; k < count; ++k) {
-      if (!m_placed[k] && shares(last, k)) {
-        next = k;
-        break;
+    if (m_fan[last].face >= 0) {
+      for (U32 rest = unplaced; rest != 0; rest &= rest - 1) {
+        const U32 k = static_cast<U32>(std::countr_zero(rest));
+        if (shares(last, k)) {
+          next = k;
+          break;
+        }
       }
     }
-    if (next == kFanSize) {
-      while (m_placed[high]) --high;
-      next = high;
-    }
-    m_placed[next] = true;
+    if (next == kFanSize) next = 31u - static_cast<U32>(std::countl_zero(unplaced));
+    unplaced &= ~(1u << next);
     m_sorted[n] = m_fan[next];
     last = next;
   }
@@ -205,21 +213,16 @@ void ContractionRecorder::OrderSmallFan(U32 count) {
 // the faces' order) that shares an edge with the face placed last -- every
 // face holds the vertex, so sharing an edge is sharing exactly one of its two
 // other corners -- or, when none does, the last unplaced face.
-bool ContractionRecorder::OrderFan(U32 vertex, U32 count) {
+bool ContractionRecorder::OrderFan(U32 count) {
+  if (count <= kSmallFan) {
+    OrderSmallFan(count);
+    return true;
+  }
   U32 keyCount = 0;
   for (U32 k = 0; k < count; ++k) {
     m_placed[k] = false;
     if (m_fan[k].face < 0) continue;
-    const U32* c = m_faceNormals[m_fan[k].graphFace].corners;
-    U32 found = 0;
-    for (U32 i = 0; i < 3 && found < 2; ++i) {
-      if (c[i] != vertex) m_others[found++][k] = c[i];
-    }
-    for (U32 i = 0; i < found; ++i) m_keys[keyCount++] = {m_others[i][k], k};
-  }
-  if (count <= kSmallFan) {
-    OrderSmallFan(count);
-    return true;
+    for (U32 i = 0; i < m_otherCount[k]; ++i) m_keys[keyCount++] = {m_others[i][k], k};
   }
   std::sort(m_keys.begin(), m_keys.begin() + keyCount,
             [](const FanKey& a, const FanKey& b) { return a.corner != b.corner ? a.corner < b.corner : a.entry < b.entry; });

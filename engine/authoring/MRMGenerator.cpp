@@ -39,6 +39,8 @@ bool MRMGenerator::SetUp(const MRMAuthorParams* params) {
   ProtectVertices(params);
   if (!CreateFaces()) return Fail();
   if (m_distanceThreshold >= 0.0f && !CreateVirtualPairs()) return Fail();
+  // No pair is looked up from here on.
+  m_registry.ReleaseLookup();
   if (m_stop != 0) return false;
   if (m_callback != nullptr) m_callback(-1);
   for (U32 vertex = 0; vertex < m_vertexCount; ++vertex) {
@@ -254,6 +256,19 @@ bool MRMGenerator::Run() {
   if (m_stop != 0 || m_failed) return false;
   if (m_recorder != nullptr && (!m_recorder->Finish() || !m_recorder->FinishNormals())) return Fail();
   return true;
+}
+
+void MRMGenerator::ReleaseGraph() {
+  m_queue.Release();
+  m_registry.Release();
+  m_vertices.Free();
+  m_vertexCount = 0;
+  m_faces.Free();
+  m_faceCount = 0;
+  m_faceMaterialRank.Free();
+  m_moved.Release();
+  m_listA.Release();
+  m_listB.Release();
 }
 
 bool MRMGenerator::RecordBase(U32 vertex) {

@@ -41,6 +41,9 @@ class MRMGenerator {
   // Steps to the end; then the recorder finishes. True when the generation
   // completed, false when it was stopped or failed.
   bool Run();
+  // Frees the graph, the queue and the scratch (the recorder's finish calls
+  // it when it needs the graph no more): counts read 0 afterwards.
+  void ReleaseGraph();
   // Stops the generation at its next look at the stop flag (the progress
   // callback is where this can be called from).
   void Abort() { m_stop = 1; }
@@ -125,7 +128,7 @@ class MRMGenerator {
 
   // Costs.
   Vector3 EvaluationPoint(U32 vertex) const;
-  const MRMPlane& FacePlane(U32 face);
+  MRMPlane FacePlane(U32 face) const;
   void MarkBorder(U32 vertex);
   bool ComputeQuadric(U32 vertex);
   void AddBorderQuadric(U32 pair, MRMQuadric& quadric);

@@ -33,15 +33,12 @@ Vector3 MRMGenerator::EvaluationPoint(U32 vertex) const {
   return {values[0], values[1], values[2]};
 }
 
-const MRMPlane& MRMGenerator::FacePlane(U32 face) {
-  MRMFace& record = m_faces[face];
-  if (!record.planeReady) {
-    U32 c[3];
-    Corners(face, c);
-    record.plane = MRMTrianglePlane(m_vertices[c[0]].position, m_vertices[c[1]].position, m_vertices[c[2]].position);
-    record.planeReady = true;
-  }
-  return record.plane;
+// Made anew for each of the face's corners (set-up only): keeping it would
+// cost every face 20 bytes for the whole generation.
+MRMPlane MRMGenerator::FacePlane(U32 face) const {
+  U32 c[3];
+  Corners(face, c);
+  return MRMTrianglePlane(m_vertices[c[0]].position, m_vertices[c[1]].position, m_vertices[c[2]].position);
 }
 
 void MRMGenerator::MarkBorder(U32 vertex) {
@@ -65,7 +62,7 @@ bool MRMGenerator::ComputeQuadric(U32 vertex) {
   }
   if (!CollectFaces(vertex, m_listA)) return false;
   for (U32 face : m_listA) {
-    const MRMPlane& plane = FacePlane(face);
+    const MRMPlane plane = FacePlane(face);
     quadric.AddOuter(plane.normal.x, plane.normal.y, plane.normal.z, plane.d);
   }
   for (U32 pair : m_vertices[vertex].pairs) {

@@ -111,6 +111,20 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   return true;
 }
 
+void NormalLookupGrid::Release() {
+  m_count = 0;
+  m_polar.Free();
+  m_azimuth.Free();
+  m_cellStart.Free();
+  m_cellEntries.Free();
+  m_cellBoxes.Free();
+  m_cellBox.Free();
+  m_tree.Free();
+  m_treeBoxes.Free();
+  m_treeCount = 0;
+  m_treeBuilt = false;
+}
+
 void NormalLookupGrid::ArrangeTree(Entry* entries, Box* boxes, U32 low, U32 high) {
   struct Range {
     U32 low, high, depth;
@@ -191,7 +205,16 @@ void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Be
   // equally near ones of a lower index.
   const U32 start = rank < bestRank ? 0xFFFFFFFFu : rank == bestRank ? best.index : 0u;
   Best local{best.distance, start};
-  SearchTree(m_cellEntries.Data(), m_cellBoxes.Data(), begin, end, polar, azimuth, local);
+  if (end - begin <= kLeaf) {
+    // A leaf: its box was the cell's, tested above.
+    for (U32 k = begin; k < end; ++k) {
+      const Entry& entry = m_cellEntries[k];
+      const F32 d = Distance(polar, azimuth, entry.polar, entry.azimuth);
+      if (d < local.distance || (d == local.distance && entry.index < local.index)) local = {d, entry.index};
+    }
+  } else {
+    SearchTree(m_cellEntries.Data(), m_cellBoxes.Data(), begin, end, polar, azimuth, local);
+  }
   if (local.index != start || local.distance != best.distance) {
     best = local;
     bestRank = rank;
@@ -206,12 +229,12 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance, U32 hint)
     const U32 cell = CellOf(polar, azimuth);
     const U32 row = cell / m_columns;
     const U32 column = cell % m_columns;
+    // The rows and columns around, wrapping (a grid has at least 3 x 5).
+    const U32 rowsAround[3] = {row == 0 ? m_rows - 1 : row - 1, row, row + 1 == m_rows ? 0 : row + 1};
+    const U32 columnsAround[3] = {column == 0 ? m_columns - 1 : column - 1, column,
+                                  column + 1 == m_columns ? 0 : column + 1};
     U32 cells[9];
-    for (U32 rank = 0; rank < 9; ++rank) {
-      const U32 r = (row + m_rows - 1 + rank / 3) % m_rows;
-      const U32 c = (column + m_columns - 1 + rank % 3) % m_columns;
-      cells[rank] = c + r * m_columns;
-    }
+    for (U32 rank = 0; rank < 9; ++rank) cells[rank] = columnsAround[rank % 3] + rowsAround[rank / 3] * m_columns;
     U32 bestRank = 9;
     // A hinted normal in one of the nine cells is a first best (as if its
     // cell had been searched up to it).

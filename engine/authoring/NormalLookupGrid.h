@@ -24,6 +24,8 @@ class NormalLookupGrid {
 
   // Over `count` normals. False when out of memory.
   bool Build(const Vector3* normals, U32 count);
+  // Frees the grid; a look-up afterwards answers 0.
+  void Release();
 
   static constexpr U32 kNoHint = 0xFFFFFFFFu;
 

@@ -50,6 +50,14 @@ bool PairQueue::Reserve(U32 pairCount) {
   return pairCount <= m_capacity || GrowHeap(pairCount);
 }
 
+void PairQueue::Release() {
+  m_storage.Free();
+  m_heap = nullptr;
+  m_capacity = 0;
+  m_count = 0;
+  m_slot.Free();
+}
+
 void PairQueue::Place(U32 slot, const Entry& entry) {
   m_heap[slot] = entry;
   m_slot[entry.pair] = slot;

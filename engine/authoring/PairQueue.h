@@ -18,6 +18,8 @@ class PairQueue {
   void Attach(const MRMPair* pairs) { m_pairs = pairs; }
   // Room for pairs numbered below `pairCount`. False when out of memory.
   bool Reserve(U32 pairCount);
+  // Empties the queue and frees its storage.
+  void Release();
 
   U32 Count() const { return m_count; }
   bool Empty() const { return m_count == 0; }

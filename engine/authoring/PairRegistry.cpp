@@ -35,7 +35,13 @@ void PairRegistry::Insert(U32 pair) {
 }
 
 U32 PairRegistry::Find(U32 a, U32 b) const {
-  if (m_table.Empty()) return MRMPair::kNone;
+  if (m_table.Empty()) {
+    for (U32 pair = 0; pair < m_count; ++pair) {
+      const MRMPair& record = m_pairs[pair];
+      if ((record.first == a && record.second == b) || (record.first == b && record.second == a)) return pair;
+    }
+    return MRMPair::kNone;
+  }
   const U64 mask = m_table.Count() - 1;
   for (U64 slot = Hash(a, b) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
     const MRMPair& pair = m_pairs[m_table[slot] - 1];
@@ -47,8 +53,10 @@ U32 PairRegistry::Find(U32 a, U32 b) const {
 U32 PairRegistry::Add(U32 a, U32 b) {
   if (m_count >= MRMPair::kNone - 1) return MRMPair::kNone;
   if (m_count == m_pairs.Count() && !GrowPairs(std::max<U64>(16, 2ull * m_count))) return MRMPair::kNone;
-  if ((static_cast<U64>(m_count) + 1) * 2 > m_table.Count() && !Rehash(std::max<U64>(16, m_table.Count() * 2))) {
-    return MRMPair::kNone;
+  if ((static_cast<U64>(m_count) + 1) * 2 > m_table.Count()) {
+    U64 capacity = std::max<U64>(16, m_table.Count() * 2);
+    while (capacity / 2 < static_cast<U64>(m_count) + 1) capacity *= 2;
+    if (!Rehash(capacity)) return MRMPair::kNone;
   }
   const U32 pair = m_count++;
   m_pairs[pair].first = a;

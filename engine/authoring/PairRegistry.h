@@ -25,6 +25,16 @@ class PairRegistry {
   const MRMPair& operator[](U32 pair) const { return m_pairs[pair]; }
   MRMPair* Data() { return m_pairs.Data(); }
 
+  // Frees the lookup table (set-up is over); a later Find scans the pairs,
+  // a later Add makes the table again.
+  void ReleaseLookup() { m_table.Free(); }
+  // Frees everything.
+  void Release() {
+    m_table.Free();
+    m_pairs.Free();
+    m_count = 0;
+  }
+
   // The pair numbers in registry order, for a graph of `vertexCount`
   // vertices. False when out of memory.
   bool Order(U32 vertexCount, AuthorArray<U32>& order) const;
