@@ -9,6 +9,7 @@
 #include "ComponentRegistry.h"
 #include "IFXMeshGroup.h"
 #include "IFXPalette.h"
+#include "IFXSkeleton.h"
 #include "MeshAdjacency.h"
 #include "ModifierBlocks.h"
 #include "UpdateRecordTable.h"
@@ -102,14 +103,26 @@ void WriteStyles(BlockFields& fields, ClodState& state, IFXModelData& data) {
   modifier_blocks::WriteStyleEntries(fields, *styles, state.meshCount);
 }
 
+// True when an element of the resource's chain answers IFXSkeleton.
+bool IsSkinned(IFXModelResource& resource) {
+  for (auto element = IFXPtr<IFXModifier>::Adopt(resource.GetNextModifier()); element;
+       element = IFXPtr<IFXModifier>::Adopt(element->GetNextModifier())) {
+    if (IFXPtr<IFXSkeleton> skeleton; IFXSUCCESS(IFXQuery(element.Get(), skeleton))) return true;
+  }
+  return false;
+}
+
 // The sphere at full resolution, taken while the meshes stand there (the
-// model data keeps the sphere of the resolution it was last asked at).
+// model data keeps the sphere of the resolution it was last asked at). A
+// skinned model keeps its first measure: measuring also puts its meshes in
+// the bind pose, so a second measure would see other positions (the scene
+// dump may have measured first, and must not change the file).
 BoundingSphere FullResolutionSphere(BlockFields& fields, IFXModelResource& resource, IFXModelData& data) {
   BoundingSphere sphere;
   sphere.radius = 1.0f;
   fields.Check(resource.SetResolutionFactor(1.0f));
   if (!fields.Ok()) return sphere;
-  data.InvalidateBounds();
+  if (!IsSkinned(resource)) data.InvalidateBounds();
   BoundingSphere measured = sphere;
   if (IFXSUCCESS(data.GetBoundingSphere(&measured))) sphere = measured;
   fields.Check(resource.SetResolutionFactor(0.0f));

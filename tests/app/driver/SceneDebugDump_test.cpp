@@ -315,18 +315,66 @@ TEST_F(DumpedConversion, TheDumpListsEveryPaletteWithItsEntries) {
   EXPECT_EQ(MaskTime(dump), Substitute(kGolden, "@OUT@", (Here() / "scene.w3d").string()));
 }
 
-// The dump reads the scene at full resolution and leaves it at its lowest,
-// and takes the bounding spheres before the writer does: the file is the
-// same.
+// A 6 x 6 sheet of 72 triangles skinned to two bones, whose motion bends
+// and moves them at its first key: many resolution steps, and a first
+// measure of the bounding sphere that moves the vertices.
+std::string SkinnedSheet() {
+  constexpr int kSide = 6;
+  std::string positions, weights, faces, corners, materials;
+  for (int j = 0; j <= kSide; ++j) {
+    for (int i = 0; i <= kSide; ++i) {
+      positions += "point3 { " + std::to_string(i * 0.5) + " " + std::to_string(j * 0.5) + " " +
+                   std::to_string((i * j) % 3 * 0.1) + " } ";
+      const double t = static_cast<double>(i) / kSide;
+      weights += i == 0       ? "weights [1] { weight { 0 1 } } "
+                 : i == kSide ? "weights [1] { weight { 1 1 } } "
+                              : "weights [2] { weight { 0 " + std::to_string(1 - t) + " } weight { 1 " +
+                                    std::to_string(t) + " } } ";
+    }
+  }
+  for (int j = 0; j < kSide; ++j) {
+    for (int i = 0; i < kSide; ++i) {
+      const int a = j * (kSide + 1) + i, b = a + 1, c = a + kSide + 1, d = c + 1;
+      faces += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + " " + std::to_string(a) +
+               " " + std::to_string(d) + " " + std::to_string(c) + " ";
+      corners += "0 0 0 0 0 0 ";
+      materials += "0 0 ";
+    }
+  }
+  const std::string vertices = std::to_string((kSide + 1) * (kSide + 1));
+  const std::string triangles = std::to_string(2 * kSide * kSide);
+  return "brxfile { 1 0 }\n"
+         "geometry { \"Sheet\" skeleton [2] {"
+         " bone { \"Root\" \"<NULL>\" 1.5 point3 { 0.25 0 0 } point3 { 0 0 0 } quat { 0 0 0 1 } }"
+         " bone { \"Tip\" \"Root\" 1.5 point3 { 1.5 0 0 } point3 { 0 0 0 } quat { 0 0 0 1 } } }"
+         " meshgroup [1] { mesh { meshformat { " + triangles + " 0 0 0 0 " + vertices + " 1 0 0 1 }"
+         " facepositions [" + triangles + "] { " + faces + "} facetexcoords [" + triangles + "] { " + corners +
+         "} facematerials [" + triangles + "] { " + materials + "} positions [" + vertices + "] { " + positions +
+         "} normals [1] { point3 { 0 0 1 } } vertexweights [" + vertices + "] { " + weights + "} } } }\n"
+         "motion { \"Bend\" trackarray [2] { track { \"Tip\" keys [2] {"
+         " key { 0.5 point3 { 1.5 0 0 } quat { 0 0 0.3826834 0.9238795 } point3 { 1 1 1 } }"
+         " key { 1 point3 { 1.5 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } } } }"
+         " track { \"Root\" keys [1] { key { 0.5 point3 { 0.5 0.25 0 } quat { 0 0.2 0 0.98 } point3 { 1 1 1 } } } } } }\n"
+         "model { \"Body\" \"<NULL>\" matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 } point3 { 3 0 0 } }"
+         " \"Sheet\" materialarray [0] { } \"\" \"Bend\" }\n";
+}
+
+// The dump reads the scene at full resolution, leaves it at its lowest and
+// measures the bounding spheres before the writer does: the file is the
+// same, for the whole scene and for a skinned mesh of many steps.
 TEST_F(DumpedConversion, TheW3dFileIsTheSameWithAndWithoutTheDump) {
   ScopedCurrentFolder current(Here());
-  ASSERT_EQ(RunW3dconv("scene.brx plain.w3d").exitCode, 0);
-  EXPECT_FALSE(fs::exists(Here() / "plain.w3d.DebugInfo.txt"));
-  ASSERT_EQ(RunW3dconv("scene.brx dumped.w3d -D").exitCode, 0);
-  EXPECT_TRUE(fs::exists(Here() / "dumped.w3d.DebugInfo.txt"));
-  const std::string plain = ReadFile(Here() / "plain.w3d");
-  EXPECT_FALSE(plain.empty());
-  EXPECT_TRUE(plain == ReadFile(Here() / "dumped.w3d"));
+  WriteFile(Here() / "sheet.brx", SkinnedSheet());
+  for (const std::string input : {"scene", "sheet"}) {
+    ASSERT_EQ(RunW3dconv(input + ".brx plain.w3d").exitCode, 0) << input;
+    EXPECT_FALSE(fs::exists(Here() / "plain.w3d.DebugInfo.txt"));
+    ASSERT_EQ(RunW3dconv(input + ".brx dumped.w3d -D").exitCode, 0) << input;
+    EXPECT_TRUE(fs::exists(Here() / "dumped.w3d.DebugInfo.txt"));
+    const std::string plain = ReadFile(Here() / "plain.w3d");
+    EXPECT_GT(plain.size(), 1000u) << input;
+    EXPECT_TRUE(plain == ReadFile(Here() / "dumped.w3d")) << input;
+    fs::remove(Here() / "dumped.w3d.DebugInfo.txt");
+  }
 }
 
 // A dump file that cannot be made (a folder stands in its place) silences
