@@ -376,16 +376,22 @@ TEST(AnimatedDecoding, AKtqModelWithBoneKeysAndModelKeysReadsBackAsItsScene) {
 // Deformation at the reference pose is the identity: one grid written without
 // bones, with bones and no motion, and with bones and a motion whose first keys
 // are the reference pose. The grid's normals differ from corner to corner.
+// The bones start at the origin, the grid's centre; they are unturned, or
+// turned (whose skinning matrices are the identity only up to rounding).
 constexpr int kGridColumns = 5, kGridRows = 4;
 
-std::string IdentityScene(bool bones, bool splitWeights, bool motion) {
+enum class Bones { kNone, kUnturned, kTurned };
+
+std::string IdentityScene(Bones rig, bool splitWeights, bool motion) {
+  const bool bones = rig != Bones::kNone;
+  const char* rootQuat = rig == Bones::kTurned ? "quat { 0 0 0.6 0.8 }" : "quat { 0 0 0 1 }";
+  const char* childQuat = rig == Bones::kTurned ? "quat { 0.28 0 0 0.96 }" : "quat { 0 0 0 1 }";
   const int positions = kGridColumns * kGridRows, faces = 2 * (kGridColumns - 1) * (kGridRows - 1);
   char text[256];
   std::string scene = "brxfile { 1 0 }\ngeometry { \"G\" ";
   if (bones) {
-    scene +=
-        "skeleton [2] { bone { \"R\" \"<NULL>\" 0.5 point3 { 0 0 0 } point3 { 0 0 0 } quat { 0 0 0 1 } }\n"
-        " bone { \"C\" \"R\" 0.5 point3 { 0.5 0.25 0 } point3 { 0 0 0 } quat { 0 0 0 1 } } }\n";
+    scene += std::string("skeleton [2] { bone { \"R\" \"<NULL>\" 0.5 point3 { 0 0 0 } point3 { 0 0 0 } ") + rootQuat +
+             " }\n bone { \"C\" \"R\" 0.5 point3 { 0.5 0.25 0 } point3 { 0 0 0 } " + childQuat + " } }\n";
   }
   std::snprintf(text, sizeof text, "meshgroup [1] { mesh { meshformat { %d 0 0 0 0 %d %d 1 0 %d }\n", faces,
                 positions, positions, bones ? 1 : 0);
@@ -432,12 +438,11 @@ std::string IdentityScene(bool bones, bool splitWeights, bool motion) {
   }
   scene += "} } }\n";
   if (motion) {
-    scene +=
-        "motion { \"Rest\" trackarray [2] {"
-        " track { \"R\" keys [2] { key { 0 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }"
-        " key { 1 point3 { 2 0 0 } quat { 0 0 0 1 } point3 { 1 2 1 } } } }"
-        " track { \"C\" keys [2] { key { 0 point3 { 0.5 0.25 0 } quat { 0 0 0 1 } point3 { 1 1 1 } }"
-        " key { 1 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } } } } } }\n";
+    scene += std::string("motion { \"Rest\" trackarray [2] { track { \"R\" keys [2] { key { 0 point3 { 0 0 0 } ") +
+             rootQuat +
+             " point3 { 1 1 1 } } key { 1 point3 { 2 0 0 } quat { 0 0 0 1 } point3 { 1 2 1 } } } }"
+             " track { \"C\" keys [2] { key { 0 point3 { 0.5 0.25 0 } " +
+             childQuat + " point3 { 1 1 1 } } key { 1 point3 { 0 0 0 } quat { 0 0 0 1 } point3 { 1 1 1 } } } } } }\n";
   }
   scene += "model { \"Grid\" \"<NULL>\" matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 }"
            " point3 { 0 0 0 } } \"G\" materialarray [0] { } \"\" \"";
@@ -446,10 +451,10 @@ std::string IdentityScene(bool bones, bool splitWeights, bool motion) {
   return scene;
 }
 
-clod_test::DecodedMesh IdentityMesh(bool bones, bool splitWeights, bool motion, F32* q0) {
+clod_test::DecodedMesh IdentityMesh(Bones rig, bool splitWeights, bool motion, F32* q0) {
   TempTestFolder folder;
-  const w3d_test::AnimatedW3d file = Convert(folder, "grid.brx", IdentityScene(bones, splitWeights, motion));
-  EXPECT_EQ(file.skeletons.size(), bones ? 1u : 0u);
+  const w3d_test::AnimatedW3d file = Convert(folder, "grid.brx", IdentityScene(rig, splitWeights, motion));
+  EXPECT_EQ(file.skeletons.size(), rig == Bones::kNone ? 0u : 1u);
   EXPECT_EQ(file.models.count("G"), 1u);
   if (file.models.count("G") == 0 || file.models.at("G").meshes.size() != 1) return {};
   if (q0) *q0 = file.models.at("G").quanta[0];
@@ -466,11 +471,11 @@ std::vector<U32> Corners(const clod_test::DecodedMesh& mesh) {
 // positions with the same step.
 TEST(AnimatedDecoding, OneWeightOfOneAtTheReferencePoseWritesTheGeometryUnchanged) {
   F32 plainStep = 0.0f;
-  const clod_test::DecodedMesh plain = IdentityMesh(false, false, false, &plainStep);
+  const clod_test::DecodedMesh plain = IdentityMesh(Bones::kNone, false, false, &plainStep);
   ASSERT_FALSE(plain.positions.empty());
   for (bool motion : {false, true}) {
     F32 step = 0.0f;
-    const clod_test::DecodedMesh skinned = IdentityMesh(true, false, motion, &step);
+    const clod_test::DecodedMesh skinned = IdentityMesh(Bones::kUnturned, false, motion, &step);
     EXPECT_EQ(step, plainStep) << "motion " << motion;
     EXPECT_EQ(Corners(skinned), Corners(plain)) << "motion " << motion;
     // Equal as bytes: -0.0 and 0.0 would differ.
@@ -487,11 +492,11 @@ TEST(AnimatedDecoding, OneWeightOfOneAtTheReferencePoseWritesTheGeometryUnchange
 // decoded value lies within one quantisation step of the plain grid's.
 TEST(AnimatedDecoding, SplitWeightsAtTheReferencePoseStayWithinAStep) {
   F32 plainStep = 0.0f;
-  const clod_test::DecodedMesh plain = IdentityMesh(false, false, false, &plainStep);
+  const clod_test::DecodedMesh plain = IdentityMesh(Bones::kNone, false, false, &plainStep);
   ASSERT_FALSE(plain.positions.empty());
   for (bool motion : {false, true}) {
     F32 step = 0.0f;
-    const clod_test::DecodedMesh skinned = IdentityMesh(true, true, motion, &step);
+    const clod_test::DecodedMesh skinned = IdentityMesh(Bones::kUnturned, true, motion, &step);
     EXPECT_EQ(step, plainStep) << "motion " << motion;
     EXPECT_EQ(Corners(skinned), Corners(plain)) << "motion " << motion;
     ASSERT_EQ(skinned.positions.size(), plain.positions.size());
@@ -501,6 +506,35 @@ TEST(AnimatedDecoding, SplitWeightsAtTheReferencePoseStayWithinAStep) {
     }
     for (std::size_t i = 0; i < plain.normals.size(); ++i) {
       EXPECT_NEAR(skinned.normals[i], plain.normals[i], 1.0f / 16384) << "motion " << motion << " at " << i;
+    }
+  }
+}
+
+// Turned bones: the skinning matrix (current x inverse reference, the inverse
+// made from the matrix's decomposition) is the identity only to a few ulps,
+// and the bones' reach widens the sphere and so the step. Each position stays
+// within two steps, each normal within one angle step (a component of 0 may
+// come back as a small value of either sign).
+TEST(AnimatedDecoding, TurnedBonesAtTheReferencePoseStayNearTheGrid) {
+  F32 plainStep = 0.0f;
+  const clod_test::DecodedMesh plain = IdentityMesh(Bones::kNone, false, false, &plainStep);
+  ASSERT_FALSE(plain.positions.empty());
+  for (bool split : {false, true}) {
+    for (bool motion : {false, true}) {
+      F32 step = 0.0f;
+      const clod_test::DecodedMesh skinned = IdentityMesh(Bones::kTurned, split, motion, &step);
+      EXPECT_EQ(Corners(skinned), Corners(plain)) << "split " << split << " motion " << motion;
+      ASSERT_EQ(skinned.positions.size(), plain.positions.size());
+      ASSERT_EQ(skinned.normals.size(), plain.normals.size());
+      const F32 tolerance = 2.0f * std::max(step, plainStep);
+      for (std::size_t i = 0; i < plain.positions.size(); ++i) {
+        EXPECT_NEAR(skinned.positions[i], plain.positions[i], tolerance)
+            << "split " << split << " motion " << motion << " at " << i;
+      }
+      for (std::size_t i = 0; i < plain.normals.size(); ++i) {
+        EXPECT_NEAR(skinned.normals[i], plain.normals[i], 1.0f / 512)
+            << "split " << split << " motion " << motion << " at " << i;
+      }
     }
   }
 }
