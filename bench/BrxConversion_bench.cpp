@@ -11,17 +11,13 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 
+#include "ChildRun.h"
 #include "GridScene.h"
 #include "PlatformFiles.h"
 
@@ -31,36 +27,8 @@ namespace {
 
 void WriteScene(const fs::path& folder) {
   grid_scene::WriteBrx(folder / "grid.brx");
+  grid_scene::AppendGridModel(folder / "grid.brx");
   grid_scene::WriteObj(folder / "grid.obj");
-  std::ofstream out(folder / "grid.brx", std::ios::app);
-  out << "material { \"Grey\" color { 0.2 0.2 0.2 } 1.0 color { 0.8 0.8 0.8 } 1.0 color { 0 0 0 } 1.0\n"
-         "  0 1.0 color { 0 0 0 } \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 }\n"
-         "model { \"Grid\" \"<NULL>\"\n"
-         "  matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 } point3 { 0 0 0 } }\n"
-         "  \"Grid\" materialarray [1] { \"Grey\" } \"\" \"\" }\n";
-}
-
-struct ChildRun {
-  int status = -1;
-  double seconds = 0.0;
-  long peakKilobytes = 0;
-};
-
-// Runs `work` in a child process; its exit status, wall time and peak
-// resident set.
-ChildRun InChild(const std::function<int()>& work) {
-  ChildRun run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) _exit(work());
-  if (child < 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peakKilobytes = usage.ru_maxrss;
-  return run;
 }
 
 int ConvertWithW3dconv(const fs::path& folder) {
@@ -82,8 +50,8 @@ int ConvertWithAssimp(const fs::path& folder) {
 
 int Measure(const fs::path& folder) {
   WriteScene(folder);
-  const ChildRun ours = InChild([&] { return ConvertWithW3dconv(folder); });
-  const ChildRun yardstick = InChild([&] { return ConvertWithAssimp(folder); });
+  const child_run::ChildRun ours = child_run::InChild([&] { return ConvertWithW3dconv(folder); });
+  const child_run::ChildRun yardstick = child_run::InChild([&] { return ConvertWithAssimp(folder); });
   const double perFace = static_cast<double>(ours.peakKilobytes) / grid_scene::kFaces;
   std::printf("faces                      %d\n", grid_scene::kFaces);
   std::printf("w3dconv BRX -> W3D         %.3f s (exit %d), peak %ld KB, %.3f KB per face\n", ours.seconds,

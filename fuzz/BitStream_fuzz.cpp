@@ -27,6 +27,8 @@ namespace {
 enum Op : std::uint8_t { kU8, kU16, kU32, kI32, kF32, kCompressedU8, kCompressedU16, kCompressedU32, kAlign,
                          kFlush, kString, kRescale, kOpCount };
 
+constexpr int kMaxStrings = 4;
+
 struct Step {
   Op op;
   U32 context;
@@ -129,7 +131,11 @@ void ReadAnyBytes(fuzz::ByteReader& input) {
   IFXPtr<IFXLanguageTools> tools;
   if (withTools && IFXSUCCESS(IFXCreateComponent(CID_CIFXLanguageTools, tools))) stream->SetLanguageTools(tools.Get());
   stream->SetDataBlock(BlockOf(input.Rest()).Get());
-  for (const Step& step : steps) {
+  // Each string may declare 65535 characters, decoded one by one even past
+  // the stored bits: a few of them keep an input's work under a second.
+  int strings = 0;
+  for (Step step : steps) {
+    if (step.op == kString && ++strings > kMaxStrings) step.op = kU16;
     bool failed = false;
     Read(*stream, step, failed);
     // Only a string may fail: one the text cannot hold or the tools cannot

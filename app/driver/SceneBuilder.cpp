@@ -14,6 +14,7 @@
 #include "IFXWriteBuffer.h"
 #include "IFXWriteManager.h"
 #include "KmzPackageWriter.h"
+#include "SceneDebugDump.h"
 
 namespace {
 // Geometry and motions are always written at full quality.
@@ -139,8 +140,19 @@ IFXRESULT SceneBuilder::WriteW3d(const std::string& outputPath) {
   return result;
 }
 
-IFXRESULT SceneBuilder::WriteDebugDump(const std::string& /*outputPath*/) {
+// A dump file that cannot be made only silences the dump: the conversion
+// goes on.
+IFXRESULT SceneBuilder::WriteDebugDump(const std::string& outputPath) {
   if (!debugDump) return IFX_SUCCESS;
-  // Waits for the scene dump writer.
-  return IFX_E_NOT_SUPPORTED;
+  SceneDebugDump dump;
+  const IFXRESULT result = dump.Open(outputPath);
+  dump.DumpNodePalette(nodePalette.Get());
+  dump.DumpLightPalette(lightPalette.Get());
+  dump.DumpModelPalette(modelPalette.Get());
+  dump.DumpShaderPalette(shaderPalette.Get());
+  dump.DumpMaterialPalette(materialPalette.Get());
+  dump.DumpTexturePalette(texturePalette.Get());
+  dump.DumpMotionPalette(motionPalette.Get());
+  dump.Close();
+  return result;
 }

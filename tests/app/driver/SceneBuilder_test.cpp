@@ -359,9 +359,6 @@ TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Nothing"), IFX_E_NOT_FOUND);
   EXPECT_EQ(m_builder.AddKeyFrameModifier(nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(m_builder.Write("out.kmz"), IFX_E_NOT_SUPPORTED);  // no KMZ writer plugged in
-  EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_SUCCESS);  // without -D: nothing to do
-  m_builder.debugDump = true;
-  EXPECT_EQ(m_builder.WriteDebugDump("out.w3d"), IFX_E_NOT_SUPPORTED);
 }
 
 // A scene for the attachments: "Crate" over the box resource, whose chain
