@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "FBXConverter.h"
@@ -11,6 +12,23 @@
 #include "KFbxNode.h"
 #include "KitString.h"
 #include "MotionKeyFrame.h"
+
+namespace {
+
+MotionKeyFrame KeyOf(const KFbxXMatrix& local, double time) {
+  MotionKeyFrame key;
+  const KFbxVector4 at = local.Translation();
+  const KFbxVector4 size = local.Scaling();
+  const KFbxQuaternion turn = local.RotationQuaternion();
+  key.position = Vector3{static_cast<F32>(at.x), static_cast<F32>(at.y), static_cast<F32>(at.z)};
+  key.scale = Vector3{static_cast<F32>(size.x), static_cast<F32>(size.y), static_cast<F32>(size.z)};
+  key.rotation.Set(static_cast<F32>(turn.w), static_cast<F32>(turn.x), static_cast<F32>(turn.y),
+                   static_cast<F32>(turn.z));
+  key.time = static_cast<F32>(time);
+  return key;
+}
+
+}  // namespace
 
 bool FBXConverter::KeyCountOf(double rate, double span, std::uint64_t& count) {
   if (!(rate > 0.0) || !std::isfinite(rate)) return false;
@@ -85,6 +103,14 @@ IFXRESULT FBXConverter::SampleNodeKeys(const KFbxNode& node, IFXMotionResource& 
                 " keys at this sample rate (-M)");
     result = IFX_E_OUT_OF_RANGE;
   }
+  std::vector<MotionKeyFrame> keys;
+  if (IFXSUCCESS(result)) {
+    try {
+      keys.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+      result = IFX_E_NO_MEMORY;
+    }
+  }
   if (IFXFAILURE(result)) return result;
 
   const KFbxNode* parent = node.ParentNode();
@@ -96,22 +122,13 @@ IFXRESULT FBXConverter::SampleNodeKeys(const KFbxNode& node, IFXMotionResource& 
   // it stands at the start.
   const bool bone = node.SkeletonAttribute() != nullptr;
   const KFbxXMatrix fromStart = parent ? relativeAt(interval.start).Inverse() : KFbxXMatrix();
-  std::vector<MotionKeyFrame> keys(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) {
     const double step = static_cast<double>(i) / sampleRate;
     KTime time = KTime::SecondsToTime(start + step);
     if (i == 0) time = interval.start;
     if (i + 1 == count) time = interval.stop;
     const KFbxXMatrix local = bone ? relativeAt(time) : fromStart * relativeAt(time);
-    MotionKeyFrame& key = keys[static_cast<std::size_t>(i)];
-    const KFbxVector4 at = local.Translation();
-    const KFbxVector4 size = local.Scaling();
-    const KFbxQuaternion turn = local.RotationQuaternion();
-    key.position = Vector3{static_cast<F32>(at.x), static_cast<F32>(at.y), static_cast<F32>(at.z)};
-    key.scale = Vector3{static_cast<F32>(size.x), static_cast<F32>(size.y), static_cast<F32>(size.z)};
-    key.rotation.Set(static_cast<F32>(turn.w), static_cast<F32>(turn.x), static_cast<F32>(turn.y),
-                     static_cast<F32>(turn.z));
-    key.time = static_cast<F32>(step);
+    keys[static_cast<std::size_t>(i)] = KeyOf(local, step);
   }
   return motion.InsertKeyFrames(track, static_cast<U32>(count), keys.data());
 }
