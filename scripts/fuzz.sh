@@ -8,6 +8,9 @@
 # build/fuzz/artifacts/<target>/. One process: run at most two at once on a
 # shared machine. FUZZ_TIMEOUT (seconds, default 1) gives a slow input longer
 # on a busy machine; the corpus replay checks the 1 s limit afterwards.
+# Most targets make and remove a private folder per input: they go below
+# FUZZ_TMPDIR, by default a folder of this run in /dev/shm where that exists,
+# since folder operations on a busy disk can take longer than the input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="$1"
@@ -17,6 +20,12 @@ committed="fuzz/corpus/$target"
 work="build/fuzz/work/$target"
 artifacts="build/fuzz/artifacts/$target"
 mkdir -p "$work" "$artifacts" "$committed"
+scratch="${FUZZ_TMPDIR:-}"
+if [ -z "$scratch" ] && [ -d /dev/shm ]; then
+  scratch="$(mktemp -d /dev/shm/w3dfuzz-run.XXXXXX)"
+  trap 'rm -rf "$scratch"' EXIT
+fi
+[ -n "$scratch" ] && export TMPDIR="$scratch"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-rss_limit_mb=2048 "-timeout=${FUZZ_TIMEOUT:-1}" -close_fd_mask=3 -print_final_stats=1 "-artifact_prefix=$artifacts/")
 [ -f "fuzz/dict/$target.dict" ] && options+=("-dict=fuzz/dict/$target.dict")
