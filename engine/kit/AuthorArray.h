@@ -11,6 +11,7 @@
 
 #include "IFXResult.h"
 #include "MemoryHooks.h"
+#include "PlatformMemory.h"
 
 template <class T>
 class AuthorArray {
@@ -41,6 +42,8 @@ class AuthorArray {
     if (IFXFAILURE(result)) return result;
     void* block = MemoryHooks::Allocate(static_cast<std::size_t>(bytes));
     if (block == nullptr) return IFX_E_NO_MEMORY;
+    // Mesh-sized arrays are cleared here and then reached in any order.
+    platform::AdviseLargePages(block, static_cast<std::size_t>(bytes));
     std::memset(block, 0, static_cast<std::size_t>(bytes));
     m_data = static_cast<T*>(block);
     m_count = count;
