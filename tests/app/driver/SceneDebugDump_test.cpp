@@ -497,6 +497,20 @@ TEST_F(DumpFile, WithoutTheSwitchNothingIsWritten) {
   EXPECT_FALSE(fs::exists(Output() + ".DebugInfo.txt"));
 }
 
+// The file name has no length of its own: an output path of more than 1,009
+// characters still gets its dump.
+TEST_F(DumpFile, ALongOutputPathGetsItsDump) {
+  fs::path folder = m_folder.Path();
+  while (folder.string().size() < 1100) folder /= std::string(200, 'f');
+  fs::create_directories(folder);
+  const std::string output = (folder / "out.w3d").string();
+  SceneBuilder builder;
+  ASSERT_EQ(builder.Initialize(), IFX_SUCCESS);
+  builder.debugDump = true;
+  ASSERT_EQ(builder.WriteDebugDump(output), IFX_SUCCESS);
+  EXPECT_EQ(ReadFile(output + ".DebugInfo.txt").rfind("Debug Info for " + output + "\n", 0), 0u);
+}
+
 // Names go out as the palettes hold them: a '%' stays, and a long name is
 // cut to 1023 bytes (a bone's to 254) without splitting a character.
 TEST_F(DumpFile, NamesAreWrittenAsTheyStand) {
