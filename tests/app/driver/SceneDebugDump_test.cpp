@@ -13,7 +13,10 @@
 
 #include "AuthorBone.h"
 #include "FileTestKit.h"
+#include "IFXLightResource.h"
 #include "IFXNode.h"
+#include "IFXPtr.h"
+#include "IFXShaderLitTexture.h"
 #include "Matrix4x4.h"
 #include "SceneBuilder.h"
 #include "TestPaths.h"
@@ -497,6 +500,20 @@ TEST_F(DumpFile, WithoutTheSwitchNothingIsWritten) {
   EXPECT_FALSE(fs::exists(Output() + ".DebugInfo.txt"));
 }
 
+// The file name has no length of its own: an output path of more than 1,009
+// characters still gets its dump.
+TEST_F(DumpFile, ALongOutputPathGetsItsDump) {
+  fs::path folder = m_folder.Path();
+  while (folder.string().size() < 1100) folder /= std::string(200, 'f');
+  fs::create_directories(folder);
+  const std::string output = (folder / "out.w3d").string();
+  SceneBuilder builder;
+  ASSERT_EQ(builder.Initialize(), IFX_SUCCESS);
+  builder.debugDump = true;
+  ASSERT_EQ(builder.WriteDebugDump(output), IFX_SUCCESS);
+  EXPECT_EQ(ReadFile(output + ".DebugInfo.txt").rfind("Debug Info for " + output + "\n", 0), 0u);
+}
+
 // Names go out as the palettes hold them: a '%' stays, and a long name is
 // cut to 1023 bytes (a bone's to 254) without splitting a character.
 TEST_F(DumpFile, NamesAreWrittenAsTheyStand) {
@@ -553,6 +570,85 @@ TEST_F(DumpFile, ValuesAndSwitches) {
             "W: 1.000000, X: 2.000000, Y: 3.000000, Z: 4.000000\n"
             "( -1.500000,  12345.500000,    0.000000,    0.000000)\n"
             "category 5\n");
+}
+
+// Every channel of a shader, in the dump's order, with layer values the
+// dump has words for and values it has none for; a shader without channels;
+// a light of no known type with every attribute bit.
+TEST_F(DumpFile, RareShaderAndLightValues) {
+  SceneBuilder builder;
+  ASSERT_EQ(builder.Initialize(), IFX_SUCCESS);
+  IFXPtr<IFXShaderLitTexture> shader;
+  ASSERT_EQ(builder.AddShader("S", nullptr, &shader, nullptr), IFX_SUCCESS);
+  ASSERT_EQ(shader->SetChannels(0x1 | 0x10002 | 0x4 | 0x8 | 0x80010 | 0x100080 | 0x20020 | 0x40040), IFX_SUCCESS);
+  shader->SetMaterialID(7);
+  const struct {
+    U32 channel, texture;
+    F32 intensity;
+    U32 function, source, mode;
+    F32 constant;
+  } layers[] = {
+      {0x10002, 1, 0.5f, 1, 0, 1, 0.25f},     {0x80010, 3, 0.25f, 3, 1, 3, 0.125f},
+      {0x100080, 4, 1.0f, 0, 0, 6, 0.5f},     {0x20020, 2, 0.75f, 2, 1, 5, 0.75f},
+      {0x40040, 5, 0.125f, 7, 5, 4, 1.0f},
+  };
+  // A texture set for a channel also sets blending of its own: the layer
+  // values come after every texture.
+  for (const auto& layer : layers) {
+    ASSERT_EQ(shader->SetTextureID(layer.channel, layer.texture), IFX_SUCCESS);
+    ASSERT_EQ(shader->SetIntensity(layer.channel, layer.intensity), IFX_SUCCESS);
+  }
+  for (const auto& layer : layers) {
+    ASSERT_EQ(shader->SetBlendFunction(layer.channel, layer.function), IFX_SUCCESS);
+    ASSERT_EQ(shader->SetBlendSource(layer.channel, layer.source), IFX_SUCCESS);
+    ASSERT_EQ(shader->SetTextureMode(layer.channel, layer.mode), IFX_SUCCESS);
+    ASSERT_EQ(shader->SetBlendConstant(layer.channel, layer.constant), IFX_SUCCESS);
+  }
+  ASSERT_EQ(shader->SetTextureID(0x4, 9), IFX_SUCCESS);
+  ASSERT_EQ(shader->SetIntensity(0x4, 0.5f), IFX_SUCCESS);
+  IFXPtr<IFXLightResource> light;
+  ASSERT_EQ(builder.AddLightResource("L", nullptr, &light), IFX_SUCCESS);
+  light->SetType(7);
+  light->SetAttributes(0x07);
+
+  SceneDebugDump dump;
+  ASSERT_EQ(dump.Open(Output()), IFX_SUCCESS);
+  dump.DumpShader(shader.Get());
+  shader->SetChannels(0);
+  dump.DumpShader(shader.Get());
+  dump.DumpLight(light.Get());
+  dump.Close();
+  EXPECT_EQ(Body(), Tabs(R"(\t\tShader Properties
+\t\t\tEnabled Channels:  Material  Base  Opacity  Bump  Gloss  SpecularLighting  DiffuseLighting  Reflection
+\t\t\tMaterial ID:  7
+\t\t\tBase ID:  1    Base (Diffuse) Intensity: 0.500000
+\t\t\t\tBlend Function:  Add,  Blend Source:  Alpha
+\t\t\t\tTexture Mode:  Planar, Blend Constant: 0.250000
+\t\t\tOpacity ID:  9    Opacity Intensity:  0.500000
+\t\t\tBump ID:  0    Bump Intensity:  0.000000
+\t\t\tGlossID:  3    Gloss Intensity:  0.250000
+\t\t\t\tBlend Function:  Blend,  Blend Source:  Constant
+\t\t\t\tTexture Mode:  Spherical, Blend Constant: 0.125000
+\t\t\tSpecular Lighting ID:  4    Specular Lighting Intensity:  1.000000
+\t\t\t\tBlend Function:  Replace,  Blend Source:  Alpha
+\t\t\t\tTexture Mode:  Specular Lighting, Blend Constant: 0.500000
+\t\t\tDiffuse Lighting ID:  2    Diffuse Lighing Intensity:  0.750000
+\t\t\t\tBlend Function:  Multiply,  Blend Source:  Constant
+\t\t\t\tTexture Mode:  Diffuse Lighting, Blend Constant: 0.750000
+\t\t\tReflection ID:  5    Reflection Intensity:  0.125000
+\t\t\t\t\t\t\t\tTexture Mode:  Reflection, Blend Constant: 1.000000
+\t-----------------------
+\t\tShader Properties
+\t\t\tEnabled Channels:None
+\t\t\tMaterial ID:  7
+\t-----------------------
+\t\tLight Resource:
+\t\t\t-- Unknown
+\t\t\tR: 0.750000, G: 0.750000, B: 0.750000, Alpha ignored
+\t\t\tAttenuation:  Const = 1.000000, Linear = 0.000000, Quadradic = 0.000000
+\t\t\tAttributes: Enabled Specular SpotDecay
+\t-----------------------
+)"));
 }
 
 // With the property switch off, entries show their names only.
