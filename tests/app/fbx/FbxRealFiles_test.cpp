@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FbxTestKit.h"
+#include "FileTestKit.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
 #include "W3dFileReader.h"
@@ -39,6 +40,7 @@ constexpr int kGlossLayer = 3;
 struct Figures {
   int exitCode = -1;
   std::string console;
+  std::string dump;  // the scene dump, when asked for
   std::map<std::string, int> lines;  // console lines by first word
   std::string fault;                 // what the block reader found wrong
   std::map<std::uint32_t, std::vector<std::string>> named;  // block names by type
@@ -134,12 +136,19 @@ std::map<int, std::string> ShaderLayers(w3d_test::PayloadReader& in) {
   return layers;
 }
 
-// Converts the file to W3D with the program and reads the result back.
-Figures Convert(const std::string& file) {
+int Occurrences(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+// Converts the file to W3D with the program (`switches` after the general
+// import's) and reads the result back.
+Figures Convert(const std::string& file, const std::string& switches = "") {
   TempTestFolder folder;
   const fs::path output = folder.Path() / "scene.w3d";
   const ProgramRun run =
-      RunW3dconv("'" + FbxTestFile(file).string() + "' '" + output.string() + "' -eany-file");
+      RunW3dconv("'" + FbxTestFile(file).string() + "' '" + output.string() + "' -eany-file" + switches);
   Figures figures;
   figures.exitCode = run.exitCode;
   figures.console = run.output;
@@ -151,6 +160,8 @@ Figures Convert(const std::string& file) {
     ++figures.lines[line.substr(0, line.find(' '))];
     start = end + 1;
   }
+  const fs::path dump = output.string() + ".DebugInfo.txt";
+  if (fs::exists(dump)) figures.dump = ReadFile(dump);
   std::vector<w3d_test::W3dBlock> blocks;
   figures.fault = w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(output.string()), blocks);
   for (const w3d_test::W3dBlock& block : blocks) {
@@ -198,7 +209,8 @@ TEST(FbxRealFiles, FbxScenes) {
   // layers of the one material's shader.
   EXPECT_EQ(embedded.shaderLayers,
             (std::map<std::string, std::map<int, std::string>>{
-                {"Material.001", {{kBaseLayer, "checkerboard_diffuse.png"}, {kGlossLayer, "checkerboard_roughness.png"}}}}))
+                {"Material.001",
+                 {{kBaseLayer, "checkerboard_diffuse.png"}, {kGlossLayer, "checkerboard_roughness.png"}}}}))
       << embedded.console;
 }
 
@@ -286,6 +298,38 @@ TEST(FbxRealFiles, SkinnedAndAnimatedScenes) {
   EXPECT_EQ(box.Line("Armature_Bone"), 1);
   EXPECT_EQ(box.skeletonBones, (std::map<std::string, std::vector<std::string>>{{"Cube", {"Armature_Bone"}}}));
   EXPECT_EQ(box.motionTracks, (std::map<std::string, std::uint32_t>{{"Armature_Bone-Bones", 1}}));
+}
+
+// With -D the scene dump shows the nodes, each model's players and
+// skeleton, and the motions with their tracks.
+TEST(FbxRealFiles, SceneDumps) {
+  const Figures settings = Convert("fbx/assimp_global_settings.fbx", " -D");
+  EXPECT_WRITTEN(settings);
+  EXPECT_EQ(Occurrences(settings.dump, "NodeType:  View (camera)\n"), 2) << settings.dump;
+  EXPECT_EQ(Occurrences(settings.dump, "NodeType:  Light   PaletteID:  "), 2);
+  EXPECT_EQ(Occurrences(settings.dump, "NodeType:  Model   PaletteID:  "), 2);
+  EXPECT_EQ(Occurrences(settings.dump, "Dumping IFXMotion Object"), 1) << "the default motion only";
+
+  const Figures huesitos = Convert("fbx/assimp_huesitos.fbx", " -D");
+  EXPECT_WRITTEN(huesitos);
+  EXPECT_EQ(Occurrences(huesitos.dump, "   Name:"), 16) << "World and the 15 nodes";
+  EXPECT_EQ(Occurrences(huesitos.dump, "Name:Cylinder    NodeType:  Model   PaletteID:  1   StyleID:  1\n"
+                                       "\t\tModifier Param Chain:  MRM_Modifier, Skeleton (Bone-Bones)\n"),
+            1)
+      << huesitos.dump;
+  EXPECT_EQ(Occurrences(huesitos.dump, "\nSkeleton Bone "), 9);
+  EXPECT_EQ(Occurrences(huesitos.dump, "Bone Name: Bone.005\n"), 1);
+  EXPECT_EQ(Occurrences(huesitos.dump, "Name:Bone-Bones\nDumping IFXMotion Object with 11 Tracks.\n"), 1);
+  EXPECT_EQ(Occurrences(huesitos.dump, "-Key"), 0);
+
+  const Figures skin = Convert("fbx/ufbx_maya_transformed_skin_7700_ascii.fbx", " -D");
+  EXPECT_WRITTEN(skin);
+  const std::string players = "Modifier Param Chain:  MRM_Modifier, KeyFrame (pCube1-Key), Skeleton (joint1-Bones)\n";
+  EXPECT_EQ(Occurrences(skin.dump, players), 1) << skin.dump;
+  EXPECT_EQ(Occurrences(skin.dump, "Weight Data:\n\tMesh 0:  TotalWeights = "), 1);
+  EXPECT_EQ(Occurrences(skin.dump, "\n, Skeleton, KeyFrame\n"), 1) << "the resource plays both";
+  EXPECT_EQ(Occurrences(skin.dump, "Name:pCube1-Key\nDumping IFXMotion Object with 1 Tracks.\nTrack: pCube1\n"), 1);
+  EXPECT_EQ(Occurrences(skin.dump, "Name:joint1-Bones\nDumping IFXMotion Object with 3 Tracks.\nTrack: joint1\n"), 1);
 }
 
 }  // namespace
