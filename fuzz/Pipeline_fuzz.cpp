@@ -94,9 +94,10 @@ IFXRESULT FillWeights(fuzz::ByteReader& in, IFXAuthorMesh& mesh, U32 positions, 
 IFXRESULT FillMesh(fuzz::ByteReader& in, IFXAuthorMesh& mesh, U32 shaders, U32 bones) {
   AuthorMeshDesc desc;
   Counts counts{};
-  // Empty meshes and meshes without normals, which the compiler refuses,
-  // now and then only (not when the input has run out).
-  counts.positions = in.U8() % 16 == 15 ? 0 : 1 + in.Below(kMostPositions - 1);
+  // Empty meshes, meshes of fewer than three positions (no face has an
+  // area) and meshes without normals, which the compiler refuses, now and
+  // then only (not when the input has run out).
+  counts.positions = in.U8() % 16 == 15 ? in.Below(2) : 3 + in.Below(kMostPositions - 3);
   counts.faces = counts.positions == 0 || in.U8() % 16 == 15 ? 0 : 1 + in.Below(kMostFaces - 1);
   counts.normals = counts.positions == 0 || in.U8() % 16 == 15 ? 0 : 1 + in.Below(counts.positions - 1);
   counts.texCoords = in.U8() % 2 ? 1 + in.Below(counts.positions) : 0;
