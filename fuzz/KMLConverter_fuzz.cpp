@@ -4,7 +4,7 @@
 // unpacked archive's "doc.kml", nothing outside the folder opened; no such
 // line: the whole input is the KML document). The private folder also holds
 // a small picture ("t.tga") an image may name. A conversion that succeeds
-// leaves a W3D file the tests' reader reads without a fault; one that fails
+// leaves a W3D file that reads back whole (W3dReadBack); one that fails
 // leaves none.
 
 #include <algorithm>
@@ -12,12 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "FuzzKit.h"
 #include "KmlConversion.h"
 #include "TextScenePicture.h"
-#include "W3dSceneSummary.h"
+#include "W3dReadBack.h"
 
 namespace fs = std::filesystem;
 
@@ -57,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (IFXSUCCESS(result)) {
-    const w3d_test::W3dSceneSummary scene = w3d_test::SummarizeW3d(conversion.output);
-    if (!written || !scene.fault.empty()) {
-      std::fprintf(stderr, "fuzz: the written file does not read back: %s\n", scene.fault.c_str());
+    const std::string fault = written ? fuzz::ReadBackW3d(conversion.output) : "no file was written";
+    if (!fault.empty()) {
+      std::fprintf(stderr, "fuzz: %s\n", fault.c_str());
       std::abort();
     }
   }

@@ -12,18 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "ClodDecoder.h"
 #include "ComponentRegistry.h"
 #include "FuzzKit.h"
 #include "IFXAuthorBones.h"
 #include "IFXAuthorMeshGroup.h"
 #include "IFXShaderLitTexture.h"
 #include "SceneBuilder.h"
-#include "W3dFileReader.h"
+#include "W3dReadBack.h"
 
 namespace fs = std::filesystem;
 
@@ -38,18 +36,26 @@ constexpr U32 kMostFaces = 32;
 constexpr U32 kMostBones = 4;
 constexpr U32 kMostWeights = 3;
 
-constexpr std::uint32_t kClodDeclaration = 0xFFFFFF45;
-constexpr std::uint32_t kClodMeshIndex = 0xFFFFFF47;
-constexpr std::uint32_t kClodUpdates = 0xFFFFFF48;
-constexpr std::uint32_t kClodProgressive = 0xFFFFFF49;
-
 [[noreturn]] void Fault(const std::string& what) {
   std::fprintf(stderr, "fuzz: %s\n", what.c_str());
   std::abort();
 }
 
+// Mostly values on a coarse grid, so that positions repeat and faces come
+// out flat or degenerate; now and then a huge or tiny one, and rarely any
+// float at all (NaN and infinities among them: the compiler refuses a mesh
+// holding one, and a mesh of many positions would hardly ever get through).
+F32 Coordinate(fuzz::ByteReader& in) {
+  static constexpr F32 kAwkward[] = {1e30f, -1e30f, 3.4e38f, 1e-30f, 1.4e-45f, -0.0f, 16777217.0f, 1e7f};
+  // Past the end of the input every byte is 0: plain zeros.
+  const std::uint8_t kind = in.U8();
+  if (kind == 255) return fuzz::AwkwardFloat(in);
+  if (kind >= 247) return kAwkward[kind - 247];
+  return static_cast<F32>(static_cast<std::int8_t>(in.U8())) / 8.0f;
+}
+
 void Store(F32* to, U32 count, fuzz::ByteReader& in) {
-  for (U32 i = 0; i < count; ++i) to[i] = fuzz::AwkwardFloat(in);
+  for (U32 i = 0; i < count; ++i) to[i] = Coordinate(in);
 }
 
 struct Counts {
@@ -88,9 +94,12 @@ IFXRESULT FillWeights(fuzz::ByteReader& in, IFXAuthorMesh& mesh, U32 positions, 
 IFXRESULT FillMesh(fuzz::ByteReader& in, IFXAuthorMesh& mesh, U32 shaders, U32 bones) {
   AuthorMeshDesc desc;
   Counts counts{};
-  counts.positions = in.Below(kMostPositions);
-  counts.faces = counts.positions == 0 ? 0 : in.Below(kMostFaces);
-  counts.normals = in.Below(counts.positions);
+  // Empty meshes, meshes of fewer than three positions (no face has an
+  // area) and meshes without normals, which the compiler refuses, now and
+  // then only (not when the input has run out).
+  counts.positions = in.U8() % 16 == 15 ? in.Below(2) : 3 + in.Below(kMostPositions - 3);
+  counts.faces = counts.positions == 0 || in.U8() % 16 == 15 ? 0 : 1 + in.Below(kMostFaces - 1);
+  counts.normals = counts.positions == 0 || in.U8() % 16 == 15 ? 0 : 1 + in.Below(counts.positions - 1);
   counts.texCoords = in.U8() % 2 ? 1 + in.Below(counts.positions) : 0;
   desc.positionCount = counts.positions;
   desc.faceCount = counts.faces;
@@ -215,31 +224,6 @@ IFXRESULT BuildScene(fuzz::ByteReader& in, SceneBuilder& builder) {
   return result;
 }
 
-// Every model resource's CLOD blocks, in file order, by resource name.
-void CheckFile(const fs::path& path) {
-  std::vector<w3d_test::W3dBlock> blocks;
-  const std::string fault = w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(path.string()), blocks);
-  if (!fault.empty()) Fault("the written file does not read back: " + fault);
-  std::map<std::string, std::vector<std::vector<U8>>> clod;
-  for (const w3d_test::W3dBlock& block : blocks) {
-    if (block.type != kClodDeclaration && block.type != kClodMeshIndex && block.type != kClodUpdates &&
-        block.type != kClodProgressive) {
-      continue;
-    }
-    w3d_test::PayloadReader reader(block.payload);
-    clod[reader.String()].push_back(block.payload);
-  }
-  for (const auto& [name, payloads] : clod) {
-    clod_test::ClodDecoder decoder;
-    const std::string decoded = decoder.Decode(payloads);
-    if (!decoded.empty()) Fault("model resource " + name + " does not decode: " + decoded);
-    if (decoder.model.resolution != decoder.model.resolutions) Fault("model resource " + name + " stops short");
-    for (const clod_test::DecodedMesh& mesh : decoder.model.meshes) {
-      if (mesh.faces.size() != mesh.maxFaces) Fault("model resource " + name + " lacks faces at full resolution");
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -259,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!written) Fault("a conversion that succeeded wrote nothing");
-  CheckFile(output);
+  const std::string fault = fuzz::ReadBackW3d(output);
+  if (!fault.empty()) Fault(fault);
   return 0;
 }
