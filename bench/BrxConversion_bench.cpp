@@ -19,7 +19,6 @@
 
 #include "ChildRun.h"
 #include "GridScene.h"
-#include "PlatformFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -65,16 +64,4 @@ int Measure(const fs::path& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 2) {
-    fs::create_directories(argv[1]);
-    return Measure(argv[1]);
-  }
-  const auto temp = platform::TempFolder();
-  const auto folder = temp ? platform::CreateUniqueFolder(*temp, "w3dconv-bench-") : std::nullopt;
-  if (!folder) return 1;
-  const int status = Measure(*folder);
-  std::error_code ignored;
-  fs::remove_all(*folder, ignored);
-  return status;
-}
+int main(int argc, char** argv) { return child_run::InScratchFolder(argc, argv, Measure); }

@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <system_error>
+
+#include "PlatformFiles.h"
 
 namespace child_run {
 
@@ -32,6 +36,23 @@ inline ChildRun InChild(const std::function<int()>& work) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.peakKilobytes = usage.ru_maxrss;
   return run;
+}
+
+// A benchmark's main: `measure` runs in the folder named on the command line,
+// else in a fresh scratch folder removed afterwards.
+inline int InScratchFolder(int argc, char** argv, const std::function<int(const std::filesystem::path&)>& measure) {
+  namespace fs = std::filesystem;
+  if (argc == 2) {
+    fs::create_directories(argv[1]);
+    return measure(argv[1]);
+  }
+  const auto temp = platform::TempFolder();
+  const auto folder = temp ? platform::CreateUniqueFolder(*temp, "w3dconv-bench-") : std::nullopt;
+  if (!folder) return 1;
+  const int status = measure(*folder);
+  std::error_code ignored;
+  fs::remove_all(*folder, ignored);
+  return status;
 }
 
 }  // namespace child_run
