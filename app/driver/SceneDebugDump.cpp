@@ -264,7 +264,9 @@ void SceneDebugDump::DumpMotionPalette(IFXPalette* palette) {
       [&](U32 index, U32) { DumpMotion(EntryAs<IFXMotionResource>(*palette, index).Get()); }, true);
 }
 
-void SceneDebugDump::DumpPalette(IFXPalette* palette) {
+void SceneDebugDump::DumpPalette(IFXPalette* palette) { ListPalette(palette, nullptr); }
+
+void SceneDebugDump::ListPalette(IFXPalette* palette, const std::function<void(U32)>& afterEntry) {
   if (!palette || !On()) return;
   U32 index = 0;
   if (IFXFAILURE(palette->First(&index))) {
@@ -276,6 +278,7 @@ void SceneDebugDump::DumpPalette(IFXPalette* palette) {
     Print("\t\t*** Entry %d:  Index: %d\t  Name:", Int(count++), Int(index));
     PrintEntryName(*palette, index);
     Print("\n");
+    if (afterEntry) afterEntry(index);
   } while (IFXSUCCESS(palette->Next(&index)));
 }
 
@@ -531,19 +534,9 @@ void SceneDebugDump::DumpModelChain(IFXModelResource& resource) {
 }
 
 void SceneDebugDump::DumpStylePalette(IFXPalette* palette, U32 meshCount) {
-  if (!palette || !On()) return;
-  U32 index = 0;
-  if (IFXFAILURE(palette->First(&index))) {
-    Print("\tEmpty Palette");
-    return;
-  }
-  U32 count = 0;
-  do {
-    Print("\t\t*** Entry %d:  Index: %d\t  Name:", Int(count++), Int(index));
-    PrintEntryName(*palette, index);
-    Print("\n");
+  ListPalette(palette, [&](U32 index) {
     if (switches[kPropertySwitch]) DumpStyle(EntryAs<IFXStyle>(*palette, index).Get(), meshCount);
-  } while (IFXSUCCESS(palette->Next(&index)));
+  });
 }
 
 void SceneDebugDump::DumpStyle(IFXStyle* style, U32 meshCount) {

@@ -12,6 +12,7 @@
 // characters. Dumping a model resource leaves it at resolution factor 0.0.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,9 @@ class SceneDebugDump {
 
   // Entries.
   void DumpPalette(IFXPalette* palette);
+  // The entry lines of a palette inside another entry's block; `afterEntry`
+  // (may be empty) adds to each.
+  void ListPalette(IFXPalette* palette, const std::function<void(U32)>& afterEntry);
   void DumpLight(IFXLightResource* light);
   void DumpModelResource(IFXModelResource* resource);
   void DumpSkeleton(IFXSkeletonModifier* skeleton);
