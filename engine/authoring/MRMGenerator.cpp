@@ -124,12 +124,34 @@ bool MRMGenerator::CreateFaces() {
 }
 
 U32 MRMGenerator::CreatePair(U32 a, U32 b) {
-  const U32 found = m_registry.Find(a, b);
+  const U32 found = FindPair(a, b);
   if (found != MRMPair::kNone) return found;
+  if (m_failed) return MRMPair::kNone;
   const U32 pair = m_registry.Add(a, b);
   if (pair == MRMPair::kNone) return pair;
   if (!Link(pair, a) || !Link(pair, b)) return MRMPair::kNone;
   return pair;
+}
+
+// At most one pair joins two vertices while the graph is built, so the
+// smaller of their pair sets holds it; a scan of a few pairs that were made
+// lately beats a probe of the registry's table, which is left to vertices of
+// many pairs.
+U32 MRMGenerator::FindPair(U32 a, U32 b) {
+  constexpr U32 kScanLimit = 16;
+  const U32 near = m_vertices[a].pairs.Count() <= m_vertices[b].pairs.Count() ? a : b;
+  const U32 far = near == a ? b : a;
+  if (m_vertices[near].pairs.Count() > kScanLimit) {
+    if (!m_registry.MakeLookup()) {
+      m_failed = true;
+      return MRMPair::kNone;
+    }
+    return m_registry.Find(a, b);
+  }
+  for (U32 pair : m_vertices[near].pairs) {
+    if (m_registry[pair].Other(near) == far) return pair;
+  }
+  return MRMPair::kNone;
 }
 
 U32 MRMGenerator::CreateFace(U32 edge0, U32 edge1, U32 edge2, U32 faceIndex) {

@@ -106,6 +106,7 @@ class MRMGenerator {
   // Graph upkeep.
   U32 NextStamp();
   U32 CollectFacesMarked(U32 vertex, MRMFaceList& faces);
+  U32 FindPair(U32 a, U32 b);
   bool CreateVirtualPairs();
   void RemoveMarked(MRMFaceList& list, U32 stamp, const MRMPairFaceSet& faces);
   bool Link(U32 pair, U32 vertex);

@@ -10,11 +10,13 @@ U64 PairRegistry::Hash(U32 a, U32 b) {
   return MixHashWord((static_cast<U64>(low) << 32) | high);
 }
 
-bool PairRegistry::Reserve(U32 count) {
-  if (count > m_pairs.Count() && !GrowPairs(count)) return false;
+bool PairRegistry::Reserve(U32 count) { return count <= m_pairs.Count() || GrowPairs(count); }
+
+// A table at most half full for `count` pairs.
+U64 PairRegistry::TableSize(U64 count) {
   U64 capacity = 16;
   while (capacity / 2 < count) capacity *= 2;
-  return capacity <= m_table.Count() || Rehash(capacity);
+  return capacity;
 }
 
 bool PairRegistry::GrowPairs(U64 count) { return IFXSUCCESS(m_pairs.Resize(count)); }
@@ -34,14 +36,9 @@ void PairRegistry::Insert(U32 pair) {
   m_table[slot] = pair + 1;
 }
 
-U32 PairRegistry::Find(U32 a, U32 b) const {
-  if (m_table.Empty()) {
-    for (U32 pair = 0; pair < m_count; ++pair) {
-      const MRMPair& record = m_pairs[pair];
-      if ((record.first == a && record.second == b) || (record.first == b && record.second == a)) return pair;
-    }
-    return MRMPair::kNone;
-  }
+U32 PairRegistry::Find(U32 a, U32 b) {
+  if (m_count == 0) return MRMPair::kNone;
+  if (!MakeLookup()) return MRMPair::kNone;
   const U64 mask = m_table.Count() - 1;
   for (U64 slot = Hash(a, b) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
     const MRMPair& pair = m_pairs[m_table[slot] - 1];
@@ -53,15 +50,14 @@ U32 PairRegistry::Find(U32 a, U32 b) const {
 U32 PairRegistry::Add(U32 a, U32 b) {
   if (m_count >= MRMPair::kNone - 1) return MRMPair::kNone;
   if (m_count == m_pairs.Count() && !GrowPairs(std::max<U64>(16, 2ull * m_count))) return MRMPair::kNone;
-  if ((static_cast<U64>(m_count) + 1) * 2 > m_table.Count()) {
-    U64 capacity = std::max<U64>(16, m_table.Count() * 2);
-    while (capacity / 2 < static_cast<U64>(m_count) + 1) capacity *= 2;
-    if (!Rehash(capacity)) return MRMPair::kNone;
+  const bool lookup = !m_table.Empty();
+  if (lookup && (static_cast<U64>(m_count) + 1) * 2 > m_table.Count() && !Rehash(TableSize(m_count + 1ull))) {
+    return MRMPair::kNone;
   }
   const U32 pair = m_count++;
   m_pairs[pair].first = a;
   m_pairs[pair].second = b;
-  Insert(pair);
+  if (lookup) Insert(pair);
   return pair;
 }
 

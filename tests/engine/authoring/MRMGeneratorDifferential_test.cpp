@@ -209,6 +209,9 @@ TEST(MRMGeneratorDifferentialTest, NonManifoldSoup) {
     std::mt19937 random(seed);
     Compare(Soup(random, 12 + seed * 3, 30 + seed * 10), Options{}, seed);
   }
+  // Dense: both ends of many edges have more pairs than set-up scans.
+  std::mt19937 random(99);
+  Compare(Soup(random, 40, 400), Options{}, 99);
 }
 
 TEST(MRMGeneratorDifferentialTest, SeamsMaterialsProtectionAndSwitch) {
