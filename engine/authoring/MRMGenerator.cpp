@@ -68,7 +68,7 @@ void MRMGenerator::ReadParameters(const MRMAuthorParams* params) {
 
 bool MRMGenerator::CreateVertices() {
   m_vertexCount = static_cast<U32>(std::min<U64>(m_mesh.positionCount, m_mesh.positions.Count()));
-  if (IFXFAILURE(m_vertices.Allocate(m_vertexCount))) return false;
+  if (IFXFAILURE(m_vertices.Allocate(m_vertexCount)) || IFXFAILURE(m_costs.Allocate(m_vertexCount))) return false;
   F64 low[3] = {}, high[3] = {};
   for (U32 index = 0; index < m_vertexCount; ++index) {
     const Vector3& position = m_mesh.positions[index];
@@ -93,7 +93,7 @@ void MRMGenerator::ProtectVertices(const MRMAuthorParams* params) {
   if (count == 0 || count > m_mesh.positionCount || params->protectedVertices == nullptr) return;
   for (U32 k = 0; k < count; ++k) {
     const U32 index = params->protectedVertices[k];
-    if (index < m_vertexCount) m_vertices[index].flags |= MRMVertex::kProtected;
+    if (index < m_vertexCount) m_costs[index].flags |= MRMVertex::kProtected;
   }
 }
 
@@ -284,6 +284,7 @@ void MRMGenerator::ReleaseGraph() {
   m_queue.Release();
   m_registry.Release();
   m_vertices.Free();
+  m_costs.Free();
   m_vertexCount = 0;
   m_faces.Free();
   m_faceCount = 0;

@@ -63,6 +63,7 @@ class MRMGenerator {
 
   U32 VertexCount() const { return m_vertexCount; }
   const MRMVertex& Vertex(U32 vertex) const { return m_vertices[vertex]; }
+  const MRMVertexCost& VertexCost(U32 vertex) const { return m_costs[vertex]; }
   U32 FaceCount() const { return m_faceCount; }
   const MRMFace& Face(U32 face) const { return m_faces[face]; }
   U32 PairCount() const { return m_registry.Count(); }
@@ -169,6 +170,7 @@ class MRMGenerator {
   PairQueue m_queue;
   PairRegistry m_registry;
   AuthorArray<MRMVertex> m_vertices;
+  AuthorArray<MRMVertexCost> m_costs;  // per vertex, beside m_vertices
   U32 m_vertexCount = 0;
   AuthorArray<MRMFace> m_faces;
   U32 m_faceCount = 0;

@@ -236,7 +236,7 @@ bool MRMGenerator::MergeFrom(U32 survivor, U32 removed) {
   gone.pairs.Release();
 
   if (++m_mergeStamp == 0) {
-    for (U32 vertex = 0; vertex < m_vertexCount; ++vertex) m_vertices[vertex].mergeStamp = 0;
+    for (U32 vertex = 0; vertex < m_vertexCount; ++vertex) m_costs[vertex].mergeStamp = 0;
     m_mergeStamp = 1;
   }
   MRMPairSet& pairs = m_vertices[survivor].pairs;
@@ -245,7 +245,7 @@ bool MRMGenerator::MergeFrom(U32 survivor, U32 removed) {
     const U32 pair = pairs[slot];
     MRMPair& record = m_registry[pair];
     const U32 other = record.Other(survivor);
-    MRMVertex& neighbour = m_vertices[other];
+    MRMVertexCost& neighbour = m_costs[other];
     if (neighbour.mergeStamp != m_mergeStamp) {
       neighbour.mergeStamp = m_mergeStamp;
       neighbour.mergeHead = pair;
@@ -272,7 +272,7 @@ bool MRMGenerator::MergeFrom(U32 survivor, U32 removed) {
 }
 
 void MRMGenerator::Absorb(U32 survivor, U32 removed) {
-  m_vertices[survivor].quadric.Add(m_vertices[removed].quadric);
+  m_costs[survivor].quadric.Add(m_costs[removed].quadric);
   for (U32 pair : m_vertices[survivor].pairs) {
     PrepareQuadric(pair);
     ComputeCost(pair);
@@ -284,7 +284,7 @@ void MRMGenerator::Absorb(U32 survivor, U32 removed) {
 void MRMGenerator::ApplyLooseVertexRule(MRMPair& pair, bool survivorHasFaces, U32 survivor) {
   if (!pair.faces.Empty()) return;
   auto loose = [&](U32 vertex) {
-    if (m_vertices[vertex].Is(MRMVertex::kProtected)) return false;
+    if (m_costs[vertex].Is(MRMVertex::kProtected)) return false;
     return !(vertex == survivor ? survivorHasFaces : HasFaces(vertex));
   };
   if (loose(pair.first)) {

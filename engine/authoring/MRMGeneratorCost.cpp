@@ -42,9 +42,9 @@ MRMPlane MRMGenerator::FacePlane(U32 face) const {
 }
 
 void MRMGenerator::MarkBorder(U32 vertex) {
-  MRMVertex& record = m_vertices[vertex];
+  MRMVertexCost& record = m_costs[vertex];
   record.flags &= ~MRMVertex::kBorder;
-  for (U32 pair : record.pairs) {
+  for (U32 pair : m_vertices[vertex].pairs) {
     if (m_registry[pair].faces.Count() == 1) {
       record.flags |= MRMVertex::kBorder;
       return;
@@ -53,7 +53,7 @@ void MRMGenerator::MarkBorder(U32 vertex) {
 }
 
 bool MRMGenerator::ComputeQuadric(U32 vertex) {
-  MRMQuadric& quadric = m_vertices[vertex].quadric;
+  MRMQuadric& quadric = m_costs[vertex].quadric;
   quadric.Clear();
   if (m_mesh.flags & MRMMesh::kPointQuadric) {
     const Vector3 w = EvaluationPoint(vertex);
@@ -125,8 +125,8 @@ void MRMGenerator::Classify(U32 pair) {
   } else if (!HasTexCoords() || !TexCoordsContinuous(pair)) {
     mark = MRMVertex::kSeam;
   }
-  m_vertices[record.first].flags |= mark;
-  m_vertices[record.second].flags |= mark;
+  m_costs[record.first].flags |= mark;
+  m_costs[record.second].flags |= mark;
 }
 
 void MRMGenerator::InitCost(U32 pair) {
@@ -136,7 +136,7 @@ void MRMGenerator::InitCost(U32 pair) {
 
 void MRMGenerator::PrepareQuadric(U32 pair) {
   const MRMPair& record = m_registry[pair];
-  MRMQuadric::Sum(m_vertices[record.first].quadric, m_vertices[record.second].quadric, m_scratchQuadric);
+  MRMQuadric::Sum(m_costs[record.first].quadric, m_costs[record.second].quadric, m_scratchQuadric);
 }
 
 void MRMGenerator::ComputeCost(U32 pair) {
@@ -146,8 +146,8 @@ void MRMGenerator::ComputeCost(U32 pair) {
     PrepareQuadric(pair);
   }
   MRMPair& record = m_registry[pair];
-  const MRMVertex& f = m_vertices[record.first];
-  const MRMVertex& s = m_vertices[record.second];
+  const MRMVertexCost& f = m_costs[record.first];
+  const MRMVertexCost& s = m_costs[record.second];
   F32 e1 = m_scratchQuadric.Error(EvaluationPoint(record.first));
   F32 e2 = m_scratchQuadric.Error(EvaluationPoint(record.second));
   if (m_switched) {
@@ -245,8 +245,8 @@ void MRMGenerator::MaterialAreaCost(U32 pair, F32 e1, F32 e2) {
 
   F32 costF = (e1 + 1.0f) * (changeF * 1.0f + 1.0f);
   F32 costS = (e2 + 1.0f) * (changeS * 1.0f + 1.0f);
-  if (m_vertices[f].Is(MRMVertex::kProtected)) costS = kProtectedCost;
-  if (m_vertices[s].Is(MRMVertex::kProtected)) costF = kProtectedCost;
+  if (m_costs[f].Is(MRMVertex::kProtected)) costS = kProtectedCost;
+  if (m_costs[s].Is(MRMVertex::kProtected)) costF = kProtectedCost;
   const MRMFaceList& stale = costF < costS ? ds : df;
   record.direction = costF < costS ? 0.0f : 1.0f;
   record.cost = costF < costS ? costF : costS;

@@ -3,6 +3,7 @@
 // keep theirs: sized once, every byte zeroed before the elements are
 // constructed, sizes computed in 64 bits and refused when they do not fit.
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -40,12 +41,15 @@ class AuthorArray {
     U64 bytes = 0;
     IFXRESULT result = ByteSize(count, sizeof(T), bytes);
     if (IFXFAILURE(result)) return result;
-    void* block = MemoryHooks::Allocate(static_cast<std::size_t>(bytes));
+    if constexpr (kOverAligned) {
+      if (bytes > std::numeric_limits<U64>::max() - alignof(T)) return IFX_E_OUT_OF_RANGE;
+    }
+    void* block = MemoryHooks::Allocate(static_cast<std::size_t>(bytes + kPadding));
     if (block == nullptr) return IFX_E_NO_MEMORY;
     // Mesh-sized arrays are cleared here and then reached in any order.
-    platform::AdviseLargePages(block, static_cast<std::size_t>(bytes));
-    std::memset(block, 0, static_cast<std::size_t>(bytes));
-    m_data = static_cast<T*>(block);
+    platform::AdviseLargePages(block, static_cast<std::size_t>(bytes + kPadding));
+    m_data = static_cast<T*>(Align(block));
+    std::memset(static_cast<void*>(m_data), 0, static_cast<std::size_t>(bytes));
     m_count = count;
     if constexpr (!std::is_trivially_default_constructible_v<T>) {
       for (U64 i = 0; i < count; ++i) new (m_data + i) T();
@@ -70,7 +74,7 @@ class AuthorArray {
     if constexpr (!std::is_trivially_destructible_v<T>) {
       for (U64 i = 0; i < m_count; ++i) m_data[i].~T();
     }
-    MemoryHooks::Free(m_data);
+    MemoryHooks::Free(Block(m_data));
     m_data = nullptr;
     m_count = 0;
   }
@@ -79,6 +83,7 @@ class AuthorArray {
   // array is then empty.
   T* Detach() {
     static_assert(std::is_trivially_destructible_v<T>, "only plain elements leave their array");
+    static_assert(!kOverAligned, "an over-aligned array's storage starts before its first element");
     m_count = 0;
     return std::exchange(m_data, nullptr);
   }
@@ -108,6 +113,33 @@ class AuthorArray {
   }
 
  private:
+  // Elements aligned past what the allocator promises (records laid out on
+  // cache lines) start inside a larger block, whose address is kept in the
+  // eight bytes before the first element.
+  static constexpr bool kOverAligned = alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  static constexpr U64 kPadding = kOverAligned ? alignof(T) : 0;
+  static_assert(!kOverAligned || alignof(T) >= 2 * sizeof(void*));
+
+  static void* Align(void* block) {
+    if constexpr (!kOverAligned) {
+      return block;
+    } else {
+      const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+      void* data = reinterpret_cast<void*>((address + alignof(T)) & ~static_cast<std::uintptr_t>(alignof(T) - 1));
+      std::memcpy(static_cast<char*>(data) - sizeof(void*), &block, sizeof(void*));
+      return data;
+    }
+  }
+  static void* Block(T* data) {
+    if constexpr (!kOverAligned) {
+      return data;
+    } else {
+      void* block = nullptr;
+      std::memcpy(&block, reinterpret_cast<char*>(data) - sizeof(void*), sizeof(void*));
+      return block;
+    }
+  }
+
   T* m_data = nullptr;
   U64 m_count = 0;
 };

@@ -94,9 +94,9 @@ TEST_F(RulesTest, ClassifyMarksSeamsAndMaterialBorders) {
     MRMGenerator generator(*mesh, nullptr);
     ASSERT_TRUE(generator.SetUp(nullptr));
     // Every vertex is on the outer border already; the marks show at 0 and 2.
-    EXPECT_EQ(generator.Vertex(0).flags & (MRMVertex::kSeam), c.diagonalFlags & MRMVertex::kSeam) << c.name;
-    EXPECT_EQ(generator.Vertex(2).flags & (MRMVertex::kSeam), c.diagonalFlags & MRMVertex::kSeam) << c.name;
-    EXPECT_EQ(generator.Vertex(1).flags & MRMVertex::kSeam, 0u) << c.name;
+    EXPECT_EQ(generator.VertexCost(0).flags & (MRMVertex::kSeam), c.diagonalFlags & MRMVertex::kSeam) << c.name;
+    EXPECT_EQ(generator.VertexCost(2).flags & (MRMVertex::kSeam), c.diagonalFlags & MRMVertex::kSeam) << c.name;
+    EXPECT_EQ(generator.VertexCost(1).flags & MRMVertex::kSeam, 0u) << c.name;
   }
   // A seam vertex against an unmarked interior vertex survives; the plus with
   // one material and no coordinates makes every spoke a seam.
@@ -104,8 +104,8 @@ TEST_F(RulesTest, ClassifyMarksSeamsAndMaterialBorders) {
   AddFaceRecords(*plus, {0, 0, 0, 0}, 1);
   MRMGenerator generator(*plus, nullptr);
   ASSERT_TRUE(generator.SetUp(nullptr));
-  EXPECT_TRUE(generator.Vertex(0).Is(MRMVertex::kSeam));
-  EXPECT_TRUE(generator.Vertex(1).Is(MRMVertex::kSeam));
+  EXPECT_TRUE(generator.VertexCost(0).Is(MRMVertex::kSeam));
+  EXPECT_TRUE(generator.VertexCost(1).Is(MRMVertex::kSeam));
 }
 
 // Every pop of the clockwise plus under the planar fold test is invalid (each

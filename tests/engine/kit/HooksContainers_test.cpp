@@ -3,16 +3,40 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "AuthorArray.h"
 #include "ChainedLists.h"
 #include "HooksVector.h"
 #include "TestAllocators.h"
 #include "WordHashMap.h"
 
 namespace {
+
+// Records laid out on cache lines start on a line, zeroed, and keep their
+// values through a resize; freeing returns the whole block (ASan checks).
+TEST(AuthorArrayTest, OverAlignedElementsStartOnTheirAlignment) {
+  struct alignas(64) Line {
+    U32 value;
+    U8 rest[60];
+  };
+  for (U64 count : {1u, 3u, 1000u}) {
+    AuthorArray<Line> lines;
+    ASSERT_EQ(lines.Allocate(count), IFX_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lines.Data()) % 64, 0u);
+    for (U64 k = 0; k < count; ++k) {
+      EXPECT_EQ(lines[k].value, 0u);
+      lines[k].value = static_cast<U32>(k + 1);
+    }
+    ASSERT_EQ(lines.Resize(count + 5), IFX_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lines.Data()) % 64, 0u);
+    EXPECT_EQ(lines[count - 1].value, count);
+    EXPECT_EQ(lines[count + 4].value, 0u);
+  }
+}
 
 TEST(HooksVectorTest, GrowsByDoublingAndKeepsItsElements) {
   HooksVector<U32> values;
