@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr U32 kArity = 4;
+constexpr U32 kArity = 8;
 constexpr U64 kNumberLimit = 1ull << 32;
 constexpr U64 kLine = 64;
 
@@ -21,14 +21,16 @@ U32 PairQueue::CostKey(F32 cost) {
   return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
+// Gives the pair its insertion number; the entry carries only the cost key.
 PairQueue::Entry PairQueue::MakeEntry(U32 pair) {
-  return Entry{(static_cast<U64>(CostKey(m_pairs[pair].cost)) << 32) | m_nextNumber++, pair};
+  m_where[pair].number = static_cast<U32>(m_nextNumber++);
+  return Entry{CostKey(m_pairs[pair].cost), pair};
 }
 
-// Slot k lives at m_heap[k]; m_heap is placed three entries before a line
-// boundary, so the children 4k+1..4k+4 of every slot fill one line.
+// Slot k lives at m_heap[k]; m_heap is placed seven entries before a line
+// boundary, so the children 8k+1..8k+8 of every slot fill one line.
 bool PairQueue::GrowHeap(U64 count) {
-  static_assert(sizeof(Entry) == 16 && kLine / sizeof(Entry) == kArity);
+  static_assert(sizeof(Entry) == 8 && kLine / sizeof(Entry) == kArity);
   AuthorArray<Entry> storage;
   if (IFXFAILURE(storage.Allocate(count + 2 * kArity))) return false;
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(storage.Data());
@@ -42,10 +44,10 @@ bool PairQueue::GrowHeap(U64 count) {
 }
 
 bool PairQueue::Reserve(U32 pairCount) {
-  if (pairCount > m_slot.Count()) {
-    const U64 old = m_slot.Count();
-    if (IFXFAILURE(m_slot.Resize(pairCount))) return false;
-    for (U64 pair = old; pair < pairCount; ++pair) m_slot[pair] = MRMPair::kNone;
+  if (pairCount > m_where.Count()) {
+    const U64 old = m_where.Count();
+    if (IFXFAILURE(m_where.Resize(pairCount))) return false;
+    for (U64 pair = old; pair < pairCount; ++pair) m_where[pair].slot = MRMPair::kNone;
   }
   return pairCount <= m_capacity || GrowHeap(pairCount);
 }
@@ -55,18 +57,18 @@ void PairQueue::Release() {
   m_heap = nullptr;
   m_capacity = 0;
   m_count = 0;
-  m_slot.Free();
+  m_where.Free();
 }
 
 void PairQueue::Place(U32 slot, const Entry& entry) {
   m_heap[slot] = entry;
-  m_slot[entry.pair] = slot;
+  m_where[entry.pair].slot = slot;
 }
 
 void PairQueue::SiftUp(U32 slot, Entry entry) {
   while (slot > 0) {
     const U32 parent = (slot - 1) / kArity;
-    if (m_heap[parent].order <= entry.order) break;
+    if (!Less(entry, m_heap[parent])) break;
     Place(slot, m_heap[parent]);
     slot = parent;
   }
@@ -80,9 +82,9 @@ void PairQueue::SiftDown(U32 slot, Entry entry) {
     const U32 lastChild = static_cast<U32>(std::min<U64>(firstChild + kArity, m_count));
     U32 best = static_cast<U32>(firstChild);
     for (U32 child = best + 1; child < lastChild; ++child) {
-      if (m_heap[child].order < m_heap[best].order) best = child;
+      if (Less(m_heap[child], m_heap[best])) best = child;
     }
-    if (entry.order <= m_heap[best].order) break;
+    if (!Less(m_heap[best], entry)) break;
     Place(slot, m_heap[best]);
     slot = best;
   }
@@ -91,7 +93,7 @@ void PairQueue::SiftDown(U32 slot, Entry entry) {
 
 // Puts an entry into a slot whose old entry has gone, up or down as it needs.
 void PairQueue::Settle(U32 slot, const Entry& entry) {
-  if (slot > 0 && entry.order < m_heap[(slot - 1) / kArity].order) {
+  if (slot > 0 && Less(entry, m_heap[(slot - 1) / kArity])) {
     SiftUp(slot, entry);
   } else {
     SiftDown(slot, entry);
@@ -109,34 +111,33 @@ bool PairQueue::Insert(U32 pair) {
 bool PairQueue::Requeue(U32 pair) {
   if (!Contains(pair)) return Insert(pair);
   if (m_nextNumber == kNumberLimit) Renumber();
-  Settle(m_slot[pair], MakeEntry(pair));
+  Settle(m_where[pair].slot, MakeEntry(pair));
   return true;
 }
 
 U32 PairQueue::Pop() {
   if (m_count == 0) return MRMPair::kNone;
   const U32 pair = m_heap[0].pair;
-  m_slot[pair] = MRMPair::kNone;
+  m_where[pair].slot = MRMPair::kNone;
   if (--m_count != 0) SiftDown(0, m_heap[m_count]);
   return pair;
 }
 
 void PairQueue::Erase(U32 pair) {
   if (!Contains(pair)) return;
-  const U32 slot = m_slot[pair];
-  m_slot[pair] = MRMPair::kNone;
+  const U32 slot = m_where[pair].slot;
+  m_where[pair].slot = MRMPair::kNone;
   if (slot == --m_count) return;
   Settle(slot, m_heap[m_count]);
 }
 
-// Insertion numbers are 32 bits wide inside the key; before they run out the
-// queued pairs are numbered again 0, 1, ... in their current order, which
-// keeps every comparison as it was. A sorted array is a valid heap.
+// Insertion numbers are 32 bits wide; before they run out the queued pairs
+// are numbered again 0, 1, ... in their current order, which keeps every
+// comparison as it was. A sorted array is a valid heap.
 void PairQueue::Renumber() {
-  std::sort(m_heap, m_heap + m_count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  std::sort(m_heap, m_heap + m_count, [this](const Entry& a, const Entry& b) { return Less(a, b); });
   for (U32 slot = 0; slot < m_count; ++slot) {
-    m_heap[slot].order = (m_heap[slot].order & 0xFFFFFFFF00000000ull) | slot;
-    m_slot[m_heap[slot].pair] = slot;
+    m_where[m_heap[slot].pair] = Where{slot, slot};
   }
   m_nextNumber = m_count;
 }

@@ -4,9 +4,11 @@
 // the pairs already there. The order is total: -0 and +0 are one cost, and a
 // NaN cost sorts after +infinity (NaN after NaN in insertion order).
 //
-// A 4-ary heap keyed by (cost, insertion number) whose groups of four children
-// share one cache line. The queue keeps every pair's heap slot in a dense
-// array of its own, so a queued pair is erased or moved without a search.
+// An 8-ary heap of (cost key, pair) entries of eight bytes whose groups of
+// eight children share one cache line. The insertion number, needed only to
+// break ties, sits with the pair's heap slot in a dense per-pair array, so a
+// queued pair is erased or moved without a search. Keys with their numbers
+// are unique, so the order pairs leave in does not depend on the heap's shape.
 
 #include "AuthorArray.h"
 #include "MRMPair.h"
@@ -23,7 +25,7 @@ class PairQueue {
 
   U32 Count() const { return m_count; }
   bool Empty() const { return m_count == 0; }
-  bool Contains(U32 pair) const { return pair < m_slot.Count() && m_slot[pair] != MRMPair::kNone; }
+  bool Contains(U32 pair) const { return pair < m_where.Count() && m_where[pair].slot != MRMPair::kNone; }
 
   // Queues the pair with its current cost, after every queued pair of the same
   // cost. False when out of memory (the pair stays unqueued).
@@ -44,11 +46,19 @@ class PairQueue {
 
  private:
   struct Entry {
-    U64 order;  // cost key in the high word, insertion number in the low word
+    U32 key;  // CostKey of the pair's cost when it was queued
     U32 pair;
+  };
+  struct Where {
+    U32 slot;    // in the heap; kNone when not queued
+    U32 number;  // insertion number while queued
   };
 
   Entry MakeEntry(U32 pair);
+  bool Less(const Entry& a, const Entry& b) const {
+    if (a.key != b.key) return a.key < b.key;
+    return m_where[a.pair].number < m_where[b.pair].number;
+  }
   bool GrowHeap(U64 count);
   void Place(U32 slot, const Entry& entry);
   void Settle(U32 slot, const Entry& entry);
@@ -61,6 +71,6 @@ class PairQueue {
   Entry* m_heap = nullptr;  // slot 0 of the heap inside m_storage
   U64 m_capacity = 0;
   U32 m_count = 0;
-  AuthorArray<U32> m_slot;  // per pair its heap slot, kNone when not queued
+  AuthorArray<Where> m_where;  // per pair
   U64 m_nextNumber = 0;
 };

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "PairQueue.h"
@@ -55,6 +58,61 @@ TEST_F(PairQueueTest, RenumberingKeepsTheOrder) {
   for (U32 pair = 0; pair < pairs.size(); ++pair) queue.Insert(pair);
   queue.Requeue(1);
   EXPECT_EQ(Drain(), (std::vector<U32>{3, 5, 1, 2, 0, 4}));
+}
+
+// A queue several levels deep under inserts, requeues, erases and pops, with
+// costs drawn from a few values so that most comparisons are ties, against an
+// ordered map of (cost key, insertion count).
+TEST_F(PairQueueTest, DeepQueueMatchesAnOrderedMap) {
+  const F32 values[] = {0.0f, -0.0f, 1.0f, 2.5f, std::numeric_limits<F32>::quiet_NaN(), 1e30f};
+  std::mt19937 random(7);
+  const U32 count = 3000;
+  pairs.resize(count);
+  queue.Attach(pairs.data());
+  std::map<std::pair<U32, U64>, U32> expected;
+  std::vector<std::pair<U32, U64>> keyOf(count);
+  std::vector<bool> queued(count, false);
+  U64 inserted = 0;
+  auto enqueue = [&](U32 pair) {
+    if (queued[pair]) expected.erase(keyOf[pair]);
+    keyOf[pair] = {PairQueue::CostKey(pairs[pair].cost), inserted++};
+    expected[keyOf[pair]] = pair;
+    queued[pair] = true;
+  };
+  for (U32 step = 0; step < 40000; ++step) {
+    const U32 pair = static_cast<U32>(random() % count);
+    pairs[pair].cost = values[random() % 6];
+    switch (random() % 8) {
+      case 0:
+      case 1:
+      case 2:
+        ASSERT_TRUE(queue.Requeue(pair));
+        enqueue(pair);
+        break;
+      case 3:
+        if (!queued[pair]) {
+          ASSERT_TRUE(queue.Insert(pair));
+          enqueue(pair);
+        }
+        break;
+      case 4:
+        queue.Erase(pair);
+        if (queued[pair]) expected.erase(keyOf[pair]);
+        queued[pair] = false;
+        break;
+      default:
+        if (expected.empty()) {
+          ASSERT_EQ(queue.Pop(), MRMPair::kNone);
+        } else {
+          ASSERT_EQ(queue.Pop(), expected.begin()->second) << "step " << step;
+          queued[expected.begin()->second] = false;
+          expected.erase(expected.begin());
+        }
+    }
+    ASSERT_EQ(queue.Count(), expected.size());
+  }
+  for (const auto& entry : expected) ASSERT_EQ(queue.Pop(), entry.second);
+  EXPECT_TRUE(queue.Empty());
 }
 
 }  // namespace
