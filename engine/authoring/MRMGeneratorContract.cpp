@@ -151,9 +151,7 @@ bool MRMGenerator::FoldsOrDegenerates(U32 face, U32 survivor, U32 removed) const
 bool MRMGenerator::IsInvalid(U32 pair, bool& movedReady) {
   MRMPair& record = m_registry[pair];
   movedReady = false;
-  if (record.invalidFirst == record.first && record.invalidSecond == record.second &&
-      record.invalidDirection == record.direction &&
-      record.invalidFirstVersion == m_vertices[record.first].version &&
+  if (record.invalid == record.direction + 1 && record.invalidFirstVersion == m_vertices[record.first].version &&
       record.invalidSecondVersion == m_vertices[record.second].version) {
     Raise(record);
     return true;
@@ -165,9 +163,7 @@ bool MRMGenerator::IsInvalid(U32 pair, bool& movedReady) {
   for (U32 face : m_moved) {
     if (FoldsOrDegenerates(face, survivor, removed)) {
       Raise(record);
-      record.invalidFirst = record.first;
-      record.invalidSecond = record.second;
-      record.invalidDirection = record.direction;
+      record.invalid = static_cast<U8>(record.direction + 1);
       record.invalidFirstVersion = m_vertices[record.first].version;
       record.invalidSecondVersion = m_vertices[record.second].version;
       return true;
@@ -231,6 +227,7 @@ bool MRMGenerator::MergeFrom(U32 survivor, U32 removed) {
   for (U32 pair : gone.pairs) {
     MRMPair& record = m_registry[pair];
     (record.first == removed ? record.first : record.second) = survivor;
+    record.invalid = 0;
     if (!Link(pair, survivor)) return false;
   }
   gone.pairs.Release();
@@ -288,10 +285,10 @@ void MRMGenerator::ApplyLooseVertexRule(MRMPair& pair, bool survivorHasFaces, U3
     return !(vertex == survivor ? survivorHasFaces : HasFaces(vertex));
   };
   if (loose(pair.first)) {
-    pair.direction = 1.0f;
+    pair.direction = 1;
     pair.cost = 0.0f;
   } else if (loose(pair.second)) {
-    pair.direction = 0.0f;
+    pair.direction = 0;
     pair.cost = 0.0f;
   }
 }

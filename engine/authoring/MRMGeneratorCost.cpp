@@ -166,7 +166,7 @@ void MRMGenerator::ComputeCost(U32 pair) {
   } else if ((sBorder && !fBorder && !fProtected) || (sSeam && !fSeam && !fProtected)) {
     firstSurvives = false;
   }
-  record.direction = firstSurvives ? 0.0f : 1.0f;
+  record.direction = firstSurvives ? 0 : 1;
   record.cost = (firstSurvives ? e1 : e2) + NextJitter();
 }
 
@@ -248,7 +248,7 @@ void MRMGenerator::MaterialAreaCost(U32 pair, F32 e1, F32 e2) {
   if (m_costs[f].Is(MRMVertex::kProtected)) costS = kProtectedCost;
   if (m_costs[s].Is(MRMVertex::kProtected)) costF = kProtectedCost;
   const MRMFaceList& stale = costF < costS ? ds : df;
-  record.direction = costF < costS ? 0.0f : 1.0f;
+  record.direction = costF < costS ? 0 : 1;
   record.cost = costF < costS ? costF : costS;
   for (U32 face : stale) m_faces[face].area = -1.0f;
 }

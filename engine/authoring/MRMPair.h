@@ -14,18 +14,20 @@ struct MRMPair {
   // Where it sits in its first and second vertex's pair set.
   U32 slotInFirst = kNone;
   U32 slotInSecond = kNone;
-  F32 direction = 0.0f;  // 0: the first vertex survives; 1: the second does
   F32 cost = 0.0f;
-  MRMPairFaceSet faces;
-  // The endpoints, direction and vertex versions at which the pair was last
-  // found invalid (invalidFirst == kNone: never).
-  U32 invalidFirst = kNone;
-  U32 invalidSecond = kNone;
+  // The vertex versions at which the pair was last found invalid (while
+  // `invalid` is not 0).
   U32 invalidFirstVersion = 0;
+  MRMPairFaceSet faces;
   U32 invalidSecondVersion = 0;
-  F32 invalidDirection = 0.0f;
+  U8 direction = 0;  // 0: the first vertex survives; 1: the second does
+  // 0: not found invalid since its endpoints were last moved; else 1 + the
+  // direction it was found invalid at. An endpoint only ever moves to a new
+  // vertex, so moving one forgets the finding for good.
+  U8 invalid = 0;
 
-  U32 Survivor() const { return direction == 0.0f ? first : second; }
-  U32 Removed() const { return direction == 0.0f ? second : first; }
+  U32 Survivor() const { return direction == 0 ? first : second; }
+  U32 Removed() const { return direction == 0 ? second : first; }
   U32 Other(U32 vertex) const { return vertex == first ? second : first; }
 };
+static_assert(sizeof(MRMPair) == 48);
