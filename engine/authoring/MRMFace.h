@@ -18,7 +18,6 @@ struct MRMFace {
   // a contraction moves the face).
   U32 corners[3] = {kNone, kNone, kNone};
   U32 faceIndex = 0;  // the input face
-  F32 area = -1.0f;  // cached area; -1 when stale
   // Scratch of the temporary face lists: the stamp of the list holding the face
   // and its slot there.
   U32 mark = 0;
@@ -32,3 +31,4 @@ struct MRMFace {
     return 3;
   }
 };
+static_assert(sizeof(MRMFace) == 48);

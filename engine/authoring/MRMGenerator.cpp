@@ -100,6 +100,11 @@ void MRMGenerator::ProtectVertices(const MRMAuthorParams* params) {
 bool MRMGenerator::CreateFaces() {
   const U32 inputFaces = static_cast<U32>(std::min<U64>(m_mesh.faceCount, m_mesh.faces.Count()));
   if (IFXFAILURE(m_faces.Allocate(inputFaces))) return false;
+  // Only the material-area cost reads face areas.
+  if (m_switchCount >= 0) {
+    if (IFXFAILURE(m_faceAreas.Allocate(inputFaces))) return false;
+    for (F32& area : m_faceAreas) area = -1.0f;
+  }
   // A closed mesh has about 1.5 edges per face; open ones a few more.
   if (!m_registry.Reserve(static_cast<U32>(std::min<U64>(inputFaces + inputFaces / 2 + inputFaces / 16 + 16,
                                                          MRMPair::kNone - 1)))) {
@@ -289,6 +294,7 @@ void MRMGenerator::ReleaseGraph() {
   m_faces.Free();
   m_faceCount = 0;
   m_faceMaterialRank.Free();
+  m_faceAreas.Free();
   m_moved.Release();
   m_listA.Release();
   m_listB.Release();

@@ -181,6 +181,7 @@ class MRMGenerator {
   // order, per input face its material's rank, and the two sums per rank.
   bool m_switched = false;
   AuthorArray<U32> m_faceMaterialRank;
+  AuthorArray<F32> m_faceAreas;  // per graph face its cached area, -1 when stale
   AuthorArray<F32> m_areaBefore;
   AuthorArray<F32> m_areaAfter;
   AuthorArray<U32> m_materialStamp;

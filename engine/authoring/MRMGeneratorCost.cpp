@@ -171,13 +171,13 @@ void MRMGenerator::ComputeCost(U32 pair) {
 }
 
 F32 MRMGenerator::FaceArea(U32 face) {
-  MRMFace& record = m_faces[face];
-  if (record.area < 0.0f) {
+  F32& area = m_faceAreas[face];
+  if (area < 0.0f) {
     U32 c[3];
     Corners(face, c);
-    record.area = AreaOf(m_vertices[c[0]].position, m_vertices[c[1]].position, m_vertices[c[2]].position);
+    area = AreaOf(m_vertices[c[0]].position, m_vertices[c[1]].position, m_vertices[c[2]].position);
   }
-  return record.area;
+  return area;
 }
 
 // The area of a face with its corner `vertex` moved to `to`.
@@ -250,7 +250,7 @@ void MRMGenerator::MaterialAreaCost(U32 pair, F32 e1, F32 e2) {
   const MRMFaceList& stale = costF < costS ? ds : df;
   record.direction = costF < costS ? 0 : 1;
   record.cost = costF < costS ? costF : costS;
-  for (U32 face : stale) m_faces[face].area = -1.0f;
+  for (U32 face : stale) m_faceAreas[face] = -1.0f;
 }
 
 // Once, when the switch count is reached: every queued pair is costed again
