@@ -73,6 +73,7 @@ bool MRMGenerator::CreateVertices() {
   for (U32 index = 0; index < m_vertexCount; ++index) {
     const Vector3& position = m_mesh.positions[index];
     m_vertices[index].position = position;
+    m_costs[index].position = position;
     for (U32 axis = 0; axis < 3; ++axis) {
       const F64 value = position[axis];
       if (index == 0 || value < low[axis]) low[axis] = value;

@@ -24,10 +24,10 @@ F32 AreaOf(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
 // block (the position when the block has no record for it).
 Vector3 MRMGenerator::EvaluationPoint(U32 vertex) const {
   if (!(m_mesh.flags & MRMMesh::kPointQuadric) || !(m_mesh.flags & MRMMesh::kVertexBlock)) {
-    return m_vertices[vertex].position;
+    return m_costs[vertex].position;
   }
   const U64 offset = static_cast<U64>(vertex) * 16;
-  if (offset + 12 > m_mesh.vertexBlock.data.Count()) return m_vertices[vertex].position;
+  if (offset + 12 > m_mesh.vertexBlock.data.Count()) return m_costs[vertex].position;
   F32 values[3];
   std::memcpy(values, m_mesh.vertexBlock.data.Data() + offset, sizeof values);
   return {values[0], values[1], values[2]};

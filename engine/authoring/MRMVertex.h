@@ -5,7 +5,8 @@
 //
 // A vertex is split in two records of one cache line each: what every walk of
 // the graph reads (its pairs, position and version), and what costing and
-// merging read (quadric, flags, merge scratch).
+// merging read (quadric, flags, merge scratch, and a copy of the position, so
+// that costing a pair reads one line per endpoint).
 
 #include "InlineSet.h"
 #include "MRMQuadric.h"
@@ -33,6 +34,7 @@ struct alignas(64) MRMVertexCost {
   // end of a pair, and that merge's first pair to it.
   U32 mergeStamp = 0;
   U32 mergeHead = 0;
+  Vector3 position;
 
   bool Is(U32 flag) const { return (flags & flag) != 0; }
 };
