@@ -4,11 +4,12 @@
 // the pairs already there. The order is total: -0 and +0 are one cost, and a
 // NaN cost sorts after +infinity (NaN after NaN in insertion order).
 //
-// An 8-ary heap of (cost key, pair) entries of eight bytes whose groups of
-// eight children share one cache line. The insertion number, needed only to
-// break ties, sits with the pair's heap slot in a dense per-pair array, so a
-// queued pair is erased or moved without a search. Keys with their numbers
-// are unique, so the order pairs leave in does not depend on the heap's shape.
+// An 8-ary heap keyed by (cost, insertion number), kept as two parallel
+// arrays: the 64-bit keys, whose groups of eight children fill one cache
+// line, and the pairs. A sift compares keys only, so each level waits on one
+// line; the pair of a moved key and the pair's slot are written beside the
+// walk. The queue keeps every pair's heap slot in a dense array of its own,
+// so a queued pair is erased or moved without a search.
 
 #include "AuthorArray.h"
 #include "MRMPair.h"
@@ -25,7 +26,7 @@ class PairQueue {
 
   U32 Count() const { return m_count; }
   bool Empty() const { return m_count == 0; }
-  bool Contains(U32 pair) const { return pair < m_where.Count() && m_where[pair].slot != MRMPair::kNone; }
+  bool Contains(U32 pair) const { return pair < m_slot.Count() && m_slot[pair] != MRMPair::kNone; }
 
   // Queues the pair with its current cost, after every queued pair of the same
   // cost. False when out of memory (the pair stays unqueued).
@@ -45,32 +46,21 @@ class PairQueue {
   void SetNextInsertionNumberForTests(U64 number) { m_nextNumber = number; }
 
  private:
-  struct Entry {
-    U32 key;  // CostKey of the pair's cost when it was queued
-    U32 pair;
-  };
-  struct Where {
-    U32 slot;    // in the heap; kNone when not queued
-    U32 number;  // insertion number while queued
-  };
-
-  Entry MakeEntry(U32 pair);
-  bool Less(const Entry& a, const Entry& b) const {
-    if (a.key != b.key) return a.key < b.key;
-    return m_where[a.pair].number < m_where[b.pair].number;
-  }
+  U64 MakeOrder(U32 pair);
   bool GrowHeap(U64 count);
-  void Place(U32 slot, const Entry& entry);
-  void Settle(U32 slot, const Entry& entry);
-  void SiftUp(U32 slot, Entry entry);
-  void SiftDown(U32 slot, Entry entry);
+  void Place(U32 slot, U64 order, U32 pair);
+  void Settle(U32 slot, U64 order, U32 pair);
+  void SiftUp(U32 slot, U64 order, U32 pair);
+  void SiftDown(U32 slot, U64 order, U32 pair);
   void Renumber();
 
   const MRMPair* m_pairs = nullptr;
-  AuthorArray<Entry> m_storage;
-  Entry* m_heap = nullptr;  // slot 0 of the heap inside m_storage
+  AuthorArray<U64> m_storage;
+  U64* m_order = nullptr;  // slot 0 of the heap's keys inside m_storage:
+                           // cost key in the high word, insertion number in the low
+  AuthorArray<U32> m_pairAt;  // per heap slot its pair
   U64 m_capacity = 0;
   U32 m_count = 0;
-  AuthorArray<Where> m_where;  // per pair
+  AuthorArray<U32> m_slot;  // per pair its heap slot, kNone when not queued
   U64 m_nextNumber = 0;
 };

@@ -62,7 +62,7 @@ TEST_F(PairQueueTest, RenumberingKeepsTheOrder) {
 
 // A queue several levels deep under inserts, requeues, erases and pops, with
 // costs drawn from a few values so that most comparisons are ties, against an
-// ordered map of (cost key, insertion count).
+// ordered map of (cost key, insertion count); renumbering happens on the way.
 TEST_F(PairQueueTest, DeepQueueMatchesAnOrderedMap) {
   const F32 values[] = {0.0f, -0.0f, 1.0f, 2.5f, std::numeric_limits<F32>::quiet_NaN(), 1e30f};
   std::mt19937 random(7);
@@ -73,6 +73,8 @@ TEST_F(PairQueueTest, DeepQueueMatchesAnOrderedMap) {
   std::vector<std::pair<U32, U64>> keyOf(count);
   std::vector<bool> queued(count, false);
   U64 inserted = 0;
+  // Insertion numbers run out half way: the queue renumbers itself while deep.
+  queue.SetNextInsertionNumberForTests((1ull << 32) - 15000);
   auto enqueue = [&](U32 pair) {
     if (queued[pair]) expected.erase(keyOf[pair]);
     keyOf[pair] = {PairQueue::CostKey(pairs[pair].cost), inserted++};
