@@ -38,6 +38,12 @@ U32 MRMGenerator::NextStamp() {
 U32 MRMGenerator::CollectFacesMarked(U32 vertex, MRMFaceList& faces) {
   const U32 stamp = NextStamp();
   faces.Clear();
+  // Every face is met about twice, so whether it is new is hard to predict;
+  // asking for all face records first lets their loads overlap instead of
+  // each waiting behind a mispredicted test of the one before.
+  for (U32 pair : m_vertices[vertex].pairs) {
+    for (U32 face : m_registry[pair].faces) __builtin_prefetch(&m_faces[face]);
+  }
   for (U32 pair : m_vertices[vertex].pairs) {
     for (U32 face : m_registry[pair].faces) {
       MRMFace& record = m_faces[face];
@@ -160,6 +166,9 @@ bool MRMGenerator::IsInvalid(U32 pair, bool& movedReady) {
   movedReady = true;
   const U32 survivor = record.Survivor();
   const U32 removed = record.Removed();
+  for (U32 face : m_moved) {
+    for (U32 corner : m_faces[face].corners) __builtin_prefetch(&m_vertices[corner]);
+  }
   for (U32 face : m_moved) {
     if (FoldsOrDegenerates(face, survivor, removed)) {
       Raise(record);
