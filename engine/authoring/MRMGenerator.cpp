@@ -264,6 +264,7 @@ bool MRMGenerator::Step() {
     if (!RecordBase(survivor)) return Fail();
   }
   const bool survivorHasFaces = HasFaces(survivor);
+  for (U32 next : pairs) m_queue.PrefetchSlot(next);
   for (U32 next : pairs) {
     ApplyLooseVertexRule(m_registry[next], survivorHasFaces, survivor);
     if (!m_queue.Requeue(next)) return Fail();

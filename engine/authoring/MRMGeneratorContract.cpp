@@ -246,6 +246,7 @@ bool MRMGenerator::MergeFrom(U32 survivor, U32 removed) {
     m_mergeStamp = 1;
   }
   MRMPairSet& pairs = m_vertices[survivor].pairs;
+  for (U32 pair : pairs) __builtin_prefetch(&m_costs[m_registry[pair].Other(survivor)]);
   U32 kept = 0;
   for (U32 slot = 0; slot < pairs.Count(); ++slot) {
     const U32 pair = pairs[slot];
@@ -282,6 +283,7 @@ void MRMGenerator::Absorb(U32 survivor, U32 removed) {
   for (U32 pair : m_vertices[survivor].pairs) {
     PrepareQuadric(pair);
     ComputeCost(pair);
+    m_queue.Prefetch(pair);
   }
 }
 

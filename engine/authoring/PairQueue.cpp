@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr U32 kArity = 8;
 constexpr U64 kNumberLimit = 1ull << 32;
 constexpr U64 kLine = 64;
 constexpr U64 kKeyMask = 0xFFFFFFFF00000000ull;

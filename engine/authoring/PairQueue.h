@@ -38,6 +38,18 @@ class PairQueue {
   U32 Pop();
   // Takes a queued pair out; does nothing for a pair that is not queued.
   void Erase(U32 pair);
+  // Asks for the memory a Requeue of the pair will read first (changes
+  // nothing).
+  void Prefetch(U32 pair) const {
+    if (pair < m_slot.Count()) __builtin_prefetch(&m_slot[pair]);
+  }
+  // The same one link further: the pair's heap line and its parent's.
+  void PrefetchSlot(U32 pair) const {
+    if (!Contains(pair)) return;
+    const U32 slot = m_slot[pair];
+    __builtin_prefetch(&m_order[slot]);
+    if (slot > 0) __builtin_prefetch(&m_order[(slot - 1) / kArity]);
+  }
 
   // The order key of a cost: costs compare as their keys do.
   static U32 CostKey(F32 cost);
@@ -46,6 +58,8 @@ class PairQueue {
   void SetNextInsertionNumberForTests(U64 number) { m_nextNumber = number; }
 
  private:
+  static constexpr U32 kArity = 8;
+
   U64 MakeOrder(U32 pair);
   bool GrowHeap(U64 count);
   void Place(U32 slot, U64 order, U32 pair);
