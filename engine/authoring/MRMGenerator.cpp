@@ -230,6 +230,8 @@ bool MRMGenerator::Step() {
   }
   const U32 pair = m_queue.Pop();
   ++m_stats.pops;
+  m_ahead = m_queue.Top();
+  PrefetchAhead(0);
   bool movedReady = false;
   if (IsInvalid(pair, movedReady)) {
     if (m_failed) return false;
@@ -244,6 +246,7 @@ bool MRMGenerator::Step() {
   }
   shared.invalidPops = 0;
   if (!movedReady && !GatherMoved(pair)) return Fail();
+  PrefetchAhead(1);
 
   // The pairs around the contraction are taken out of the queue and put back
   // with their new costs. They stay in the heap meanwhile and are moved to
@@ -255,6 +258,7 @@ bool MRMGenerator::Step() {
   const bool contracted = Contract(pair);
   m_heldVertex = MRMPair::kNone;
   if (!contracted) return Fail();
+  PrefetchAhead(2);
   shared.pendingSurvivor = survivor;
   ++m_contractions;
 
@@ -269,6 +273,7 @@ bool MRMGenerator::Step() {
     ApplyLooseVertexRule(m_registry[next], survivorHasFaces, survivor);
     if (!m_queue.Requeue(next)) return Fail();
   }
+  PrefetchAhead(3);
 
   if (m_callback != nullptr && shared.stepCounter % m_callbackPeriod == 0) {
     m_callback(static_cast<I32>(m_queue.Count()));
@@ -300,6 +305,33 @@ void MRMGenerator::ReleaseGraph() {
   m_moved.Release();
   m_listA.Release();
   m_listB.Release();
+}
+
+// A step waits mostly on memory, following pair -> vertices -> pairs ->
+// faces from the pair it pops. The pair on top of the queue after a pop is
+// usually the next one popped, so each stage of a step asks for one more link
+// of that pair's chain, read from what the stage before brought in. Nothing
+// is changed: a wrong guess costs only the loads.
+void MRMGenerator::PrefetchAhead(U32 stage) const {
+  if (m_ahead == MRMPair::kNone) return;
+  const MRMPair& pair = m_registry[m_ahead];
+  if (stage == 0) {
+    __builtin_prefetch(&pair);
+    return;
+  }
+  if (pair.first >= m_vertexCount || pair.second >= m_vertexCount) return;
+  if (stage == 1) {
+    __builtin_prefetch(&m_vertices[pair.first]);
+    __builtin_prefetch(&m_vertices[pair.second]);
+    return;
+  }
+  for (U32 link : m_vertices[pair.Removed()].pairs) {
+    if (stage == 2) {
+      __builtin_prefetch(&m_registry[link]);
+    } else {
+      for (U32 face : m_registry[link].faces) __builtin_prefetch(&m_faces[face]);
+    }
+  }
 }
 
 bool MRMGenerator::RecordBase(U32 vertex) {

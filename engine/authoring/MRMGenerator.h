@@ -127,6 +127,7 @@ class MRMGenerator {
   void Absorb(U32 survivor, U32 removed);
   void ApplyLooseVertexRule(MRMPair& pair, bool survivorHasFaces, U32 survivor);
   bool RecordBase(U32 vertex);
+  void PrefetchAhead(U32 stage) const;
 
   // Costs.
   Vector3 EvaluationPoint(U32 vertex) const;
@@ -176,6 +177,7 @@ class MRMGenerator {
   U32 m_faceCount = 0;
   U32 m_contractions = 0;
   U32 m_heldVertex = MRMPair::kNone;  // the survivor whose pairs wait to be requeued
+  U32 m_ahead = MRMPair::kNone;       // the pair likely to be popped next
 
   // The material-area cost: a dense rank per material id in ascending id
   // order, per input face its material's rank, and the two sums per rank.

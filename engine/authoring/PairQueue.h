@@ -36,6 +36,8 @@ class PairQueue {
   bool Requeue(U32 pair);
   // Takes the cheapest pair out; MRMPair::kNone when the queue is empty.
   U32 Pop();
+  // The cheapest pair, left queued; MRMPair::kNone when the queue is empty.
+  U32 Top() const { return m_count == 0 ? MRMPair::kNone : m_pairAt[0]; }
   // Takes a queued pair out; does nothing for a pair that is not queued.
   void Erase(U32 pair);
   // Asks for the memory a Requeue of the pair will read first (changes
