@@ -62,3 +62,25 @@ class MRMQuadric {
   // Upper triangle, row by row: 00 01 02 03 11 12 13 22 23 33.
   F32 m_e[10] = {};
 };
+
+// Defined here, being what every contraction step costs its pairs with.
+inline void MRMQuadric::Add(const MRMQuadric& other) {
+  for (U32 k = 0; k < 10; ++k) m_e[k] += other.m_e[k];
+}
+
+inline void MRMQuadric::Sum(const MRMQuadric& a, const MRMQuadric& b, MRMQuadric& out) {
+  for (U32 k = 0; k < 10; ++k) out.m_e[k] = a.m_e[k] + b.m_e[k];
+}
+
+inline F32 MRMQuadric::Error(const Vector3& point) const {
+  // Element index of row j, column i in the stored upper triangle.
+  constexpr U32 kSlot[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8, 9}};
+  const F64 v[4] = {point.x, point.y, point.z, 1.0};
+  F64 uv = 0.0;
+  for (U32 i = 0; i < 4; ++i) {
+    F64 u = 0.0;
+    for (U32 j = 0; j < 4; ++j) u += v[j] * static_cast<F64>(m_e[kSlot[j][i]]);
+    uv += u * v[i];
+  }
+  return static_cast<F32>(std::fabs(uv));
+}
