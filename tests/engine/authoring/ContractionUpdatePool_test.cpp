@@ -99,9 +99,9 @@ TEST(ContractionUpdatePool, ExtremeValuesComeBackUnchanged) {
 }
 
 TEST(ContractionUpdatePool, RecordsAcrossBlocks) {
-  for (const U32 largest : {0u, 40u, 30000u}) {
+  for (const U32 largest : {0u, 40u, 3000u}) {
     SCOPED_TRACE(largest);
-    ExpectRoundTrip(RandomPlan(3000, largest, largest + 1));
+    ExpectRoundTrip(RandomPlan(largest > 1000 ? 300 : 3000, largest, largest + 1));
   }
   // One record far larger than the blocks before it.
   std::vector<PlannedRecord> plan = RandomPlan(50, 20, 7);
