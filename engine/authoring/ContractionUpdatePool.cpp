@@ -63,13 +63,25 @@ bool Value(U32 mode, const U8*& p, const U8* end, const References& references, 
 
 }  // namespace
 
+// Room for one more update and the record's byte count, compact now and
+// expanded later.
+bool ContractionUpdatePool::Fits(const Block& block) {
+  const U64 updates = block.updates + 1;
+  if (updates > (block.capacity - 16) / sizeof(ContractionUpdate)) return false;
+  const U64 expanded = updates * sizeof(ContractionUpdate);
+  const U64 compact = block.used + kMostBytes + kCountBytes;
+  const U64 slack = std::max(block.slack, compact > expanded ? compact - expanded : 0);
+  return slack <= block.capacity - 16 - expanded;
+}
+
 // A new block when the newest cannot take another update; the open record's
 // bytes move along, so that each record is in one block.
 bool ContractionUpdatePool::Reserve() {
-  if (m_head != nullptr && m_head->capacity - m_head->used >= kMostBytes) return true;
+  if (m_head != nullptr && Fits(*m_head)) return true;
   const U64 carried = m_head != nullptr ? m_head->used - m_recordStart : 0;
   const U64 step = m_head == nullptr ? kFirstBlock : std::min(2 * m_head->capacity, kLargestBlock);
-  const U64 capacity = std::max(step, 2 * (carried + kMostBytes));
+  const U64 wanted = 2 * ((static_cast<U64>(m_recordUpdates) + 1) * sizeof(ContractionUpdate) + carried + 64);
+  const U64 capacity = std::max(step, wanted);
   void* memory = MemoryHooks::Allocate(static_cast<std::size_t>(sizeof(Block) + capacity));
   if (memory == nullptr) return false;
   platform::AdviseLargePages(memory, static_cast<std::size_t>(sizeof(Block) + capacity));
@@ -78,6 +90,7 @@ bool ContractionUpdatePool::Reserve() {
   block->used = carried;
   block->capacity = capacity;
   block->updates = m_recordUpdates;
+  block->slack = 0;
   if (carried != 0) {
     std::memcpy(block->Data(), m_head->Data() + m_recordStart, static_cast<std::size_t>(carried));
     m_head->used = m_recordStart;
@@ -105,6 +118,8 @@ void ContractionUpdatePool::Put(U64 value) {
 }
 
 void ContractionUpdatePool::Begin(I32 survivor, I32 removed) {
+  End();
+  m_open = true;
   m_recordStart = m_head != nullptr ? m_head->used : 0;
   m_recordUpdates = 0;
   m_survivor = survivor;
@@ -116,6 +131,7 @@ void ContractionUpdatePool::Begin(I32 survivor, I32 removed) {
 
 bool ContractionUpdatePool::Append(I32 face, I32 kind, I32 after, I32 before) {
   if (kind < 0 || kind > 15 || m_recordUpdates == std::numeric_limits<U32>::max()) return false;
+  if (!m_open) Begin(0, 0);  // an update outside any record starts one
   if (!Reserve()) return false;
   U8* head = m_head->Data() + m_head->used++;
   Put(ZigZag(static_cast<I64>(face) - m_face));
@@ -131,6 +147,27 @@ bool ContractionUpdatePool::Append(I32 face, I32 kind, I32 after, I32 before) {
   ++m_head->updates;
   ++m_updates;
   return true;
+}
+
+// The record's byte count goes after it, highest 7 bits first and every byte
+// but the first flagged, so that it is read from its last byte back (Fits
+// kept room for it). The expanded arrays must start past the bytes of the
+// records up to this one.
+void ContractionUpdatePool::End() {
+  if (!m_open) return;
+  m_open = false;
+  if (m_recordUpdates == 0) return;
+  Block& block = *m_head;
+  U64 bytes = block.used - m_recordStart;
+  U8 groups[kCountBytes];
+  U32 count = 0;
+  do {
+    groups[count++] = static_cast<U8>(bytes & 0x7F);
+    bytes >>= 7;
+  } while (bytes != 0);
+  for (U32 k = count; k-- > 0;) block.Data()[block.used++] = static_cast<U8>(groups[k] | (k + 1 == count ? 0 : 0x80));
+  const U64 expanded = block.updates * sizeof(ContractionUpdate);
+  if (block.used > expanded) block.slack = std::max(block.slack, (block.used - expanded + 15) & ~U64{15});
 }
 
 const U8* ContractionUpdatePool::Decode(const U8* p, const U8* end, I32 survivor, I32 removed, ContractionUpdate* out,
@@ -156,35 +193,41 @@ const U8* ContractionUpdatePool::Decode(const U8* p, const U8* end, I32 survivor
   return p;
 }
 
-// Every byte of the arrays is written by the expansion: no clearing.
-bool ContractionUpdatePool::AllocateExpanded(ContractionRecord* records, U64 count) {
-  U64 listed = 0;
-  for (U64 k = 0; k < count; ++k) listed += records[k].updateCount;
-  if (listed != m_updates) return false;
-  m_below = m_updates;
-  if (m_updates == 0) return true;
-  if (m_updates > static_cast<U64>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(ContractionUpdate)) {
-    return false;
+bool ContractionUpdatePool::Place(Block& block, const ContractionRecord& record, ContractionUpdate* to,
+                                  const U8*& end) {
+  const U8* const data = block.Data();
+  const U8* p = end;
+  U64 bytes = 0;
+  for (U32 shift = 0;; shift += 7) {
+    if (p == data || shift >= 64) return false;
+    const U8 byte = *--p;
+    bytes |= static_cast<U64>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
   }
-  const std::size_t bytes = static_cast<std::size_t>(m_updates * sizeof(ContractionUpdate));
-  m_expanded = static_cast<ContractionUpdate*>(MemoryHooks::Allocate(bytes));
-  if (m_expanded == nullptr) return false;
-  platform::AdviseLargePages(m_expanded, bytes);
+  if (bytes > static_cast<U64>(p - data)) return false;
+  const U8* start = p - bytes;
+  const U32 count = record.updateCount;
+  if (reinterpret_cast<const U8*>(to) >= p) {
+    if (Decode(start, p, record.parentPosition, record.addedPosition, to, count) != p) return false;
+  } else {
+    // The array overlaps the record's own bytes: they are read out first.
+    if (m_scratch.Count() < count && IFXFAILURE(m_scratch.Allocate(count))) return false;
+    if (Decode(start, p, record.parentPosition, record.addedPosition, m_scratch.Data(), count) != p) return false;
+    std::memcpy(static_cast<void*>(to), m_scratch.Data(), count * sizeof(ContractionUpdate));
+  }
+  end = start;
   return true;
 }
 
-void ContractionUpdatePool::FreeHead() {
-  Block* next = m_head->next;
-  MemoryHooks::Free(m_head);
-  m_head = next;
-}
-
 void ContractionUpdatePool::Clear() {
-  while (m_head != nullptr) FreeHead();
-  if (m_expanded != nullptr) MemoryHooks::Free(m_expanded);
-  m_expanded = nullptr;
+  while (m_head != nullptr) {
+    Block* next = m_head->next;
+    MemoryHooks::Free(m_head);
+    m_head = next;
+  }
   m_updates = 0;
-  m_below = 0;
+  m_open = false;
   m_recordStart = 0;
   m_recordUpdates = 0;
+  m_scratch.Free();
 }
