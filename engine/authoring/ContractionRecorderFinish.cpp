@@ -102,7 +102,7 @@ bool ContractionRecorder::ReorderVertexBlock(U32 n) {
 }
 
 // The updates reach their arrays here, each record converted as soon as its
-// are in place (while they are still in the cache).
+// updates are in place (while they are still in the cache).
 bool ContractionRecorder::ConvertRecords(U32 n) {
   const AuthorArray<I32>& vertexMap = m_instance.vertexMap;
   const AuthorArray<I32>& faceMap = m_instance.faceMap;
