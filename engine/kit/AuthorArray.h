@@ -44,12 +44,11 @@ class AuthorArray {
     if constexpr (kOverAligned) {
       if (bytes > std::numeric_limits<U64>::max() - alignof(T)) return IFX_E_OUT_OF_RANGE;
     }
-    void* block = MemoryHooks::Allocate(static_cast<std::size_t>(bytes + kPadding));
+    void* block = MemoryHooks::AllocateZeroed(static_cast<std::size_t>(bytes + kPadding));
     if (block == nullptr) return IFX_E_NO_MEMORY;
-    // Mesh-sized arrays are cleared here and then reached in any order.
+    // Mesh-sized arrays are reached in any order.
     platform::AdviseLargePages(block, static_cast<std::size_t>(bytes + kPadding));
     m_data = static_cast<T*>(Align(block));
-    std::memset(static_cast<void*>(m_data), 0, static_cast<std::size_t>(bytes));
     m_count = count;
     if constexpr (!std::is_trivially_default_constructible_v<T>) {
       for (U64 i = 0; i < count; ++i) new (m_data + i) T();
