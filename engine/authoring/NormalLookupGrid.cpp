@@ -169,8 +169,7 @@ bool NormalLookupGrid::Forest::Allocate(U64 nodeTotal, U64 slotTotal) {
   slotCount = 0;
   // Slot and node numbers are 32-bit.
   if (nodeTotal > 0xFFFFFFFFu || slotTotal > 0xFFFFFFFFu) return false;
-  return nodes.Allocate(nodeTotal) && slots.Allocate(slotTotal * 2) &&
-         IFXSUCCESS(index.Allocate(slotTotal));
+  return nodes.Allocate(nodeTotal) && slots.Allocate(slotTotal * 2) && index.Allocate(slotTotal);
 }
 
 void NormalLookupGrid::Forest::Free() {
@@ -263,7 +262,7 @@ void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Be
 // column (which hold their boxes) without reading them. The answer is still
 // the one of the fixed visiting order: the nearest, and at equal distance
 // the cell visited first, and in it the lowest index.
-U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance, U32 hint) {
+U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
   F32 polar = 0.0f, azimuth = 0.0f;
   Angles(direction, polar, azimuth);
   Best best;
@@ -284,19 +283,6 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance, U32 hint)
       columnGap[k] *= columnGap[k];
     }
     U32 bestRank = 9;
-    // A hinted normal in one of the nine cells is a first best (as if its
-    // cell had been searched up to it).
-    if (hint < m_count && Finite(m_angles[hint].polar) && Finite(m_angles[hint].azimuth)) {
-      const Angle& at = m_angles[hint];
-      U32 hintRow = 0, hintColumn = 0;
-      RowAndColumn(at.polar, at.azimuth, hintRow, hintColumn);
-      for (U32 rank = 0; rank < 9; ++rank) {
-        if (rowsAround[rank / 3] != hintRow || columnsAround[rank % 3] != hintColumn) continue;
-        best = {Distance(polar, azimuth, at.polar, at.azimuth), hint};
-        bestRank = rank;
-        break;
-      }
-    }
     for (U32 step = 0; step < 9; ++step) {
       const U32 rank = step == 0 ? 4 : step <= 4 ? step - 1 : step;
       if (rowGap[rank / 3] + columnGap[rank % 3] > best.distance) continue;
@@ -356,6 +342,11 @@ bool NormalLookupGrid::BuildTree() {
 void NormalLookupGrid::ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best) {
   const F32* group = forest.slots.data + static_cast<U64>(leaf.first) * 2;
   const U32 groups = (leaf.count + 3) / 4;
+  // The answer's index is read last: its lines are asked for now, while
+  // the distances are worked out.
+  const U32* index = forest.index.data + leaf.first;
+  for (U32 k = 0; k < leaf.count; k += 16) __builtin_prefetch(index + k);
+  __builtin_prefetch(index + leaf.count - 1);
   const Four queryPolar = Splat(polar), queryAzimuth = Splat(azimuth);
   Four nearest = Splat(kFar);
   for (U32 g = 0; g < groups; ++g) {
@@ -368,8 +359,8 @@ void NormalLookupGrid::ScanLeaf(const Forest& forest, const Node& leaf, F32 pola
     const Four d = GroupDistances(group + g * 8, queryPolar, queryAzimuth);
     for (U32 k = 0; k < 4; ++k) {
       if (d[k] != low) continue;
-      const U32 index = forest.index[leaf.first + g * 4 + k];
-      if (low < best.distance || index < best.index) best = {low, index};
+      const U32 found = index[g * 4 + k];
+      if (low < best.distance || found < best.index) best = {low, found};
       return;
     }
   }

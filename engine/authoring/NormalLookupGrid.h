@@ -8,9 +8,10 @@
 //
 // Inside, with the same answers: a cell keeps one entry per distinct (polar,
 // azimuth), its lowest index, since a later equal entry never wins; a cell's
-// entries form a tree of angle boxes whose leaves hold a few entries each, in
-// index order; a cell or subtree whose box is farther than the best so far is
-// skipped; the whole search is one such tree over all distinct normals. Every
+// entries form a tree of angle boxes whose leaves hold up to kLeaf entries
+// each, in index order; a cell (first on the angle ranges of its row and
+// column) or subtree whose box is farther than the best so far is skipped;
+// the whole search is one such tree over all distinct normals. Every
 // bound is the f32 distance of the nearest point of a box (rounding is
 // monotonic, so no entry inside is nearer), and a bound prunes only when
 // strictly worse than the best.
@@ -29,13 +30,10 @@ class NormalLookupGrid {
   // Frees the grid; a look-up afterwards answers 0.
   void Release();
 
-  static constexpr U32 kNoHint = 0xFFFFFFFFu;
-
   // The nearest normal's index and its squared angle distance. A direction
   // whose angles are not finite maps to cell 0 and, when nothing is nearer
-  // than the start distance, to normal 0. `hint` (a normal likely to be the
-  // answer) only makes the search faster.
-  U32 Nearest(const Vector3& direction, F32* distance = nullptr, U32 hint = kNoHint);
+  // than the start distance, to normal 0.
+  U32 Nearest(const Vector3& direction, F32* distance = nullptr);
 
   // polar = acos(z) for z in [-1, 1], else 0; azimuth = atan2(x, y).
   static void Angles(const Vector3& direction, F32& polar, F32& azimuth);
@@ -98,13 +96,15 @@ class NormalLookupGrid {
   struct Forest {
     LineArray<Node> nodes;
     LineArray<F32> slots;
-    AuthorArray<U32> index;  // per slot
+    LineArray<U32> index;  // per slot
     U32 nodeCount = 0;
     U32 slotCount = 0;
     bool Allocate(U64 nodes, U64 slots);
     void Free();
   };
-    static constexpr U32 kLeaf = 16;
+    // Leaves are scanned whole: a run of memory read in parallel costs less
+  // than one more level of nodes read one after another.
+  static constexpr U32 kLeaf = 128;
 
   static F32 Distance(F32 polarA, F32 azimuthA, F32 polarB, F32 azimuthB);
   static F32 Gap(F32 query, F32 low, F32 high);

@@ -84,7 +84,7 @@ U32 LiteralRecorder::FaceCount(U32 vertex) {
   return faces.Count();
 }
 
-U32 LiteralRecorder::NearestNormal(const Vector3& direction, U32) { return LiteralNearest(m_normals, direction); }
+U32 LiteralRecorder::NearestNormal(const Vector3& direction) { return LiteralNearest(m_normals, direction); }
 
 bool LiteralRecorder::RegroupNormals(U32 vertex) {
   MRMFaceList all;
@@ -162,7 +162,7 @@ bool LiteralRecorder::RegroupNormals(U32 vertex) {
     }
     if (usable == 0) continue;
     const F32 count = static_cast<F32>(usable);
-    const U32 normal = NearestNormal(Vector3{sum.x / count, sum.y / count, sum.z / count}, 0);
+    const U32 normal = NearestNormal(Vector3{sum.x / count, sum.y / count, sum.z / count});
     for (size_t p : group) {
       if (sorted[p].face < 0) continue;
       U32 written = 0;

@@ -19,7 +19,7 @@ class LiteralRecorder final : public ContractionRecorder {
  protected:
   bool FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) override;
   U32 FaceCount(U32 vertex) override;
-  U32 NearestNormal(const Vector3& direction, U32 hint) override;
+  U32 NearestNormal(const Vector3& direction) override;
   bool RegroupNormals(U32 vertex) override;
 
  private:
