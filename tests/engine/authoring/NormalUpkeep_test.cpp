@@ -201,10 +201,11 @@ TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
     const std::vector<Vector3> near = RandomDirections(500, random, 0.1f, true);
     queries.insert(queries.end(), near.begin(), near.end());
     for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i % set.normals.size()]);
+    const LiteralLookup literal(set.normals);
     U32 mismatches = 0;
     for (const Vector3& q : queries) {
       F32 plainDistance = 0;
-      const U32 plain = LiteralNearest(set.normals, q, &plainDistance);
+      const U32 plain = literal.Nearest(q, &plainDistance);
       F32 fastDistance = 0;
       const U32 fast = grid.Nearest(q, &fastDistance);
       if (fast != plain || fastDistance != plainDistance) ++mismatches;
@@ -265,12 +266,13 @@ TEST_F(UpkeepTest, LookupTiesMatchThePlainForm) {
     // alone): the tie is then as near as the box of the mirror's side.
     for (const Vector3& n : set.normals) queries.push_back({0.0f, 1.0f, n.z});
     for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i]);
+    const LiteralLookup literal(set.normals);
     std::vector<F32> polar(count), azimuth(count);
     for (U32 i = 0; i < count; ++i) NormalLookupGrid::Angles(set.normals[i], polar[i], azimuth[i]);
     U32 mismatches = 0, ties = 0;
     for (const Vector3& q : queries) {
       F32 plainDistance = 0, fastDistance = 0;
-      const U32 plain = LiteralNearest(set.normals, q, &plainDistance);
+      const U32 plain = literal.Nearest(q, &plainDistance);
       const U32 fast = grid.Nearest(q, &fastDistance);
       if (fast != plain || fastDistance != plainDistance) ++mismatches;
       // Another normal exactly as near, with other angles or another index.
