@@ -147,7 +147,8 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   }
   if (!m_cellForest.Allocate(nodes, slots)) return false;
   for (U32 c = 0; c < m_cells; ++c) {
-    if (cellStart[c] < cellStart[c + 1]) BuildNode(entries.Data(), cellStart[c], cellStart[c + 1], m_cellRoots[c], m_cellForest);
+    if (cellStart[c] == cellStart[c + 1]) continue;
+    BuildNode(entries.Data(), cellStart[c], cellStart[c + 1], m_cellRoots[c], m_cellForest);
   }
   return true;
 }

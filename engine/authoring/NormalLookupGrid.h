@@ -66,7 +66,7 @@ class NormalLookupGrid {
   struct Node {
     F32 polarLow, polarHigh, azimuthLow, azimuthHigh;
     U32 count;   // entries below
-    U32 first;   // a leaf: its first slot; else its nearer-built child's node
+    U32 first;   // a leaf: its first slot; else its first child's node
     U32 second;  // else the other child's node
     U32 unused;
   };
@@ -102,7 +102,7 @@ class NormalLookupGrid {
     bool Allocate(U64 nodes, U64 slots);
     void Free();
   };
-    // Leaves are scanned whole: a run of memory read in parallel costs less
+  // Leaves are scanned whole: a run of memory read in parallel costs less
   // than one more level of nodes read one after another.
   static constexpr U32 kLeaf = 128;
 
