@@ -24,8 +24,8 @@
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXMotion.h"
-#include "MeshFactory.h"
 #include "MotionMixer.h"
+#include "SkinnedRing.h"
 
 namespace {
 
@@ -33,69 +33,13 @@ constexpr U32 kVertices = 100000;
 constexpr I32 kChains = 10;
 constexpr I32 kChainLength = 10;
 constexpr I32 kBones = kChains * kChainLength;
-constexpr U32 kWeightsPerVertex = 4;
 constexpr U32 kKeys = 30;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::string BoneName(I32 b) { return "Bone" + std::to_string(b); }
-
-// Ten chains of ten bones fanning out from the origin.
-void BuildSkeleton(Character& character) {
-  for (I32 chain = 0; chain < kChains; ++chain) {
-    CoreNode* parent = nullptr;
-    for (I32 link = 0; link < kChainLength; ++link) {
-      BoneNode* bone = character.AddBone(parent);
-      bone->Data().length = 1.0f;
-      bone->Definition().name.Assign(BoneName(bone->GetIndex()).c_str());
-      Quaternion turn;
-      turn.FromAxisAngle(link == 0 ? 0.628f * static_cast<F32>(chain) : 0.05f, 2);
-      bone->Rotation() = turn;
-      parent = bone;
-    }
-  }
-  character.SetReferencePose();
-}
-
-std::unique_ptr<IFXMeshGroup> BuildMesh() {
-  static MeshFactory factory(0);
-  auto group = std::make_unique<IFXMeshGroup>();
-  group->Allocate(1);
-  IFXMesh* mesh = factory.CreateMesh();
-  mesh->Allocate(kMeshPositions | kMeshNormals | MeshLayerBits(1), kVertices, kVertices / 2);
-  MeshIterator positions, normals;
-  mesh->GetPositionIterator(positions);
-  mesh->GetNormalIterator(normals);
-  for (U32 v = 0; v < kVertices; ++v) {
-    const F32 a = static_cast<F32>(v) * 0.001f;
-    F32* p = positions.NextAs<F32>();
-    p[0] = std::cos(a) * 8.0f;
-    p[1] = std::sin(a) * 8.0f;
-    p[2] = static_cast<F32>(v % 100) * 0.01f;
-    F32* n = normals.NextAs<F32>();
-    n[0] = std::cos(a);
-    n[1] = std::sin(a);
-    n[2] = 0.0f;
-  }
-  group->SetMesh(0, mesh);
-  return group;
-}
-
-void FillWeights(Skin& skin) {
-  static const F32 kShares[kWeightsPerVertex] = {0.4f, 0.3f, 0.2f, 0.1f};
-  SkinWeights& records = skin.Weights();
-  records.clear();
-  if (IFXFAILURE(records.Reserve(U64{kVertices} * kWeightsPerVertex))) std::abort();
-  for (U32 v = 0; v < kVertices; ++v) {
-    for (U32 k = 0; k < kWeightsPerVertex; ++k) {
-      SkinWeight record;
-      record.vertex = static_cast<I32>(v);
-      record.bone = static_cast<I32>((v / 37 + k * 17) % kBones);
-      record.weight = kShares[k];
-      records.Append(record);
-    }
-  }
-}
+using skinned_ring::BoneName;
+using skinned_ring::BuildMesh;
+using skinned_ring::FillWeights;
 
 // A motion with one track per bone: a swing about z of `amplitude` over
 // 30 keys a second apart.
@@ -132,11 +76,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<BonesManager, ManagerDeleter> manager(CreateBonesManager());
   Character* character = nullptr;
   if (manager == nullptr || IFXFAILURE(manager->GetCharacter(&character))) return 1;
-  BuildSkeleton(*character);
-  auto group = BuildMesh();
+  skinned_ring::BuildSkeleton(*character, kChains, kChainLength, 0.628f);
+  auto group = BuildMesh(kVertices);
   if (IFXFAILURE(manager->SetMeshGroup(group.get(), nullptr))) return 1;
   Skin& skin = character->GetSkin();
-  FillWeights(skin);
+  FillWeights(skin, kVertices, kBones);
   skin.CacheVertices(*character);
   if (IFXFAILURE(skin.PackWeights())) return 1;
 
@@ -175,7 +119,7 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   std::sort(deforms.begin(), deforms.end());
-  std::printf("vertices %u, weights %u per vertex, bones %d, frames %d\n", kVertices, kWeightsPerVertex, kBones,
+  std::printf("vertices %u, weights %u per vertex, bones %d, frames %d\n", kVertices, skinned_ring::kWeightsPerVertex, kBones,
               frames);
   if (timeUpdate) {
     std::printf("UpdateMotion with a running fade: median %.2f ms (min %.2f)\n", times[times.size() / 2] * 1e3,

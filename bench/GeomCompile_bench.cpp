@@ -31,6 +31,7 @@
 
 #include "AuthorMeshConversion.h"
 #include "AuthorMeshMerge.h"
+#include "BenchMeshes.h"
 #include "ComponentIds.h"
 #include "ComponentRegistry.h"
 #include "CreateUpdateRecordGroup.h"
@@ -54,92 +55,10 @@
 
 namespace {
 
-struct Mesh {
-  std::vector<std::array<F32, 3>> positions;
-  std::vector<std::array<U32, 3>> faces;
-  std::vector<std::array<F32, 2>> uv;
-};
-
-Mesh UVSphere(U32 rings, U32 segments) {
-  constexpr double kRadius = 100.0;
-  Mesh mesh;
-  mesh.positions.push_back({0, 0, static_cast<F32>(kRadius)});
-  for (U32 i = 1; i < rings; ++i) {
-    const double theta = M_PI * i / rings;
-    for (U32 j = 0; j < segments; ++j) {
-      const double phi = 2 * M_PI * j / segments;
-      mesh.positions.push_back({static_cast<F32>(kRadius * std::sin(theta) * std::cos(phi)),
-                                static_cast<F32>(kRadius * std::sin(theta) * std::sin(phi)),
-                                static_cast<F32>(kRadius * std::cos(theta))});
-    }
-  }
-  const U32 south = static_cast<U32>(mesh.positions.size());
-  mesh.positions.push_back({0, 0, static_cast<F32>(-kRadius)});
-  auto at = [&](U32 ring, U32 j) { return 1 + (ring - 1) * segments + j % segments; };
-  for (U32 j = 0; j < segments; ++j) mesh.faces.push_back({0, at(1, j), at(1, j + 1)});
-  for (U32 i = 1; i + 1 < rings; ++i) {
-    for (U32 j = 0; j < segments; ++j) {
-      mesh.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      mesh.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  }
-  for (U32 j = 0; j < segments; ++j) mesh.faces.push_back({south, at(rings - 1, j + 1), at(rings - 1, j)});
-  for (const auto& p : mesh.positions) {
-    mesh.uv.push_back({static_cast<F32>(std::atan2(p[1], p[0]) / (2 * M_PI) + 0.5), static_cast<F32>(p[2] / 200 + 0.5)});
-  }
-  return mesh;
-}
-
-Mesh Grid(U32 n) {
-  Mesh mesh;
-  std::mt19937 random(12345);
-  std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-  for (U32 i = 0; i <= n; ++i) {
-    for (U32 j = 0; j <= n; ++j) {
-      const F32 z = static_cast<F32>(0.4 * std::sin(j / 7.0) * std::cos(i / 5.0)) + noise(random);
-      mesh.positions.push_back({static_cast<F32>(j), static_cast<F32>(i), z});
-      mesh.uv.push_back({static_cast<F32>(j) / n, static_cast<F32>(i) / n});
-    }
-  }
-  for (U32 i = 0; i < n; ++i) {
-    for (U32 j = 0; j < n; ++j) {
-      const U32 a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
-      mesh.faces.push_back({a, b, d});
-      mesh.faces.push_back({a, d, c});
-    }
-  }
-  return mesh;
-}
-
-Mesh Make(const std::string& kind, double factor) {
-  if (kind == "sphere") {
-    const double segments = 1000 * std::sqrt(factor);
-    return UVSphere(static_cast<U32>(segments / 2 + 1), static_cast<U32>(segments));
-  }
-  return Grid(static_cast<U32>(707 * std::sqrt(factor)));
-}
-
-std::vector<std::array<F32, 3>> PositionNormals(const Mesh& input) {
-  std::vector<std::array<F32, 3>> sums(input.positions.size(), {0, 0, 0});
-  for (const auto& f : input.faces) {
-    const auto& a = input.positions[f[0]];
-    const auto& b = input.positions[f[1]];
-    const auto& c = input.positions[f[2]];
-    const F32 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const F32 n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    for (U32 k : f) {
-      for (U32 i = 0; i < 3; ++i) sums[k][i] += n[i];
-    }
-  }
-  for (auto& s : sums) {
-    const F32 length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    s = length > 0 ? std::array<F32, 3>{s[0] / length, s[1] / length, s[2] / length} : std::array<F32, 3>{0, 0, 1};
-  }
-  return sums;
-}
+using bench_meshes::Mesh;
 
 // The faces [first, end) as an author mesh of the positions they use.
-IFXPtr<IFXAuthorMesh> AuthorPart(const Mesh& input, const std::vector<std::array<F32, 3>>& normals, size_t first,
+IFXPtr<IFXAuthorMesh> AuthorPart(const Mesh& input, const std::vector<Vector3>& normals, size_t first,
                                  size_t end) {
   std::vector<U32> local(input.positions.size(), 0xFFFFFFFFu);
   std::vector<U32> used;
@@ -162,9 +81,9 @@ IFXPtr<IFXAuthorMesh> AuthorPart(const Mesh& input, const std::vector<std::array
     std::exit(1);
   }
   for (U32 i = 0; i < used.size(); ++i) {
-    std::memcpy(mesh->GetPosition(i), input.positions[used[i]].data(), 12);
-    std::memcpy(mesh->GetNormal(i), normals[used[i]].data(), 12);
-    std::memcpy(mesh->GetTexCoord(i, 0), input.uv[used[i]].data(), 8);
+    std::memcpy(mesh->GetPosition(i), &input.positions[used[i]], 12);
+    std::memcpy(mesh->GetNormal(i), &normals[used[i]], 12);
+    std::memcpy(mesh->GetTexCoord(i, 0), &input.uv[used[i]], 8);
   }
   for (size_t f = first; f < end; ++f) {
     AuthorFaceRef face;
@@ -179,7 +98,7 @@ IFXPtr<IFXAuthorMesh> AuthorPart(const Mesh& input, const std::vector<std::array
 }
 
 IFXPtr<IFXAuthorMeshGroup> AuthorGroup(const Mesh& input) {
-  const auto normals = PositionNormals(input);
+  const auto normals = bench_meshes::PositionNormals(input);
   const size_t half = input.faces.size() / 2;
   IFXPtr<IFXAuthorMesh> a = AuthorPart(input, normals, 0, half);
   IFXPtr<IFXAuthorMesh> b = AuthorPart(input, normals, half, input.faces.size());
@@ -331,7 +250,7 @@ void RunWhole(const Mesh& input, double faces) {
 
 void RunOne(const std::string& kind, const std::string& size, double scale) {
   const double factor = (size == "half" ? 0.5 : size == "double" ? 2.0 : 1.0) * scale;
-  const Mesh mesh = Make(kind, factor);
+  const Mesh mesh = bench_meshes::Sized(kind, factor);
   const double faces = static_cast<double>(mesh.faces.size());
   std::printf("%s %s: %zu triangles, %zu positions\n", kind.c_str(), size.c_str(), mesh.faces.size(),
               mesh.positions.size());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeshes.h"
 #include "MRMGenerator.h"
 #include "MRMMesh.h"
 
@@ -28,68 +29,7 @@
 
 namespace {
 
-struct Mesh {
-  std::vector<Vector3> positions;
-  std::vector<std::array<U32, 3>> faces;
-};
-
-// Radius 100: at radius 1 most of a million faces would fall below the
-// tiny-face area and be left out.
-Mesh UVSphere(U32 rings, U32 segments) {
-  constexpr double kRadius = 100.0;
-  Mesh mesh;
-  mesh.positions.push_back({0, 0, kRadius});
-  for (U32 i = 1; i < rings; ++i) {
-    const double theta = M_PI * i / rings;
-    for (U32 j = 0; j < segments; ++j) {
-      const double phi = 2 * M_PI * j / segments;
-      mesh.positions.push_back({static_cast<F32>(kRadius * std::sin(theta) * std::cos(phi)),
-                                static_cast<F32>(kRadius * std::sin(theta) * std::sin(phi)),
-                                static_cast<F32>(kRadius * std::cos(theta))});
-    }
-  }
-  const U32 south = static_cast<U32>(mesh.positions.size());
-  mesh.positions.push_back({0, 0, -kRadius});
-  auto at = [&](U32 ring, U32 j) { return 1 + (ring - 1) * segments + j % segments; };
-  for (U32 j = 0; j < segments; ++j) mesh.faces.push_back({0, at(1, j), at(1, j + 1)});
-  for (U32 i = 1; i + 1 < rings; ++i) {
-    for (U32 j = 0; j < segments; ++j) {
-      mesh.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      mesh.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  }
-  for (U32 j = 0; j < segments; ++j) mesh.faces.push_back({south, at(rings - 1, j + 1), at(rings - 1, j)});
-  return mesh;
-}
-
-Mesh Grid(U32 n, bool bumpy) {
-  Mesh mesh;
-  std::mt19937 random(12345);
-  std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-  for (U32 i = 0; i <= n; ++i) {
-    for (U32 j = 0; j <= n; ++j) {
-      const F32 z = bumpy ? static_cast<F32>(0.4 * std::sin(j / 7.0) * std::cos(i / 5.0)) + noise(random) : 0.0f;
-      mesh.positions.push_back({static_cast<F32>(j), static_cast<F32>(i), z});
-    }
-  }
-  for (U32 i = 0; i < n; ++i) {
-    for (U32 j = 0; j < n; ++j) {
-      const U32 a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
-      mesh.faces.push_back({a, b, d});
-      mesh.faces.push_back({a, d, c});
-    }
-  }
-  return mesh;
-}
-
-Mesh Make(const std::string& kind, double factor) {
-  if (kind == "sphere") {
-    const double segments = 1000 * std::sqrt(factor);
-    return UVSphere(static_cast<U32>(segments / 2 + 1), static_cast<U32>(segments));
-  }
-  if (kind == "bumpy") return Grid(static_cast<U32>(707 * std::sqrt(factor)), true);
-  return Grid(static_cast<U32>(224 * std::sqrt(factor)), false);
-}
+using bench_meshes::Mesh;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -138,7 +78,7 @@ double Cgal(const Mesh& input, U32& collapses) {
 
 void RunOne(const std::string& kind, const std::string& size, bool cgal) {
   const double factor = size == "half" ? 0.5 : size == "double" ? 2.0 : 1.0;
-  const Mesh mesh = Make(kind, factor);
+  const Mesh mesh = bench_meshes::Sized(kind, factor);
   U32 steps = 0;
   double seconds = 0;
   if (cgal) {

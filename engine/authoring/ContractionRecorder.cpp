@@ -39,7 +39,7 @@ bool ContractionRecorder::Initialize(MRMGenerator& generator, const MRMRecorderS
   std::fill(m_instance.faceMap.begin(), m_instance.faceMap.end(), -1);
   m_nextSlot = positions;  // the slot below it is the next one filled
   m_capacity = kFirstCapacity;
-  if (IFXFAILURE(m_buffer.Allocate(kFirstCapacity))) return false;
+  m_instance.updates.Clear();
 
   m_normalUpkeep = m_normalMode == 1 && HasFaceRecords() && HasNormals();
   if (m_normalUpkeep && !m_grid.Build(m_mesh.normals.Data(), m_mesh.normalCount)) return false;
@@ -65,7 +65,6 @@ bool ContractionRecorder::PrepareCounts() {
 }
 
 void ContractionRecorder::ReleaseUpkeep() {
-  m_buffer.Free();
   m_adjacency.Free();
   m_faces.Release();
   m_neighbours.Release();
@@ -76,11 +75,8 @@ void ContractionRecorder::ReleaseUpkeep() {
 }
 
 bool ContractionRecorder::Push(I32 face, I32 kind, I32 after, I32 before) {
-  if (m_updateCount == m_buffer.Count()) {
-    const U64 grown = std::max<U64>(m_buffer.Count() * 2, kFirstCapacity);
-    if (IFXFAILURE(m_buffer.Resize(grown))) return false;
-  }
-  m_buffer[m_updateCount++] = ContractionUpdate{face, kind, after, before};
+  if (!m_instance.updates.Append(face, kind, after, before)) return false;
+  ++m_updateCount;
   return true;
 }
 
@@ -101,6 +97,7 @@ bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet
   m_current->addedPosition = static_cast<I32>(removed);
   m_current->parentPosition = static_cast<I32>(survivor);
   m_current->facesAdded = collapsing.Count();
+  m_instance.updates.Begin(m_current->parentPosition, m_current->addedPosition);
 
   if (m_normalUpkeep) {
     for (U32 face : collapsing) {
@@ -204,10 +201,6 @@ bool ContractionRecorder::FinishRecord(U32 survivor, const MRMFaceList& moved) {
   if (m_current == nullptr) return false;
   if (m_normalUpkeep && !UpdateNeighbourNormals(survivor, moved)) return false;
   m_current->updateCount = static_cast<U32>(m_updateCount);
-  if (m_updateCount != 0) {
-    m_current->updates = m_instance.updates.Store(m_buffer.Data(), m_updateCount);
-    if (m_current->updates == nullptr) return false;
-  }
   m_current = nullptr;
   return true;
 }

@@ -115,7 +115,7 @@ class ContractionRecorder : public MRMRecorder {
   void OrderSmallFan(U32 count);
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);
-  void ConvertRecords(U32 n);
+  bool ConvertRecords(U32 n);
   bool ReorderIndices(bool normals);
   bool ReorderVertexBlock(U32 n);
 
@@ -133,8 +133,7 @@ class ContractionRecorder : public MRMRecorder {
   ContractionRecord* m_current = nullptr;
 
   U64 m_capacity = kFirstCapacity;
-  AuthorArray<ContractionUpdate> m_buffer;
-  U64 m_updateCount = 0;
+  U64 m_updateCount = 0;  // the current record's
 
   NormalLookupGrid m_grid;
   std::array<FanEntry, kFanSize> m_fan{};

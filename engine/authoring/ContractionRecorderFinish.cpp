@@ -20,8 +20,7 @@ bool ContractionRecorder::Finish() {
   ReleaseUpkeep();
   const U32 n = m_recordsMade;
   const U32 m = m_facesRecorded;
-  if (!ReorderPositionsAndFaces(n, m)) return false;
-  ConvertRecords(n);
+  if (!ReorderPositionsAndFaces(n, m) || !ConvertRecords(n)) return false;
   ContractionRecordHeader& header = m_instance.header;
   if (HasFaceRecords() && (m_mesh.flags & (MRMMesh::kFaceAttributes | MRMMesh::kEntryAttributes))) {
     if (m_normalMode == 1 && HasNormals() && !ReorderIndices(true)) return false;
@@ -102,13 +101,13 @@ bool ContractionRecorder::ReorderVertexBlock(U32 n) {
   return true;
 }
 
-void ContractionRecorder::ConvertRecords(U32 n) {
+// The updates reach their arrays here, each record converted as soon as its
+// updates are in place (while they are still in the cache).
+bool ContractionRecorder::ConvertRecords(U32 n) {
   const AuthorArray<I32>& vertexMap = m_instance.vertexMap;
   const AuthorArray<I32>& faceMap = m_instance.faceMap;
   auto position = [&](I32 index) { return index >= 0 && static_cast<U64>(index) < vertexMap.Count() ? vertexMap[static_cast<U32>(index)] : index; };
-  ContractionRecord* records = m_instance.records.Data() + (m_mesh.positionCount - n);
-  for (U32 j = 0; j < n; ++j) {
-    ContractionRecord& record = records[j];
+  auto convert = [&](ContractionRecord& record) {
     record.addedPosition = position(record.addedPosition);
     record.parentPosition = position(record.parentPosition);
     for (U32 k = 0; k < record.updateCount; ++k) {
@@ -119,7 +118,9 @@ void ContractionRecorder::ConvertRecords(U32 n) {
         update.beforeContraction = position(update.beforeContraction);
       }
     }
-  }
+  };
+  ContractionRecord* records = m_instance.records.Data() + (m_mesh.positionCount - n);
+  return m_instance.updates.Expand(records, n, convert);
 }
 
 // Normals (or texture coordinates) get new indices in the order the records

@@ -6,30 +6,8 @@
 
 #include "AuthorArray.h"
 #include "ContractionRecord.h"
+#include "ContractionUpdatePool.h"
 #include "MRMMesh.h"
-
-// The records' update arrays: blocks that are filled once and never move, so
-// that a record can point into them.
-class ContractionUpdatePool {
- public:
-  ContractionUpdatePool() = default;
-  ~ContractionUpdatePool() { Clear(); }
-  ContractionUpdatePool(const ContractionUpdatePool&) = delete;
-  ContractionUpdatePool& operator=(const ContractionUpdatePool&) = delete;
-
-  // A copy of `count` updates; null when `count` is 0 or out of memory.
-  ContractionUpdate* Store(const ContractionUpdate* updates, U64 count);
-  void Clear();
-
- private:
-  struct Block {
-    Block* next;
-    U64 used;
-    U64 capacity;
-    ContractionUpdate* Data() { return reinterpret_cast<ContractionUpdate*>(this + 1); }
-  };
-  Block* m_head = nullptr;
-};
 
 struct MRMInstance {
   // A new instance on a copy of `source`, its maps sized by the copy's counts
@@ -48,5 +26,5 @@ struct MRMInstance {
   AuthorArray<I32> vertexMap;  // per input position
   U32 firstRecord = 0;         // the header's records start this far into `records`
   AuthorArray<ContractionRecord> records;
-  ContractionUpdatePool updates;
+  ContractionUpdatePool updates;  // the records' update arrays
 };

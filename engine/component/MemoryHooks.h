@@ -14,6 +14,10 @@ struct MemoryHooks {
   static void* Allocate(std::size_t size) { return s_allocate(size); }
   static void Free(void* block) { s_free(block); }
   static void* Reallocate(void* block, std::size_t size) { return s_reallocate(block, size); }
+  // A block of zero bytes. With the runtime's allocator in place this is its
+  // calloc, which leaves fresh pages as the system hands them out instead of
+  // writing them; otherwise Allocate and a clear.
+  static void* AllocateZeroed(std::size_t size);
 
   // The runtime library's allocator is in place before main; only tests that
   // simulate exhaustion swap the hooks (see ScopedMemoryHooks).

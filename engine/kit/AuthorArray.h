@@ -40,11 +40,10 @@ class AuthorArray {
     U64 bytes = 0;
     IFXRESULT result = ByteSize(count, sizeof(T), bytes);
     if (IFXFAILURE(result)) return result;
-    void* block = MemoryHooks::Allocate(static_cast<std::size_t>(bytes));
+    void* block = MemoryHooks::AllocateZeroed(static_cast<std::size_t>(bytes));
     if (block == nullptr) return IFX_E_NO_MEMORY;
-    // Mesh-sized arrays are cleared here and then reached in any order.
+    // Mesh-sized arrays are reached in any order.
     platform::AdviseLargePages(block, static_cast<std::size_t>(bytes));
-    std::memset(block, 0, static_cast<std::size_t>(bytes));
     m_data = static_cast<T*>(block);
     m_count = count;
     if constexpr (!std::is_trivially_default_constructible_v<T>) {

@@ -255,23 +255,22 @@ TEST_F(RecorderTest, RecordWithMoreThan65535Updates) {
   params.protectedVertexCount = static_cast<U32>(protect.size());
   params.protectedVertices = protect.data();
 
-  std::unique_ptr<MRMInstance> instance(MRMInstance::Create(*mesh));
-  ContractionRecorder recorder(*instance);
-  MRMGenerator generator(*instance->mesh, &recorder);
-  ASSERT_TRUE(generator.SetUp(&params));
-  while (generator.ContractionCount() == 0) ASSERT_TRUE(generator.Step());
-  const ContractionRecord& record = instance->records[positions.size() - 1];
-  EXPECT_EQ(record.addedPosition, 0);
-  EXPECT_EQ(record.parentPosition, 1);
+  const RecordedGeneration run = RunRecorded(*mesh, &params);
+  ASSERT_TRUE(run.completed);
+  const I32* vertexMap = run.instance->vertexMap.Data();
+  const ContractionRecord& record = run.instance->header.records[vertexMap[0]];
+  EXPECT_EQ(record.addedPosition, vertexMap[0]);
+  EXPECT_EQ(record.parentPosition, vertexMap[1]);
   EXPECT_EQ(record.facesAdded, 2u);
   ASSERT_EQ(record.updateCount, kRim - 1);
-  EXPECT_EQ(recorder.UpdateCapacity(), 3u * (kRim - 1) + 200);
-  MRMMesh& copy = *instance->mesh;
-  EXPECT_EQ(copy.faces[kRim - 2].position[0], 1u);
-  ContractionRecorder::ApplyRecord(copy, record, ContractionRecorder::kRefine);
-  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(copy.faces[f].position[0], 0u);
+  EXPECT_EQ(run.capacity, 3u * (kRim - 1) + 200);
+  MRMMesh& copy = *run.instance->mesh;
+  auto apex = [&](U32 face) { return static_cast<I32>(copy.faces[run.instance->faceMap[face]].position[0]); };
+  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(apex(f), vertexMap[0]);
   ContractionRecorder::ApplyRecord(copy, record, ContractionRecorder::kCoarsen);
-  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(copy.faces[f].position[0], 1u);
+  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(apex(f), vertexMap[1]);
+  ContractionRecorder::ApplyRecord(copy, record, ContractionRecorder::kRefine);
+  for (U32 f = 0; f < kRim - 1; ++f) ASSERT_EQ(apex(f), vertexMap[0]);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The MemoryHooks-backed containers: a growable array, chained lists over
-// one node pool, and a hash map of 64-bit keys.
+// one node pool, a hash map of 64-bit keys, and the author's zeroed arrays.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "AuthorArray.h"
 #include "ChainedLists.h"
 #include "HooksVector.h"
 #include "TestAllocators.h"
@@ -58,6 +60,33 @@ std::vector<int> Walk(const ChainedLists<int>& lists, U64 list) {
   std::vector<int> items;
   for (U32 node = lists.First(list); node != lists.kEnd; node = lists.Next(node)) items.push_back(lists.Item(node));
   return items;
+}
+
+// Zeroed whether the runtime's calloc or a replacement allocator (whose
+// blocks may be reused, dirty ones) gives the storage.
+TEST(AuthorArrayTest, StorageComesZeroedUnderEitherAllocator) {
+  constexpr U64 kCount = 1 << 16;
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced);
+    for (U32 round = 0; round < 3; ++round) {
+      void* dirty = MemoryHooks::Allocate(kCount * sizeof(U32));
+      ASSERT_NE(dirty, nullptr);
+      std::memset(dirty, 0xAB, kCount * sizeof(U32));
+      MemoryHooks::Free(dirty);
+      AuthorArray<U32> values;
+      if (replaced) {
+        FailingAllocations one(1);
+        ASSERT_EQ(values.Allocate(kCount), IFX_SUCCESS);
+      } else {
+        ASSERT_EQ(values.Allocate(kCount), IFX_SUCCESS);
+      }
+      for (U64 i = 0; i < kCount; ++i) ASSERT_EQ(values[i], 0u) << i;
+    }
+  }
+  AuthorArray<U32> refused;
+  FailingAllocations none(0);
+  EXPECT_EQ(refused.Allocate(kCount), IFX_E_NO_MEMORY);
+  EXPECT_TRUE(refused.Empty());
 }
 
 TEST(ChainedListsTest, EachListKeepsItsOrder) {
