@@ -58,8 +58,8 @@ class ContractionRecorder : public MRMRecorder {
   // many faces it has. Tests replace them with the plain forms.
   virtual bool FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit);
   virtual U32 FaceCount(U32 vertex);
-  // `hint`: a normal likely to be the answer (speed only).
-  virtual U32 NearestNormal(const Vector3& direction, U32 hint);
+  // The mesh's normal nearest to a direction (the grid's answer).
+  virtual U32 NearestNormal(const Vector3& direction);
   // Regroups the faces around a vertex; false when out of memory.
   virtual bool RegroupNormals(U32 vertex);
   // Gives the face's corner at `position` the normal index `normal`, with an

@@ -31,9 +31,7 @@ bool ContractionRecorder::FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) 
 
 U32 ContractionRecorder::FaceCount(U32 vertex) { return m_liveFaces[vertex]; }
 
-U32 ContractionRecorder::NearestNormal(const Vector3& direction, U32 hint) {
-  return m_grid.Nearest(direction, nullptr, hint);
-}
+U32 ContractionRecorder::NearestNormal(const Vector3& direction) { return m_grid.Nearest(direction); }
 
 bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved) {
   if (!RegroupNormals(survivor)) return false;
@@ -132,15 +130,7 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     } while (end < count && m_sorted[end].mark == 0);
     if (usable != 0) {
       const F32 n = static_cast<F32>(usable);
-      // The normal the group's first usable corner has now: usually the
-      // answer again.
-      U32 hint = NormalLookupGrid::kNoHint;
-      for (U32 p = t; p < end && hint == NormalLookupGrid::kNoHint; ++p) {
-        const FanEntry& entry = m_sorted[p];
-        if (entry.face < 0) continue;
-        hint = m_mesh.faceAttributes[static_cast<U32>(entry.face)].normal[entry.corner];
-      }
-      const U32 normal = NearestNormal(Vector3{sum.x / n, sum.y / n, sum.z / n}, hint);
+      const U32 normal = NearestNormal(Vector3{sum.x / n, sum.y / n, sum.z / n});
       for (U32 p = t; p < end; ++p) {
         const FanEntry& entry = m_sorted[p];
         if (entry.face < 0) continue;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr F32 kPi = 3.14159265f;
-// Ranges of at most this many entries are scanned, not split.
-constexpr U32 kLeaf = 8;
 constexpr F32 kTwoPi = 6.28318531f;
 
 bool Finite(F32 value) { return std::isfinite(value); }
@@ -16,6 +16,27 @@ bool Finite(F32 value) { return std::isfinite(value); }
 // The bits of an angle for sorting and equality: -0 and +0 are one value (they
 // are at the same distance from everything).
 U32 AngleKey(F32 value) { return value == 0.0f ? 0u : std::bit_cast<U32>(value); }
+
+// Padding slots: never nearer than any bound or best (those stay finite).
+constexpr F32 kFar = std::numeric_limits<F32>::infinity();
+
+U64 RoundToGroup(U64 count) { return (count + 3) / 4 * 4; }
+
+// Four lanes at once where the compiler has vectors (each lane rounds as
+// the scalar form does: no contraction).
+using Four = F32 __attribute__((vector_size(16)));
+
+Four Splat(F32 value) { return Four{value, value, value, value}; }
+
+// The distances to one slot group: four polar angles, then four azimuths.
+Four GroupDistances(const F32* group, Four polar, Four azimuth) {
+  Four groupPolar, groupAzimuth;
+  std::memcpy(&groupPolar, group, sizeof(Four));
+  std::memcpy(&groupAzimuth, group + 4, sizeof(Four));
+  const Four dp = polar - groupPolar;
+  const Four da = azimuth - groupAzimuth;
+  return dp * dp + da * da;
+}
 
 }  // namespace
 
@@ -26,16 +47,23 @@ void NormalLookupGrid::Angles(const Vector3& direction, F32& polar, F32& azimuth
 }
 
 U32 NormalLookupGrid::CellOf(F32 polar, F32 azimuth) const {
-  if (!Finite(polar) || !Finite(azimuth)) return 0;
+  U32 row = 0, column = 0;
+  RowAndColumn(polar, azimuth, row, column);
+  return column + row * m_columns;
+}
+
+void NormalLookupGrid::RowAndColumn(F32 polar, F32 azimuth, U32& row, U32& column) const {
+  row = 0;
+  column = 0;
+  if (!Finite(polar) || !Finite(azimuth)) return;
   F32 u = polar / kPi;
   F32 v = (azimuth + kPi) / kTwoPi;
   if (u < 0.0f) u = 0.0f;
   if (u >= 1.0f) u = 0.999f;
   if (v < 0.0f) v = 0.0f;
   if (v >= 1.0f) v = 0.999f;
-  const U32 row = static_cast<U32>(static_cast<F32>(m_rows) * u);
-  const U32 column = static_cast<U32>(static_cast<F32>(m_columns) * v);
-  return column + row * m_columns;
+  row = static_cast<U32>(static_cast<F32>(m_rows) * u);
+  column = static_cast<U32>(static_cast<F32>(m_columns) * v);
 }
 
 F32 NormalLookupGrid::Distance(F32 polarA, F32 azimuthA, F32 polarB, F32 azimuthB) {
@@ -56,25 +84,29 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   m_columns = columns;
   m_cells = rows * columns;
   m_treeBuilt = false;
-  m_treeCount = 0;
-  if (IFXFAILURE(m_polar.Allocate(count)) || IFXFAILURE(m_azimuth.Allocate(count)) ||
-      IFXFAILURE(m_cellStart.Allocate(static_cast<U64>(m_cells) + 1))) {
+  m_treeForest.Free();
+  if (IFXFAILURE(m_angles.Allocate(count)) || !m_cellRoots.Allocate(m_cells) ||
+      IFXFAILURE(m_rowPolar.Allocate(rows)) || IFXFAILURE(m_columnAzimuth.Allocate(columns))) {
     return false;
   }
   AuthorArray<U32> cell;
   AuthorArray<U32> order;
-  if (IFXFAILURE(cell.Allocate(count)) || IFXFAILURE(order.Allocate(count))) return false;
+  AuthorArray<U32> cellStart;
+  if (IFXFAILURE(cell.Allocate(count)) || IFXFAILURE(order.Allocate(count)) ||
+      IFXFAILURE(cellStart.Allocate(static_cast<U64>(m_cells) + 1))) {
+    return false;
+  }
   for (U32 i = 0; i < count; ++i) {
-    Angles(normals[i], m_polar[i], m_azimuth[i]);
-    cell[i] = CellOf(m_polar[i], m_azimuth[i]);
+    Angles(normals[i], m_angles[i].polar, m_angles[i].azimuth);
+    cell[i] = CellOf(m_angles[i].polar, m_angles[i].azimuth);
     order[i] = i;
   }
   // One entry per distinct angle pair in each cell: its lowest index.
   std::sort(order.begin(), order.end(), [&](U32 a, U32 b) {
     if (cell[a] != cell[b]) return cell[a] < cell[b];
-    const U32 pa = AngleKey(m_polar[a]), pb = AngleKey(m_polar[b]);
+    const U32 pa = AngleKey(m_angles[a].polar), pb = AngleKey(m_angles[b].polar);
     if (pa != pb) return pa < pb;
-    const U32 aa = AngleKey(m_azimuth[a]), ab = AngleKey(m_azimuth[b]);
+    const U32 aa = AngleKey(m_angles[a].azimuth), ab = AngleKey(m_angles[b].azimuth);
     if (aa != ab) return aa < ab;
     return a < b;
   });
@@ -82,102 +114,125 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   for (U32 k = 0; k < count; ++k) {
     const U32 i = order[k];
     // An entry with an angle that is not a number is never nearer than anything.
-    if (!Finite(m_polar[i]) || !Finite(m_azimuth[i])) continue;
+    if (!Finite(m_angles[i].polar) || !Finite(m_angles[i].azimuth)) continue;
     if (kept != 0) {
       const U32 j = order[kept - 1];
-      if (cell[i] == cell[j] && AngleKey(m_polar[i]) == AngleKey(m_polar[j]) &&
-          AngleKey(m_azimuth[i]) == AngleKey(m_azimuth[j])) {
+      if (cell[i] == cell[j] && AngleKey(m_angles[i].polar) == AngleKey(m_angles[j].polar) &&
+          AngleKey(m_angles[i].azimuth) == AngleKey(m_angles[j].azimuth)) {
         continue;
       }
     }
     order[kept++] = i;
   }
-  if (IFXFAILURE(m_cellEntries.Allocate(kept)) || IFXFAILURE(m_cellBoxes.Allocate(kept)) ||
-      IFXFAILURE(m_cellBox.Allocate(m_cells))) {
-    return false;
-  }
-  for (U32 c = 0; c <= m_cells; ++c) m_cellStart[c] = 0;
+  AuthorArray<Entry> entries;
+  if (IFXFAILURE(entries.Allocate(kept))) return false;
   for (U32 k = 0; k < kept; ++k) {
     const U32 i = order[k];
-    m_cellEntries[k] = Entry{m_polar[i], m_azimuth[i], i};
-    ++m_cellStart[cell[i] + 1];
+    entries[k] = Entry{m_angles[i].polar, m_angles[i].azimuth, i};
+    ++cellStart[cell[i] + 1];
   }
+  for (U32 r = 0; r < m_rows; ++r) m_rowPolar[r] = Range{kFar, -kFar};
+  for (U32 c = 0; c < m_columns; ++c) m_columnAzimuth[c] = Range{kFar, -kFar};
+  for (U32 k = 0; k < kept; ++k) {
+    Range& rows = m_rowPolar[cell[entries[k].index] / m_columns];
+    Range& columns = m_columnAzimuth[cell[entries[k].index] % m_columns];
+    rows = Range{std::min(rows.low, entries[k].polar), std::max(rows.high, entries[k].polar)};
+    columns = Range{std::min(columns.low, entries[k].azimuth), std::max(columns.high, entries[k].azimuth)};
+  }
+  U64 nodes = 0, slots = 0;
   for (U32 c = 0; c < m_cells; ++c) {
-    m_cellStart[c + 1] += m_cellStart[c];
-    const U32 low = m_cellStart[c], high = m_cellStart[c + 1];
-    ArrangeTree(m_cellEntries.Data(), m_cellBoxes.Data(), low, high);
-    if (low < high) m_cellBox[c] = m_cellBoxes[low + (high - low) / 2];
+    cellStart[c + 1] += cellStart[c];
+    nodes += InnerNodes(cellStart[c + 1] - cellStart[c]);
+    slots += Slots(cellStart[c + 1] - cellStart[c]);
+  }
+  if (!m_cellForest.Allocate(nodes, slots)) return false;
+  for (U32 c = 0; c < m_cells; ++c) {
+    if (cellStart[c] == cellStart[c + 1]) continue;
+    BuildNode(entries.Data(), cellStart[c], cellStart[c + 1], m_cellRoots[c], m_cellForest);
   }
   return true;
 }
 
 void NormalLookupGrid::Release() {
   m_count = 0;
-  m_polar.Free();
-  m_azimuth.Free();
-  m_cellStart.Free();
-  m_cellEntries.Free();
-  m_cellBoxes.Free();
-  m_cellBox.Free();
-  m_tree.Free();
-  m_treeBoxes.Free();
-  m_treeCount = 0;
+  m_angles.Free();
+  m_cellRoots.Free();
+  m_rowPolar.Free();
+  m_columnAzimuth.Free();
+  m_cellForest.Free();
+  m_treeForest.Free();
+  m_treeRoot = Node{};
   m_treeBuilt = false;
 }
 
-void NormalLookupGrid::ArrangeTree(Entry* entries, Box* boxes, U32 low, U32 high) {
-  struct Range {
-    U32 low, high, depth;
-  };
-  Range stack[64];
-  U32 top = 0;
-  stack[top++] = {low, high, 0};
-  while (top != 0) {
-    const Range range = stack[--top];
-    if (range.high - range.low <= kLeaf) continue;
-    const U32 middle = range.low + (range.high - range.low) / 2;
-    const bool onPolar = range.depth % 2 == 0;
-    std::nth_element(entries + range.low, entries + middle, entries + range.high, [onPolar](const Entry& a, const Entry& b) {
-      const F32 x = onPolar ? a.polar : a.azimuth, y = onPolar ? b.polar : b.azimuth;
-      return x != y ? x < y : a.index < b.index;
-    });
-    stack[top++] = {range.low, middle, range.depth + 1};
-    stack[top++] = {middle + 1, range.high, range.depth + 1};
-  }
-  if (low < high) BoxOf(entries, boxes, low, high);
+bool NormalLookupGrid::Forest::Allocate(U64 nodeTotal, U64 slotTotal) {
+  nodeCount = 0;
+  slotCount = 0;
+  // Slot and node numbers are 32-bit.
+  if (nodeTotal > 0xFFFFFFFFu || slotTotal > 0xFFFFFFFFu) return false;
+  return nodes.Allocate(nodeTotal) && slots.Allocate(slotTotal * 2) && index.Allocate(slotTotal);
 }
 
-NormalLookupGrid::Box NormalLookupGrid::BoxOf(const Entry* entries, Box* boxes, U32 low, U32 high) {
-  const U32 middle = low + (high - low) / 2;
-  const Entry& entry = entries[middle];
-  Box box{entry.polar, entry.polar, entry.azimuth, entry.azimuth};
+void NormalLookupGrid::Forest::Free() {
+  nodes.Free();
+  slots.Free();
+  index.Free();
+  nodeCount = 0;
+  slotCount = 0;
+}
+
+U64 NormalLookupGrid::InnerNodes(U32 count) {
+  if (count <= kLeaf) return 0;
+  return 2 + InnerNodes(count / 2) + InnerNodes(count - count / 2);
+}
+
+U64 NormalLookupGrid::Slots(U32 count) {
+  if (count <= kLeaf) return RoundToGroup(count);
+  return Slots(count / 2) + Slots(count - count / 2);
+}
+
+void NormalLookupGrid::BuildNode(Entry* entries, U32 low, U32 high, Node& node, Forest& forest) {
+  node = Node{entries[low].polar, entries[low].polar, entries[low].azimuth, entries[low].azimuth, high - low, 0, 0, 0};
+  for (U32 k = low + 1; k < high; ++k) {
+    node.polarLow = std::min(node.polarLow, entries[k].polar);
+    node.polarHigh = std::max(node.polarHigh, entries[k].polar);
+    node.azimuthLow = std::min(node.azimuthLow, entries[k].azimuth);
+    node.azimuthHigh = std::max(node.azimuthHigh, entries[k].azimuth);
+  }
   if (high - low <= kLeaf) {
-    for (U32 k = low; k < high; ++k) {
-      box.polarLow = std::min(box.polarLow, entries[k].polar);
-      box.polarHigh = std::max(box.polarHigh, entries[k].polar);
-      box.azimuthLow = std::min(box.azimuthLow, entries[k].azimuth);
-      box.azimuthHigh = std::max(box.azimuthHigh, entries[k].azimuth);
+    // In index order, so that the first of equally near entries is the answer.
+    std::sort(entries + low, entries + high, [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    node.first = forest.slotCount;
+    const U32 used = static_cast<U32>(RoundToGroup(high - low));
+    forest.slotCount += used;
+    F32* group = forest.slots.data + static_cast<U64>(node.first) * 2;
+    for (U32 k = 0; k < used; ++k) {
+      const bool real = k < high - low;
+      group[k / 4 * 8 + k % 4] = real ? entries[low + k].polar : kFar;
+      group[k / 4 * 8 + 4 + k % 4] = real ? entries[low + k].azimuth : 0.0f;
+      forest.index[node.first + k] = real ? entries[low + k].index : 0xFFFFFFFFu;
     }
-    boxes[middle] = box;
-    return box;
+    return;
   }
-  for (const auto& [from, to] : {std::pair<U32, U32>{low, middle}, std::pair<U32, U32>{middle + 1, high}}) {
-    if (from >= to) continue;
-    const Box child = BoxOf(entries, boxes, from, to);
-    box.polarLow = std::min(box.polarLow, child.polarLow);
-    box.polarHigh = std::max(box.polarHigh, child.polarHigh);
-    box.azimuthLow = std::min(box.azimuthLow, child.azimuthLow);
-    box.azimuthHigh = std::max(box.azimuthHigh, child.azimuthHigh);
-  }
-  boxes[middle] = box;
-  return box;
+  // Split the wider side at its median; siblings sit side by side.
+  const bool onPolar = node.polarHigh - node.polarLow >= node.azimuthHigh - node.azimuthLow;
+  const U32 middle = low + (high - low) / 2;
+  std::nth_element(entries + low, entries + middle, entries + high, [onPolar](const Entry& a, const Entry& b) {
+    const F32 x = onPolar ? a.polar : a.azimuth, y = onPolar ? b.polar : b.azimuth;
+    return x != y ? x < y : a.index < b.index;
+  });
+  node.first = forest.nodeCount;
+  node.second = forest.nodeCount + 1;
+  forest.nodeCount += 2;
+  BuildNode(entries, low, middle, forest.nodes[node.first], forest);
+  BuildNode(entries, middle, high, forest.nodes[node.second], forest);
 }
 
 // Rounding is monotonic, so no entry inside a box has an f32 distance below
 // the f32 distance of the box's nearest point.
-F32 NormalLookupGrid::BoxBound(const Box& box, F32 polar, F32 azimuth) {
-  const F32 gp = Gap(polar, box.polarLow, box.polarHigh);
-  const F32 ga = Gap(azimuth, box.azimuthLow, box.azimuthHigh);
+F32 NormalLookupGrid::BoxBound(const Node& node, F32 polar, F32 azimuth) {
+  const F32 gp = Gap(polar, node.polarLow, node.polarHigh);
+  const F32 ga = Gap(azimuth, node.azimuthLow, node.azimuthHigh);
   return gp * gp + ga * ga;
 }
 
@@ -187,79 +242,61 @@ F32 NormalLookupGrid::Gap(F32 query, F32 low, F32 high) {
   return 0.0f;
 }
 
-// The nine cells are searched centre first, so that the best is near early
-// and most other cells are skipped on their box alone. The answer is still the
-// one of the fixed visiting order: the nearest, and at equal distance the
-// cell visited first, and in it the lowest index.
-// The nine cells are searched centre first (or the hint's cell first), so
-// that the best is near early and most other cells are skipped on their box
-// alone. The answer is still the one of the fixed visiting order: the
-// nearest, and at equal distance the cell visited first, and in it the
-// lowest index.
+// Searches one cell of the nine unless its box is farther than the best.
+// Starting at the best's distance: with index 0 only nearer entries count,
+// with the largest index equally near ones too, and in the best's own cell
+// equally near ones of a lower index.
 void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const {
-  const U32 begin = m_cellStart[cell];
-  const U32 end = m_cellStart[cell + 1];
-  if (begin == end || BoxBound(m_cellBox[cell], polar, azimuth) > best.distance) return;
-  // Starting at the best's distance: with index 0 only nearer entries count,
-  // with the largest index equally near ones too, and in the best's own cell
-  // equally near ones of a lower index.
+  const Node& root = m_cellRoots[cell];
+  if (root.count == 0 || BoxBound(root, polar, azimuth) > best.distance) return;
   const U32 start = rank < bestRank ? 0xFFFFFFFFu : rank == bestRank ? best.index : 0u;
   Best local{best.distance, start};
-  if (end - begin <= kLeaf) {
-    // A leaf: its box was the cell's, tested above.
-    for (U32 k = begin; k < end; ++k) {
-      const Entry& entry = m_cellEntries[k];
-      const F32 d = Distance(polar, azimuth, entry.polar, entry.azimuth);
-      if (d < local.distance || (d == local.distance && entry.index < local.index)) local = {d, entry.index};
-    }
-  } else {
-    SearchTree(m_cellEntries.Data(), m_cellBoxes.Data(), begin, end, polar, azimuth, local);
-  }
+  SearchTree(m_cellForest, root, polar, azimuth, local);
   if (local.index != start || local.distance != best.distance) {
     best = local;
     bestRank = rank;
   }
 }
 
-U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance, U32 hint) {
+// The nine cells are searched centre first, so that the best is near early
+// and most other cells are skipped on the angle ranges of their row and
+// column (which hold their boxes) without reading them. The answer is still
+// the one of the fixed visiting order: the nearest, and at equal distance
+// the cell visited first, and in it the lowest index.
+U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
   F32 polar = 0.0f, azimuth = 0.0f;
   Angles(direction, polar, azimuth);
   Best best;
   if (Finite(polar) && Finite(azimuth) && m_count != 0) {
-    const U32 cell = CellOf(polar, azimuth);
-    const U32 row = cell / m_columns;
-    const U32 column = cell % m_columns;
+    U32 row = 0, column = 0;
+    RowAndColumn(polar, azimuth, row, column);
     // The rows and columns around, wrapping (a grid has at least 3 x 5).
     const U32 rowsAround[3] = {row == 0 ? m_rows - 1 : row - 1, row, row + 1 == m_rows ? 0 : row + 1};
     const U32 columnsAround[3] = {column == 0 ? m_columns - 1 : column - 1, column,
                                   column + 1 == m_columns ? 0 : column + 1};
-    U32 cells[9];
-    for (U32 rank = 0; rank < 9; ++rank) cells[rank] = columnsAround[rank % 3] + rowsAround[rank / 3] * m_columns;
-    U32 bestRank = 9;
-    // A hinted normal in one of the nine cells is a first best (as if its
-    // cell had been searched up to it).
-    if (hint < m_count && Finite(m_polar[hint]) && Finite(m_azimuth[hint])) {
-      const U32 own = CellOf(m_polar[hint], m_azimuth[hint]);
-      for (U32 rank = 0; rank < 9; ++rank) {
-        if (cells[rank] != own) continue;
-        best = {Distance(polar, azimuth, m_polar[hint], m_azimuth[hint]), hint};
-        bestRank = rank;
-        break;
-      }
+    F32 rowGap[3], columnGap[3];
+    for (U32 k = 0; k < 3; ++k) {
+      const Range& rows = m_rowPolar[rowsAround[k]];
+      const Range& columns = m_columnAzimuth[columnsAround[k]];
+      rowGap[k] = Gap(polar, rows.low, rows.high);
+      rowGap[k] *= rowGap[k];
+      columnGap[k] = Gap(azimuth, columns.low, columns.high);
+      columnGap[k] *= columnGap[k];
     }
-    const U32 first = bestRank < 9 ? bestRank : 4;
-    SearchCell(cells[first], first, polar, azimuth, best, bestRank);
-    for (U32 rank = 0; rank < 9; ++rank) {
-      if (rank != first) SearchCell(cells[rank], rank, polar, azimuth, best, bestRank);
+    U32 bestRank = 9;
+    for (U32 step = 0; step < 9; ++step) {
+      const U32 rank = step == 0 ? 4 : step <= 4 ? step - 1 : step;
+      if (rowGap[rank / 3] + columnGap[rank % 3] > best.distance) continue;
+      SearchCell(columnsAround[rank % 3] + rowsAround[rank / 3] * m_columns, rank, polar, azimuth, best, bestRank);
     }
     if (!(best.distance < kStartDistance)) {
       ++m_fullSearches;
       if (m_treeBuilt || BuildTree()) {
-        SearchTree(m_tree.Data(), m_treeBoxes.Data(), 0, m_treeCount, polar, azimuth, best);
+        if (m_treeRoot.count != 0) SearchTree(m_treeForest, m_treeRoot, polar, azimuth, best);
       } else {
         // Out of memory for the tree: the plain scan gives the same answer.
         for (U32 normal = 0; normal < m_count; ++normal) {
-          const F32 d = Distance(polar, azimuth, m_polar[normal], m_azimuth[normal]);
+          const F32 d = Distance(polar, azimuth, m_angles[normal].polar, m_angles[normal].azimuth);
           if (d < best.distance) best = {d, normal};
         }
       }
@@ -274,70 +311,95 @@ bool NormalLookupGrid::BuildTree() {
   if (IFXFAILURE(order.Allocate(m_count))) return false;
   U32 finite = 0;
   for (U32 i = 0; i < m_count; ++i) {
-    if (Finite(m_polar[i]) && Finite(m_azimuth[i])) order[finite++] = i;
+    if (Finite(m_angles[i].polar) && Finite(m_angles[i].azimuth)) order[finite++] = i;
   }
   // Distinct angle pairs only, each with its lowest index.
   std::sort(order.begin(), order.begin() + finite, [&](U32 a, U32 b) {
-    const U32 pa = AngleKey(m_polar[a]), pb = AngleKey(m_polar[b]);
+    const U32 pa = AngleKey(m_angles[a].polar), pb = AngleKey(m_angles[b].polar);
     if (pa != pb) return pa < pb;
-    const U32 aa = AngleKey(m_azimuth[a]), ab = AngleKey(m_azimuth[b]);
+    const U32 aa = AngleKey(m_angles[a].azimuth), ab = AngleKey(m_angles[b].azimuth);
     return aa != ab ? aa < ab : a < b;
   });
   U32 kept = 0;
   for (U32 k = 0; k < finite; ++k) {
     const U32 i = order[k];
-    if (kept != 0 && AngleKey(m_polar[i]) == AngleKey(m_polar[order[kept - 1]]) &&
-        AngleKey(m_azimuth[i]) == AngleKey(m_azimuth[order[kept - 1]])) {
+    if (kept != 0 && AngleKey(m_angles[i].polar) == AngleKey(m_angles[order[kept - 1]].polar) &&
+        AngleKey(m_angles[i].azimuth) == AngleKey(m_angles[order[kept - 1]].azimuth)) {
       continue;
     }
     order[kept++] = i;
   }
-  if (IFXFAILURE(m_tree.Allocate(kept)) || IFXFAILURE(m_treeBoxes.Allocate(kept))) return false;
-  for (U32 k = 0; k < kept; ++k) m_tree[k] = Entry{m_polar[order[k]], m_azimuth[order[k]], order[k]};
-  m_treeCount = kept;
-  ArrangeTree(m_tree.Data(), m_treeBoxes.Data(), 0, kept);
+  AuthorArray<Entry> entries;
+  if (IFXFAILURE(entries.Allocate(kept)) || !m_treeForest.Allocate(InnerNodes(kept), Slots(kept))) return false;
+  for (U32 k = 0; k < kept; ++k) entries[k] = Entry{m_angles[order[k]].polar, m_angles[order[k]].azimuth, order[k]};
+  m_treeRoot = Node{};
+  if (kept != 0) BuildNode(entries.Data(), 0, kept, m_treeRoot, m_treeForest);
   m_treeBuilt = true;
   return true;
 }
 
+// A leaf's nearest distance first (a group of four at a time), then its
+// first entry at that distance: the lowest index among the equally near.
+void NormalLookupGrid::ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best) {
+  const F32* group = forest.slots.data + static_cast<U64>(leaf.first) * 2;
+  const U32 groups = (leaf.count + 3) / 4;
+  // The answer's index is read last: its lines are asked for now, while
+  // the distances are worked out.
+  const U32* index = forest.index.data + leaf.first;
+  for (U32 k = 0; k < leaf.count; k += 16) __builtin_prefetch(index + k);
+  __builtin_prefetch(index + leaf.count - 1);
+  const Four queryPolar = Splat(polar), queryAzimuth = Splat(azimuth);
+  Four nearest = Splat(kFar);
+  for (U32 g = 0; g < groups; ++g) {
+    const Four d = GroupDistances(group + g * 8, queryPolar, queryAzimuth);
+    nearest = d < nearest ? d : nearest;
+  }
+  const F32 low = std::min(std::min(nearest[0], nearest[1]), std::min(nearest[2], nearest[3]));
+  if (low > best.distance) return;
+  for (U32 g = 0;; ++g) {
+    const Four d = GroupDistances(group + g * 8, queryPolar, queryAzimuth);
+    for (U32 k = 0; k < 4; ++k) {
+      if (d[k] != low) continue;
+      const U32 found = index[g * 4 + k];
+      if (low < best.distance || found < best.index) best = {low, found};
+      return;
+    }
+  }
+}
+
 // A subtree is skipped only when its box bound is strictly above the best;
 // the nearer child is searched first.
-void NormalLookupGrid::SearchTree(const Entry* entries, const Box* boxes, U32 low, U32 high, F32 polar, F32 azimuth,
-                                  Best& best) {
-  struct Range {
-    U32 low, high;
+void NormalLookupGrid::SearchTree(const Forest& forest, const Node& root, F32 polar, F32 azimuth, Best& best) {
+  struct Pending {
+    const Node* node;
     F32 bound;
   };
-  Range stack[64];
+  Pending stack[64];
   U32 top = 0;
-  auto push = [&](U32 from, U32 to) {
-    if (from >= to) return Range{from, to, 0.0f};
-    return Range{from, to, BoxBound(boxes[from + (to - from) / 2], polar, azimuth)};
-  };
-  stack[top++] = push(low, high);
-  while (top != 0) {
-    const Range range = stack[--top];
-    if (range.low >= range.high || range.bound > best.distance) continue;
-    if (range.high - range.low <= kLeaf) {
-      for (U32 k = range.low; k < range.high; ++k) {
-        const Entry& entry = entries[k];
-        const F32 d = Distance(polar, azimuth, entry.polar, entry.azimuth);
-        if (d < best.distance || (d == best.distance && entry.index < best.index)) best = {d, entry.index};
-      }
-      continue;
-    }
-    const U32 middle = range.low + (range.high - range.low) / 2;
-    const Entry& entry = entries[middle];
-    const F32 d = Distance(polar, azimuth, entry.polar, entry.azimuth);
-    if (d < best.distance || (d == best.distance && entry.index < best.index)) best = {d, entry.index};
-    const Range left = push(range.low, middle);
-    const Range right = push(middle + 1, range.high);
-    if (left.bound <= right.bound) {
-      stack[top++] = right;
-      stack[top++] = left;
+  const Node* nodes = forest.nodes.data;
+  const Node* node = &root;
+  for (;;) {
+    if (node->count <= kLeaf) {
+      ScanLeaf(forest, *node, polar, azimuth, best);
     } else {
-      stack[top++] = left;
-      stack[top++] = right;
+      const Node* closer = nodes + node->first;
+      const Node* farther = nodes + node->second;
+      F32 closerBound = BoxBound(*closer, polar, azimuth);
+      F32 fartherBound = BoxBound(*farther, polar, azimuth);
+      if (fartherBound < closerBound) {
+        std::swap(closer, farther);
+        std::swap(closerBound, fartherBound);
+      }
+      if (fartherBound <= best.distance) stack[top++] = {farther, fartherBound};
+      if (closerBound <= best.distance) {
+        node = closer;
+        continue;
+      }
     }
+    do {
+      if (top == 0) return;
+      --top;
+    } while (stack[top].bound > best.distance);
+    node = stack[top].node;
   }
 }

@@ -8,12 +8,15 @@
 //
 // Inside, with the same answers: a cell keeps one entry per distinct (polar,
 // azimuth), its lowest index, since a later equal entry never wins; a cell's
-// entries are sorted by polar angle and searched outward from the direction's
-// polar angle, and a cell whose angle box is farther than the best so far is
-// skipped; the whole search is a 2-D tree. Every bound is the f32 distance of
-// the nearest point of a box or a split (rounding is monotonic, so no entry
-// beyond it is nearer), and a bound prunes only when strictly worse than the
-// best.
+// entries form a tree of angle boxes whose leaves hold up to kLeaf entries
+// each, in index order; a cell (first on the angle ranges of its row and
+// column) or subtree whose box is farther than the best so far is skipped;
+// the whole search is one such tree over all distinct normals. Every
+// bound is the f32 distance of the nearest point of a box (rounding is
+// monotonic, so no entry inside is nearer), and a bound prunes only when
+// strictly worse than the best.
+
+#include <cstdint>
 
 #include "AuthorArray.h"
 #include "Vector3.h"
@@ -27,13 +30,10 @@ class NormalLookupGrid {
   // Frees the grid; a look-up afterwards answers 0.
   void Release();
 
-  static constexpr U32 kNoHint = 0xFFFFFFFFu;
-
   // The nearest normal's index and its squared angle distance. A direction
   // whose angles are not finite maps to cell 0 and, when nothing is nearer
-  // than the start distance, to normal 0. `hint` (a normal likely to be the
-  // answer) only makes the search faster.
-  U32 Nearest(const Vector3& direction, F32* distance = nullptr, U32 hint = kNoHint);
+  // than the start distance, to normal 0.
+  U32 Nearest(const Vector3& direction, F32* distance = nullptr);
 
   // polar = acos(z) for z in [-1, 1], else 0; azimuth = atan2(x, y).
   static void Angles(const Vector3& direction, F32& polar, F32& azimuth);
@@ -50,27 +50,77 @@ class NormalLookupGrid {
     F32 distance = kStartDistance;
     U32 index = 0;
   };
+  struct Angle {
+    F32 polar, azimuth;
+  };
+  struct Range {
+    F32 low, high;
+  };
   struct Entry {
     F32 polar;
     F32 azimuth;
     U32 index;
   };
-  struct Box {
+  // Half a cache line: the angle box of a subtree, and how to reach its
+  // entries. A node of at most kLeaf entries is a leaf.
+  struct Node {
     F32 polarLow, polarHigh, azimuthLow, azimuthHigh;
+    U32 count;   // entries below
+    U32 first;   // a leaf: its first slot; else its first child's node
+    U32 second;  // else the other child's node
+    U32 unused;
   };
+  // Elements from the start of a cache line on (the allocator aligns less),
+  // so that sibling nodes and slot groups never straddle two lines.
+  template <class T>
+  struct LineArray {
+    AuthorArray<U8> bytes;
+    T* data = nullptr;
+    bool Allocate(U64 count) {
+      data = nullptr;
+      if (count > (U64{1} << 58) / sizeof(T) || IFXFAILURE(bytes.Allocate(count * sizeof(T) + 64))) return false;
+      const U64 skip = (64 - reinterpret_cast<std::uintptr_t>(bytes.Data()) % 64) % 64;
+      data = reinterpret_cast<T*>(bytes.Data() + skip);
+      return true;
+    }
+    void Free() {
+      bytes.Free();
+      data = nullptr;
+    }
+    T& operator[](U64 i) { return data[i]; }
+    const T& operator[](U64 i) const { return data[i]; }
+  };
+  // Trees' inner nodes and leaf slots. Slots go in groups of four: four polar
+  // angles, then their four azimuths; a leaf starts a group and fills its
+  // last one with padding that is never nearest.
+  struct Forest {
+    LineArray<Node> nodes;
+    LineArray<F32> slots;
+    LineArray<U32> index;  // per slot
+    U32 nodeCount = 0;
+    U32 slotCount = 0;
+    bool Allocate(U64 nodes, U64 slots);
+    void Free();
+  };
+  // Leaves are scanned whole: a run of memory read in parallel costs less
+  // than one more level of nodes read one after another.
+  static constexpr U32 kLeaf = 128;
+
   static F32 Distance(F32 polarA, F32 azimuthA, F32 polarB, F32 azimuthB);
   static F32 Gap(F32 query, F32 low, F32 high);
-  // The entries of [low, high) as an implicit 2-D tree: each range's median
-  // (by polar angle at even depths, azimuth at odd ones) at its middle, the
-  // entries before it not above it, the ones after not below.
-  // `boxes` receives, at each range's middle, the angle box of the range.
-  static void ArrangeTree(Entry* entries, Box* boxes, U32 low, U32 high);
-  static Box BoxOf(const Entry* entries, Box* boxes, U32 low, U32 high);
-  static F32 BoxBound(const Box& box, F32 polar, F32 azimuth);
+  static F32 BoxBound(const Node& node, F32 polar, F32 azimuth);
+  // Inner nodes and slots a tree over `count` entries needs.
+  static U64 InnerNodes(U32 count);
+  static U64 Slots(U32 count);
+  // Makes `node` the tree of entries [low, high) (reordering them), its
+  // inner nodes and slots taken from `forest`.
+  static void BuildNode(Entry* entries, U32 low, U32 high, Node& node, Forest& forest);
   // The nearest entry of a tree that is strictly nearer than `best`; equal
   // distances inside the tree go to the lowest index.
-  static void SearchTree(const Entry* entries, const Box* boxes, U32 low, U32 high, F32 polar, F32 azimuth,
-                         Best& best);
+  static void SearchTree(const Forest& forest, const Node& root, F32 polar, F32 azimuth, Best& best);
+  static void ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best);
+  // The grid row and column of a pair of angles (0, 0 when not finite).
+  void RowAndColumn(F32 polar, F32 azimuth, U32& row, U32& column) const;
   // Searches one of the nine cells, `rank` its place in the visiting order;
   // `bestRank` is the rank of the cell the best came from.
   void SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const;
@@ -80,16 +130,16 @@ class NormalLookupGrid {
   U32 m_columns = 0;
   U32 m_cells = 0;
   U32 m_count = 0;
-  AuthorArray<F32> m_polar;
-  AuthorArray<F32> m_azimuth;
-  AuthorArray<U32> m_cellStart;    // m_cells + 1 offsets into m_cellEntries
-  AuthorArray<Entry> m_cellEntries;  // per cell, a tree of its distinct entries
-  AuthorArray<Box> m_cellBoxes;  // per entry, the box of the subtree it heads
-  AuthorArray<Box> m_cellBox;    // per cell, the box of its entries
+  AuthorArray<Angle> m_angles;  // per normal
+  LineArray<Node> m_cellRoots;  // per cell, the root of its tree
+  // The angle range of the entries in each row and in each column (empty:
+  // low above high), enclosing the boxes of their cells.
+  AuthorArray<Range> m_rowPolar;
+  AuthorArray<Range> m_columnAzimuth;
+  Forest m_cellForest;
   // The whole search: distinct normals as one tree, made on first use.
-  AuthorArray<Entry> m_tree;
-  AuthorArray<Box> m_treeBoxes;
-  U32 m_treeCount = 0;
+  Node m_treeRoot{};
+  Forest m_treeForest;
   bool m_treeBuilt = false;
   U64 m_fullSearches = 0;
 };

@@ -30,13 +30,23 @@ U32 CellOf(const Dimensions& grid, F32 polar, F32 azimuth) {
 }  // namespace
 
 U32 LiteralNearest(const std::vector<Vector3>& normals, const Vector3& direction, F32* distance) {
+  return LiteralLookup(normals).Nearest(direction, distance);
+}
+
+LiteralLookup::LiteralLookup(const std::vector<Vector3>& normals)
+    : m_polar(normals.size()), m_azimuth(normals.size()) {
   const Dimensions grid = GridOf(static_cast<U32>(normals.size()));
-  std::vector<F32> polar(normals.size()), azimuth(normals.size());
-  std::vector<U32> cell(normals.size());
+  m_rows = grid.rows;
+  m_columns = grid.columns;
+  m_members.resize(static_cast<size_t>(grid.rows) * grid.columns);
   for (size_t i = 0; i < normals.size(); ++i) {
-    NormalLookupGrid::Angles(normals[i], polar[i], azimuth[i]);
-    cell[i] = CellOf(grid, polar[i], azimuth[i]);
+    NormalLookupGrid::Angles(normals[i], m_polar[i], m_azimuth[i]);
+    m_members[CellOf(grid, m_polar[i], m_azimuth[i])].push_back(static_cast<U32>(i));
   }
+}
+
+U32 LiteralLookup::Nearest(const Vector3& direction, F32* distance) const {
+  const Dimensions grid{m_rows, m_columns};
   F32 qp = 0, qa = 0;
   NormalLookupGrid::Angles(direction, qp, qa);
   const U32 at = CellOf(grid, qp, qa);
@@ -44,7 +54,7 @@ U32 LiteralNearest(const std::vector<Vector3>& normals, const Vector3& direction
   F32 best = 3.4028235e38f;
   U32 index = 0;
   auto tryNormal = [&](size_t i) {
-    const F32 dp = qp - polar[i], da = qa - azimuth[i];
+    const F32 dp = qp - m_polar[i], da = qa - m_azimuth[i];
     const F32 d = dp * dp + da * da;
     if (d < best) {
       best = d;
@@ -55,13 +65,11 @@ U32 LiteralNearest(const std::vector<Vector3>& normals, const Vector3& direction
     for (U32 dc = 0; dc < 3; ++dc) {
       const U32 r = (row + grid.rows - 1 + dr) % grid.rows;
       const U32 c = (column + grid.columns - 1 + dc) % grid.columns;
-      for (size_t i = 0; i < normals.size(); ++i) {
-        if (cell[i] == c + r * grid.columns) tryNormal(i);
-      }
+      for (U32 i : m_members[c + r * grid.columns]) tryNormal(i);
     }
   }
   if (!(best < 3.4028235e38f)) {
-    for (size_t i = 0; i < normals.size(); ++i) tryNormal(i);
+    for (size_t i = 0; i < m_polar.size(); ++i) tryNormal(i);
   }
   if (distance != nullptr) *distance = best;
   return index;
@@ -84,7 +92,7 @@ U32 LiteralRecorder::FaceCount(U32 vertex) {
   return faces.Count();
 }
 
-U32 LiteralRecorder::NearestNormal(const Vector3& direction, U32) { return LiteralNearest(m_normals, direction); }
+U32 LiteralRecorder::NearestNormal(const Vector3& direction) { return LiteralNearest(m_normals, direction); }
 
 bool LiteralRecorder::RegroupNormals(U32 vertex) {
   MRMFaceList all;
@@ -162,7 +170,7 @@ bool LiteralRecorder::RegroupNormals(U32 vertex) {
     }
     if (usable == 0) continue;
     const F32 count = static_cast<F32>(usable);
-    const U32 normal = NearestNormal(Vector3{sum.x / count, sum.y / count, sum.z / count}, 0);
+    const U32 normal = NearestNormal(Vector3{sum.x / count, sum.y / count, sum.z / count});
     for (size_t p : group) {
       if (sorted[p].face < 0) continue;
       U32 written = 0;

@@ -12,6 +12,18 @@
 // The nearest normal to `direction` among `normals`, as the grid rules say.
 U32 LiteralNearest(const std::vector<Vector3>& normals, const Vector3& direction, F32* distance = nullptr);
 
+// The same for many directions: the normals' angles and cells worked out once.
+class LiteralLookup {
+ public:
+  explicit LiteralLookup(const std::vector<Vector3>& normals);
+  U32 Nearest(const Vector3& direction, F32* distance = nullptr) const;
+
+ private:
+  U32 m_rows = 0, m_columns = 0;
+  std::vector<F32> m_polar, m_azimuth;
+  std::vector<std::vector<U32>> m_members;  // per cell, its normals in index order
+};
+
 class LiteralRecorder final : public ContractionRecorder {
  public:
   explicit LiteralRecorder(MRMInstance& instance);
@@ -19,7 +31,7 @@ class LiteralRecorder final : public ContractionRecorder {
  protected:
   bool FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) override;
   U32 FaceCount(U32 vertex) override;
-  U32 NearestNormal(const Vector3& direction, U32 hint) override;
+  U32 NearestNormal(const Vector3& direction) override;
   bool RegroupNormals(U32 vertex) override;
 
  private:

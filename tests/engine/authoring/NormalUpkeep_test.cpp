@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -173,8 +174,7 @@ std::vector<Vector3> RandomDirections(U32 count, std::mt19937& random, F32 sprea
 
 // The fast look-up against the plain one: spread, clustered (a bumpy
 // surface), and CAD-like (few distinct normals, each many times) sets, with
-// random queries and queries equal to the normals, each without a hint and
-// with hints right and wrong.
+// random queries and queries equal to the normals.
 TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
   std::mt19937 random(7);
   struct Set {
@@ -201,22 +201,97 @@ TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
     const std::vector<Vector3> near = RandomDirections(500, random, 0.1f, true);
     queries.insert(queries.end(), near.begin(), near.end());
     for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i % set.normals.size()]);
+    const LiteralLookup literal(set.normals);
     U32 mismatches = 0;
     for (const Vector3& q : queries) {
       F32 plainDistance = 0;
-      const U32 plain = LiteralNearest(set.normals, q, &plainDistance);
-      // Without a hint, with the answer itself, with a random normal.
-      const U32 count = static_cast<U32>(set.normals.size());
-      for (U32 hint : {NormalLookupGrid::kNoHint, plain, static_cast<U32>(random() % count), (plain + 1) % count}) {
-        F32 fastDistance = 0;
-        const U32 fast = grid.Nearest(q, &fastDistance, hint);
-        if (fast != plain || fastDistance != plainDistance) ++mismatches;
-      }
+      const U32 plain = literal.Nearest(q, &plainDistance);
+      F32 fastDistance = 0;
+      const U32 fast = grid.Nearest(q, &fastDistance);
+      if (fast != plain || fastDistance != plainDistance) ++mismatches;
     }
     EXPECT_EQ(mismatches, 0u);
     fullSearches += grid.FullSearches();
   }
   EXPECT_GT(fullSearches, 0u);  // the whole search was taken too
+}
+
+// Ties: normals in mirror pairs (x and -x, so equally far from any
+// direction with x = 0) and normals repeated at scattered indices, looked up
+// from directions with x = 0. With an even column count the mirror line is a
+// column border, so ties fall across cells; with an odd one inside a cell;
+// the clustered sets have cells of more entries than a leaf holds (ties
+// across leaves, the middle one split on the mirror line) and empty
+// neighbourhoods below them (ties in the whole search).
+TEST_F(UpkeepTest, LookupTiesMatchThePlainForm) {
+  std::mt19937 random(11);
+  auto mirrored = [&](U32 pairs, F32 spread, bool up) {
+    const std::vector<Vector3> half = RandomDirections(pairs, random, spread, up);
+    std::vector<Vector3> out;
+    for (const Vector3& v : half) {
+      out.push_back(v);
+      out.push_back({-v.x, v.y, v.z});
+    }
+    std::shuffle(out.begin(), out.end(), random);
+    return out;
+  };
+  struct Set {
+    const char* name;
+    std::vector<Vector3> normals;
+    U32 columns;
+    bool wholeSearches;
+  };
+  std::vector<Set> sets;
+  sets.push_back({"mirrored, odd columns", mirrored(1500, 1.0f, false), 27, false});
+  sets.push_back({"mirrored, even columns", mirrored(1600, 1.0f, false), 28, false});
+  sets.push_back({"mirrored clustered", mirrored(1600, 0.05f, true), 28, true});
+  sets.push_back({"mirrored clustered, odd columns", mirrored(2500, 0.05f, true), 35, true});
+  std::vector<Vector3> repeated;
+  const std::vector<Vector3> distinct = RandomDirections(800, random, 1.0f, false);
+  for (U32 copy = 0; copy < 4; ++copy) repeated.insert(repeated.end(), distinct.begin(), distinct.end());
+  std::shuffle(repeated.begin(), repeated.end(), random);
+  sets.push_back({"repeated", repeated, 28, false});
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.name);
+    NormalLookupGrid grid;
+    const U32 count = static_cast<U32>(set.normals.size());
+    ASSERT_TRUE(grid.Build(set.normals.data(), count));
+    EXPECT_EQ(grid.Columns(), set.columns);
+    std::vector<Vector3> queries = RandomDirections(600, random, 1.0f, false);
+    const std::vector<Vector3> near = RandomDirections(600, random, 0.1f, true);
+    queries.insert(queries.end(), near.begin(), near.end());
+    for (U32 i = 0; i < 600; ++i) queries.push_back(set.normals[i]);
+    for (Vector3& q : queries) q = MRMNormalise({0.0f, q.y, q.z});
+    // At a normal's own polar angle (the look-up takes the polar angle from z
+    // alone): the tie is then as near as the box of the mirror's side.
+    for (const Vector3& n : set.normals) queries.push_back({0.0f, 1.0f, n.z});
+    for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i]);
+    const LiteralLookup literal(set.normals);
+    std::vector<F32> polar(count), azimuth(count);
+    for (U32 i = 0; i < count; ++i) NormalLookupGrid::Angles(set.normals[i], polar[i], azimuth[i]);
+    U32 mismatches = 0, ties = 0;
+    for (const Vector3& q : queries) {
+      F32 plainDistance = 0, fastDistance = 0;
+      const U32 plain = literal.Nearest(q, &plainDistance);
+      const U32 fast = grid.Nearest(q, &fastDistance);
+      if (fast != plain || fastDistance != plainDistance) ++mismatches;
+      // Another normal exactly as near, with other angles or another index.
+      F32 qp = 0, qa = 0;
+      NormalLookupGrid::Angles(q, qp, qa);
+      for (U32 i = 0; i < count; ++i) {
+        const F32 dp = qp - polar[i], da = qa - azimuth[i];
+        if (i != plain && dp * dp + da * da == plainDistance) {
+          ++ties;
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(ties, 100u);
+    if (set.wholeSearches) {
+      EXPECT_GT(grid.FullSearches(), 0u);
+    }
+  }
 }
 
 MRMMeshPtr MakeCone(U32 rim, F32 height, U32 seed) {
