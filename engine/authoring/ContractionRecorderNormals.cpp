@@ -17,7 +17,14 @@ bool ContractionRecorder::FirstFaces(U32 vertex, MRMFaceList& faces, U32 limit) 
     for (FaceNormal& face : m_faceNormals) face.SetStamp(0);
     m_stamp = 1;
   }
-  for (U32 pair : m_generator->Vertex(vertex).pairs) {
+  const MRMPairSet& pairs = m_generator->Vertex(vertex).pairs;
+  // Pair and face records are scattered: their fetches are all asked for
+  // before the first is read.
+  for (U32 pair : pairs) __builtin_prefetch(&m_generator->Pair(pair).faces);
+  for (U32 pair : pairs) {
+    for (U32 face : m_generator->Pair(pair).faces) __builtin_prefetch(&m_faceNormals[face]);
+  }
+  for (U32 pair : pairs) {
     for (U32 face : m_generator->Pair(pair).faces) {
       if (faces.Count() >= limit) return true;
       FaceNormal& record = m_faceNormals[face];
@@ -84,6 +91,9 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     entry.normal = normal.normal;
     entry.mark = 0;
     if (entry.face < 0) continue;
+    // Written once the group's normal is known: fetched now, behind the fan
+    // order and the look-up.
+    __builtin_prefetch(&m_mesh.faceAttributes[normal.faceIndex]);
     // The vertex's corner, and the two others (the edges the face shares).
     const U32* c = normal.corners;
     entry.corner = static_cast<U8>(c[0] == vertex ? 0 : c[1] == vertex ? 1 : 2);
