@@ -99,31 +99,8 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   for (U32 i = 0; i < count; ++i) {
     Angles(normals[i], m_angles[i].polar, m_angles[i].azimuth);
     cell[i] = CellOf(m_angles[i].polar, m_angles[i].azimuth);
-    order[i] = i;
   }
-  // One entry per distinct angle pair in each cell: its lowest index.
-  std::sort(order.begin(), order.end(), [&](U32 a, U32 b) {
-    if (cell[a] != cell[b]) return cell[a] < cell[b];
-    const U32 pa = AngleKey(m_angles[a].polar), pb = AngleKey(m_angles[b].polar);
-    if (pa != pb) return pa < pb;
-    const U32 aa = AngleKey(m_angles[a].azimuth), ab = AngleKey(m_angles[b].azimuth);
-    if (aa != ab) return aa < ab;
-    return a < b;
-  });
-  U32 kept = 0;
-  for (U32 k = 0; k < count; ++k) {
-    const U32 i = order[k];
-    // An entry with an angle that is not a number is never nearer than anything.
-    if (!Finite(m_angles[i].polar) || !Finite(m_angles[i].azimuth)) continue;
-    if (kept != 0) {
-      const U32 j = order[kept - 1];
-      if (cell[i] == cell[j] && AngleKey(m_angles[i].polar) == AngleKey(m_angles[j].polar) &&
-          AngleKey(m_angles[i].azimuth) == AngleKey(m_angles[j].azimuth)) {
-        continue;
-      }
-    }
-    order[kept++] = i;
-  }
+  const U32 kept = KeepDistinct(order, cell.Data());
   AuthorArray<Entry> entries;
   if (IFXFAILURE(entries.Allocate(kept))) return false;
   for (U32 k = 0; k < kept; ++k) {
@@ -306,15 +283,22 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
   return best.index;
 }
 
-bool NormalLookupGrid::BuildTree() {
-  AuthorArray<U32> order;
-  if (IFXFAILURE(order.Allocate(m_count))) return false;
+// The finite angle pairs, one per distinct (key, polar, azimuth) with its
+// lowest index (a later equal entry never wins), in that order: their count,
+// and their indices at the front of `order`. No key: all share one.
+U32 NormalLookupGrid::KeepDistinct(AuthorArray<U32>& order, const U32* key) const {
   U32 finite = 0;
   for (U32 i = 0; i < m_count; ++i) {
+    // An entry with an angle that is not a number is never nearer than anything.
     if (Finite(m_angles[i].polar) && Finite(m_angles[i].azimuth)) order[finite++] = i;
   }
-  // Distinct angle pairs only, each with its lowest index.
+  auto keyOf = [key](U32 i) { return key != nullptr ? key[i] : 0u; };
+  auto same = [&](U32 a, U32 b) {
+    return keyOf(a) == keyOf(b) && AngleKey(m_angles[a].polar) == AngleKey(m_angles[b].polar) &&
+           AngleKey(m_angles[a].azimuth) == AngleKey(m_angles[b].azimuth);
+  };
   std::sort(order.begin(), order.begin() + finite, [&](U32 a, U32 b) {
+    if (keyOf(a) != keyOf(b)) return keyOf(a) < keyOf(b);
     const U32 pa = AngleKey(m_angles[a].polar), pb = AngleKey(m_angles[b].polar);
     if (pa != pb) return pa < pb;
     const U32 aa = AngleKey(m_angles[a].azimuth), ab = AngleKey(m_angles[b].azimuth);
@@ -322,13 +306,15 @@ bool NormalLookupGrid::BuildTree() {
   });
   U32 kept = 0;
   for (U32 k = 0; k < finite; ++k) {
-    const U32 i = order[k];
-    if (kept != 0 && AngleKey(m_angles[i].polar) == AngleKey(m_angles[order[kept - 1]].polar) &&
-        AngleKey(m_angles[i].azimuth) == AngleKey(m_angles[order[kept - 1]].azimuth)) {
-      continue;
-    }
-    order[kept++] = i;
+    if (kept == 0 || !same(order[k], order[kept - 1])) order[kept++] = order[k];
   }
+  return kept;
+}
+
+bool NormalLookupGrid::BuildTree() {
+  AuthorArray<U32> order;
+  if (IFXFAILURE(order.Allocate(m_count))) return false;
+  const U32 kept = KeepDistinct(order, nullptr);
   AuthorArray<Entry> entries;
   if (IFXFAILURE(entries.Allocate(kept)) || !m_treeForest.Allocate(InnerNodes(kept), Slots(kept))) return false;
   for (U32 k = 0; k < kept; ++k) entries[k] = Entry{m_angles[order[k]].polar, m_angles[order[k]].azimuth, order[k]};

@@ -16,8 +16,6 @@
 // monotonic, so no entry inside is nearer), and a bound prunes only when
 // strictly worse than the best.
 
-#include <cstdint>
-
 #include "AuthorArray.h"
 #include "Vector3.h"
 
@@ -70,21 +68,26 @@ class NormalLookupGrid {
     U32 second;  // else the other child's node
     U32 unused;
   };
-  // Elements from the start of a cache line on (the allocator aligns less),
-  // so that sibling nodes and slot groups never straddle two lines.
+  // Elements from the start of a cache line on, so that sibling nodes and
+  // slot groups never straddle two lines: whole lines of the kit's aligned
+  // arrays, seen as elements.
   template <class T>
   struct LineArray {
-    AuthorArray<U8> bytes;
+    struct alignas(64) Line {
+      U8 bytes[64];
+    };
+    AuthorArray<Line> lines;
     T* data = nullptr;
     bool Allocate(U64 count) {
       data = nullptr;
-      if (count > (U64{1} << 58) / sizeof(T) || IFXFAILURE(bytes.Allocate(count * sizeof(T) + 64))) return false;
-      const U64 skip = (64 - reinterpret_cast<std::uintptr_t>(bytes.Data()) % 64) % 64;
-      data = reinterpret_cast<T*>(bytes.Data() + skip);
+      if (count > (U64{1} << 58) / sizeof(T) || IFXFAILURE(lines.Allocate((count * sizeof(T) + 63) / 64))) {
+        return false;
+      }
+      data = reinterpret_cast<T*>(lines.Data());
       return true;
     }
     void Free() {
-      bytes.Free();
+      lines.Free();
       data = nullptr;
     }
     T& operator[](U64 i) { return data[i]; }
@@ -124,6 +127,7 @@ class NormalLookupGrid {
   // Searches one of the nine cells, `rank` its place in the visiting order;
   // `bestRank` is the rank of the cell the best came from.
   void SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const;
+  U32 KeepDistinct(AuthorArray<U32>& order, const U32* key) const;
   bool BuildTree();
 
   U32 m_rows = 0;
