@@ -182,7 +182,7 @@ void NormalLookupGrid::BuildNode(Entry* entries, U32 low, U32 high, Node& node, 
     node.first = forest.slotCount;
     const U32 used = static_cast<U32>(RoundToGroup(high - low));
     forest.slotCount += used;
-    F32* group = forest.slots.data + static_cast<U64>(node.first) * 2;
+    F32* group = forest.slots.Data() + static_cast<U64>(node.first) * 2;
     for (U32 k = 0; k < used; ++k) {
       const bool real = k < high - low;
       group[k / 4 * 8 + k % 4] = real ? entries[low + k].polar : kFar;
@@ -327,11 +327,11 @@ bool NormalLookupGrid::BuildTree() {
 // A leaf's nearest distance first (a group of four at a time), then its
 // first entry at that distance: the lowest index among the equally near.
 void NormalLookupGrid::ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best) {
-  const F32* group = forest.slots.data + static_cast<U64>(leaf.first) * 2;
+  const F32* group = forest.slots.Data() + static_cast<U64>(leaf.first) * 2;
   const U32 groups = (leaf.count + 3) / 4;
   // The answer's index is read last: its lines are asked for now, while
   // the distances are worked out.
-  const U32* index = forest.index.data + leaf.first;
+  const U32* index = forest.index.Data() + leaf.first;
   for (U32 k = 0; k < leaf.count; k += 16) __builtin_prefetch(index + k);
   __builtin_prefetch(index + leaf.count - 1);
   const Four queryPolar = Splat(polar), queryAzimuth = Splat(azimuth);
@@ -362,7 +362,7 @@ void NormalLookupGrid::SearchTree(const Forest& forest, const Node& root, F32 po
   };
   Pending stack[64];
   U32 top = 0;
-  const Node* nodes = forest.nodes.data;
+  const Node* nodes = forest.nodes.Data();
   const Node* node = &root;
   for (;;) {
     if (node->count <= kLeaf) {

@@ -17,6 +17,7 @@
 // strictly worse than the best.
 
 #include "AuthorArray.h"
+#include "LineArray.h"
 #include "Vector3.h"
 
 class NormalLookupGrid {
@@ -67,31 +68,6 @@ class NormalLookupGrid {
     U32 first;   // a leaf: its first slot; else its first child's node
     U32 second;  // else the other child's node
     U32 unused;
-  };
-  // Elements from the start of a cache line on, so that sibling nodes and
-  // slot groups never straddle two lines: whole lines of the kit's aligned
-  // arrays, seen as elements.
-  template <class T>
-  struct LineArray {
-    struct alignas(64) Line {
-      U8 bytes[64];
-    };
-    AuthorArray<Line> lines;
-    T* data = nullptr;
-    bool Allocate(U64 count) {
-      data = nullptr;
-      if (count > (U64{1} << 58) / sizeof(T) || IFXFAILURE(lines.Allocate((count * sizeof(T) + 63) / 64))) {
-        return false;
-      }
-      data = reinterpret_cast<T*>(lines.Data());
-      return true;
-    }
-    void Free() {
-      lines.Free();
-      data = nullptr;
-    }
-    T& operator[](U64 i) { return data[i]; }
-    const T& operator[](U64 i) const { return data[i]; }
   };
   // Trees' inner nodes and leaf slots. Slots go in groups of four: four polar
   // angles, then their four azimuths; a leaf starts a group and fills its

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr U64 kNumberLimit = 1ull << 32;
-constexpr U64 kLine = 64;
 constexpr U64 kKeyMask = 0xFFFFFFFF00000000ull;
 
 }  // namespace
@@ -25,16 +23,14 @@ U64 PairQueue::MakeOrder(U32 pair) {
   return (static_cast<U64>(CostKey(m_pairs[pair].cost)) << 32) | m_nextNumber++;
 }
 
-// Slot k's key lives at m_order[k]; m_order is placed seven keys before a
-// line boundary, so the children 8k+1..8k+8 of every slot fill one line.
+// Slot k's key lives at m_order[k]; m_order starts seven keys into a line,
+// so the children 8k+1..8k+8 of every slot fill one line.
 bool PairQueue::GrowHeap(U64 count) {
-  static_assert(kLine / sizeof(U64) == kArity);
-  AuthorArray<U64> storage;
+  static_assert(LineArray<U64>::kLine / sizeof(U64) == kArity);
+  LineArray<U64> storage;
   AuthorArray<U32> pairAt;
-  if (IFXFAILURE(storage.Allocate(count + 2 * kArity)) || IFXFAILURE(pairAt.Allocate(count))) return false;
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(storage.Data());
-  const U64 skip = ((kLine - address % kLine) % kLine) / sizeof(U64);
-  U64* order = storage.Data() + skip + (kArity - 1);
+  if (!storage.Allocate(count + kArity) || IFXFAILURE(pairAt.Allocate(count))) return false;
+  U64* order = storage.Data() + (kArity - 1);
   if (m_count != 0) {
     std::memcpy(order, m_order, m_count * sizeof(U64));
     std::memcpy(pairAt.Data(), m_pairAt.Data(), m_count * sizeof(U32));

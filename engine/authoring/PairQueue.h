@@ -12,6 +12,7 @@
 // so a queued pair is erased or moved without a search.
 
 #include "AuthorArray.h"
+#include "LineArray.h"
 #include "MRMPair.h"
 
 class PairQueue {
@@ -71,7 +72,7 @@ class PairQueue {
   void Renumber();
 
   const MRMPair* m_pairs = nullptr;
-  AuthorArray<U64> m_storage;
+  LineArray<U64> m_storage;
   U64* m_order = nullptr;  // slot 0 of the heap's keys inside m_storage:
                            // cost key in the high word, insertion number in the low
   AuthorArray<U32> m_pairAt;  // per heap slot its pair

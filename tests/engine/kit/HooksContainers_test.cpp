@@ -12,6 +12,7 @@
 #include "AuthorArray.h"
 #include "ChainedLists.h"
 #include "HooksVector.h"
+#include "LineArray.h"
 #include "TestAllocators.h"
 #include "WordHashMap.h"
 
@@ -37,6 +38,24 @@ TEST(AuthorArrayTest, OverAlignedElementsStartOnTheirAlignment) {
     EXPECT_EQ(lines[count - 1].value, count);
     EXPECT_EQ(lines[count + 4].value, 0u);
   }
+}
+
+// A line array of small elements starts on a line, zeroed, and a moved one
+// leaves its source empty.
+TEST(LineArrayTest, ElementsStartOnALineZeroed) {
+  for (U64 count : {1u, 17u, 4096u}) {
+    LineArray<U64> keys;
+    ASSERT_TRUE(keys.Allocate(count));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(keys.Data()) % 64, 0u);
+    for (U64 k = 0; k < count; ++k) EXPECT_EQ(keys[k], 0u);
+    keys[count - 1] = 7;
+    LineArray<U64> moved = std::move(keys);
+    EXPECT_EQ(keys.Data(), nullptr);
+    EXPECT_EQ(moved[count - 1], 7u);
+  }
+  LineArray<U64> huge;
+  EXPECT_FALSE(huge.Allocate(U64{1} << 62));
+  EXPECT_EQ(huge.Data(), nullptr);
 }
 
 TEST(HooksVectorTest, GrowsByDoublingAndKeepsItsElements) {
