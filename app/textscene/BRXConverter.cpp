@@ -6,6 +6,7 @@
 #include "IFXShaderLitTexture.h"
 #include "IFXView.h"
 #include "KitString.h"
+#include "PlatformMessages.h"
 #include "TextSearch.h"
 #include "TextureImage.h"
 #include "Vector3.h"
@@ -215,12 +216,18 @@ IFXRESULT BRXConverter::ReadTexture() {
   std::string file;
   TextureImage image;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(name));
+  const ScenePosition fileAt = m_tokens.Position();
   if (IFXSUCCESS(result)) {
     PrintLine("Texture ", name);
     result = Fits(m_tokens.ReadString(file));
   }
-  if (IFXSUCCESS(result) && (image.Load(file) || image.Load(InputFolder() + file))) {
-    Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
+  if (IFXSUCCESS(result)) {
+    if (image.Load(file) || image.Load(InputFolder() + file)) {
+      Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
+    } else {
+      platform::ReportProblem(Where(fileAt) + ": the texture \"" + platform::Printable(name) +
+                              "\" is left out: cannot read \"" + platform::Printable(file) + "\": " + image.Problem());
+    }
   }
   result = Fits(m_tokens.ExpectClose());
   return Failed(result, kTextureLine);
@@ -297,7 +304,10 @@ IFXRESULT BRXConverter::ReadGeometry() {
 IFXRESULT BRXConverter::FaceMaterial(I32 value, U32& material) {
   if (value > m_largestMaterial) m_largestMaterial = value;
   const I64 sum = static_cast<I64>(value) + m_materialOffset;
-  if (sum < 0 || sum >= kMaterialLimit) return IFX_E_GENERAL;
+  if (sum < 0 || sum >= kMaterialLimit) {
+    return Refuse("the face material " + std::to_string(value) + " (" + std::to_string(sum) +
+                  " with the meshes before it) is outside the " + std::to_string(kMaterialLimit) + " a mesh may have");
+  }
   material = static_cast<U32>(sum);
   return IFX_SUCCESS;
 }
@@ -311,7 +321,10 @@ void BRXConverter::FaceMaterialsRead() {
 // when it has one.
 IFXRESULT BRXConverter::ReadWeightItems(I32& bone, F32& weight) {
   IFXRESULT result = Fits(m_tokens.ReadInt(bone) && m_tokens.ReadFloat(weight));
-  if (IFXSUCCESS(result) && m_bones) result = Fits(bone >= 0 && static_cast<U32>(bone) < BoneCount());
+  if (IFXSUCCESS(result) && m_bones && (bone < 0 || static_cast<U32>(bone) >= BoneCount())) {
+    result = Refuse("the bone " + std::to_string(bone) + " is outside the skeleton's " + std::to_string(BoneCount()) +
+                    " bones");
+  }
   return result;
 }
 

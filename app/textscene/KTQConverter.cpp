@@ -267,7 +267,9 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
   TgaImage image;
   U32 textureIndex = 0;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(file));
-  if (IFXSUCCESS(result)) result = Fits(image.Read(file));
+  if (IFXSUCCESS(result) && !image.Read(file)) {
+    result = Refuse("cannot read the texture image \"" + file + "\": " + image.Problem());
+  }
   if (IFXSUCCESS(result)) {
     const std::string name = file.substr(0, file.find('.'));
     result = Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, &textureIndex);
@@ -284,10 +286,12 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
 // unsigned); the first face to use a material puts its shader at the end of
 // the model's shader list, and the face takes that place.
 IFXRESULT KTQConverter::FaceMaterial(I32 value, U32& material) {
-  if (m_meshMaterials.empty()) return IFX_E_GENERAL;
+  if (m_meshMaterials.empty()) return Refuse("a face names a material of a mesh without materials");
   MeshMaterial& record = m_meshMaterials[static_cast<U32>(value) % m_meshMaterials.size()];
   if (!record.used) {
-    if (m_modelShaders.size() >= kMaterialLimit) return IFX_E_GENERAL;
+    if (m_modelShaders.size() >= kMaterialLimit) {
+      return Refuse("the model uses more than " + std::to_string(kMaterialLimit) + " materials");
+    }
     record.used = true;
     record.modelMaterial = static_cast<I32>(m_modelShaders.size());
     m_modelShaders.push_back(record.shader);

@@ -18,10 +18,16 @@
 // characters, a string without its closing quote, an integer part outside the
 // 32-bit range, an exponent whose value is not finite) becomes one
 // TokenOther, so whatever expected it fails.
+//
+// For the lines that say where reading stopped, the tokenizer knows the line
+// and column of the current token, what the last operation that refused it
+// expected, and the blocks open around it (each a keyword and '{', named by
+// the first string read inside it).
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "IFXDataTypes.h"
 
@@ -37,6 +43,12 @@ enum SceneTokenType : int {
   TokenCloseSquare = ']',
   TokenOpenBrace = '{',
   TokenCloseBrace = '}',
+};
+
+// Where a token starts: line and column counted from 1 (a column is a byte).
+struct ScenePosition {
+  U32 line = 1;
+  U32 column = 1;
 };
 
 struct SceneToken {
@@ -90,7 +102,32 @@ class SceneTokenizer {
   U64 InputSize() const { return m_size; }
   U64 BytesLeft() const { return m_size > m_consumed ? m_size - m_consumed : 0; }
 
+  // ---- Where reading stands, for the lines that tell a failure
+
+  ScenePosition Position() const { return m_tokenAt; }
+  // Where the token consumed last starts (the current one's before any).
+  ScenePosition PreviousPosition() const { return m_previousAt; }
+  // Records that `what` was expected at the current token (the keyword's
+  // name follows when `keyword` is given); forgotten when a token is
+  // consumed. The operations above record their own refusals.
+  void Miss(const char* what, const char* keyword = nullptr);
+  // What was expected at the current token ("a number", "'}'", "the keyword
+  // "point3"""); empty when nothing refused it.
+  std::string Expected() const;
+  // The current token as the lines show it: "\"abc\"", "12", "the string
+  // \"x\"", "the end of the file".
+  std::string Found() const;
+  // The blocks open around the current token, outermost first:
+  // "light \"Sun\" > matrix3 > point3"; empty at the top level.
+  std::string OpenBlocks() const;
+
  private:
+  struct OpenBlock {
+    const char* keyword = nullptr;
+    std::string name;
+    bool named = false;
+  };
+
   void Advance();
   void SkipSpaceAndComments();
   void ScanIdentifier();
@@ -109,4 +146,15 @@ class SceneTokenizer {
   U64 m_size = 0;
   U64 m_consumed = 0;
   SceneToken m_token;
+  // Where m_current stands, and where the current token starts.
+  U32 m_line = 1;
+  U32 m_column = 0;
+  ScenePosition m_tokenAt;
+  ScenePosition m_previousAt;
+  const char* m_missWhat = nullptr;
+  const char* m_missKeyword = nullptr;
+  const char* m_lastKeyword = nullptr;
+  bool m_unclosedString = false;  // the current TokenOther is a string without its closing quote
+  std::vector<OpenBlock> m_blocks;  // reused: only the first m_depth are open
+  std::size_t m_depth = 0;
 };
