@@ -305,8 +305,8 @@ IFXRESULT BRXConverter::FaceMaterial(I32 value, U32& material) {
   if (value > m_largestMaterial) m_largestMaterial = value;
   const I64 sum = static_cast<I64>(value) + m_materialOffset;
   if (sum < 0 || sum >= kMaterialLimit) {
-    return Refuse("the face material " + std::to_string(value) + " (" + std::to_string(sum) +
-                  " with the meshes before it) is outside the " + std::to_string(kMaterialLimit) + " a mesh may have");
+    return Refuse("the face material %d (%lld with the meshes before it) is outside the %lld a mesh may have", value,
+                  static_cast<long long>(sum), static_cast<long long>(kMaterialLimit));
   }
   material = static_cast<U32>(sum);
   return IFX_SUCCESS;
@@ -322,8 +322,7 @@ void BRXConverter::FaceMaterialsRead() {
 IFXRESULT BRXConverter::ReadWeightItems(I32& bone, F32& weight) {
   IFXRESULT result = Fits(m_tokens.ReadInt(bone) && m_tokens.ReadFloat(weight));
   if (IFXSUCCESS(result) && m_bones && (bone < 0 || static_cast<U32>(bone) >= BoneCount())) {
-    result = Refuse("the bone " + std::to_string(bone) + " is outside the skeleton's " + std::to_string(BoneCount()) +
-                    " bones");
+    result = Refuse("the bone %d is outside the skeleton's %u bones", bone, BoneCount());
   }
   return result;
 }

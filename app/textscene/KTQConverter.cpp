@@ -268,7 +268,7 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
   U32 textureIndex = 0;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(file));
   if (IFXSUCCESS(result) && !image.Read(file)) {
-    result = Refuse("cannot read the texture image \"" + file + "\": " + image.Problem());
+    result = Refuse("cannot read the texture image \"%s\": %s", file.c_str(), image.Problem().c_str());
   }
   if (IFXSUCCESS(result)) {
     const std::string name = file.substr(0, file.find('.'));
@@ -290,7 +290,7 @@ IFXRESULT KTQConverter::FaceMaterial(I32 value, U32& material) {
   MeshMaterial& record = m_meshMaterials[static_cast<U32>(value) % m_meshMaterials.size()];
   if (!record.used) {
     if (m_modelShaders.size() >= kMaterialLimit) {
-      return Refuse("the model uses more than " + std::to_string(kMaterialLimit) + " materials");
+      return Refuse("the model uses more than %zu materials", kMaterialLimit);
     }
     record.used = true;
     record.modelMaterial = static_cast<I32>(m_modelShaders.size());

@@ -31,11 +31,14 @@ bool SceneTokenizer::Open(const std::string& path) {
   m_consumed = 0;
   m_size = 0;
   m_current = -1;
-  m_line = 1;
-  m_column = 0;
+  m_path = path;
   m_depth = 0;
   m_lastKeyword = nullptr;
-  m_tokenAt = ScenePosition();
+  m_tokenOffset = 0;
+  m_missOffset = kNowhere;
+  m_unclosedOffset = kNowhere;
+  m_countedOffset = 0;
+  m_counted = ScenePosition();
   if (std::fseek(m_file, 0, SEEK_END) == 0) {
     const long size = std::ftell(m_file);
     if (size > 0) m_size = static_cast<U64>(size);
@@ -56,11 +59,6 @@ bool SceneTokenizer::Close() {
 }
 
 void SceneTokenizer::Advance() {
-  if (m_current == '\n') {
-    ++m_line;
-    m_column = 0;
-  }
-  ++m_column;
   if (m_position == m_filled) {
     m_filled = m_atEnd || !m_file ? 0 : std::fread(m_buffer.get(), 1, kBufferSize, m_file);
     m_position = 0;
@@ -79,11 +77,9 @@ const SceneToken& SceneTokenizer::NextToken() {
   m_token.intValue = 0;
   m_token.floatValue = 0.0f;
   m_token.text.clear();
-  m_missWhat = nullptr;
-  m_unclosedString = false;
-  m_previousAt = m_tokenAt;
+  m_previousOffset = m_tokenOffset;
   SkipSpaceAndComments();
-  m_tokenAt = {m_line, m_column};
+  m_tokenOffset = m_consumed - (m_atEnd ? 0 : 1);
   if (m_atEnd) {
     m_token.type = TokenEnd;
   } else if (IsLetter(m_current)) {
@@ -132,7 +128,7 @@ void SceneTokenizer::ScanString() {
     Advance();
   }
   if (m_atEnd) {  // no closing quote: TokenOther up to the end
-    m_unclosedString = true;
+    m_unclosedOffset = m_tokenOffset;
     return;
   }
   Advance();
@@ -199,18 +195,21 @@ void SceneTokenizer::ScanPunctuation() {
   Advance();
 }
 
+void SceneTokenizer::MissType(int type) {
+  Miss(type == TokenOpenBrace ? "'{'" : type == TokenCloseBrace ? "'}'" : type == TokenOpenSquare ? "'['"
+       : type == TokenCloseSquare ? "']'" : "another token");
+}
+
 bool SceneTokenizer::Expect(int type) {
   if (m_token.type != type) {
-    Miss(type == TokenOpenBrace ? "'{'" : type == TokenCloseBrace ? "'}'" : type == TokenOpenSquare ? "'['"
-         : type == TokenCloseSquare ? "']'" : "another token");
+    MissType(type);
     return false;
   }
   if (type == TokenOpenBrace) {
     if (m_depth == m_blocks.size()) m_blocks.emplace_back();
     OpenBlock& block = m_blocks[m_depth++];
     block.keyword = m_lastKeyword;
-    block.name.clear();
-    block.named = false;
+    block.named = false;  // its name is set when it gets one
   } else if (type == TokenCloseBrace && m_depth > 0) {
     --m_depth;
   }
@@ -278,13 +277,41 @@ bool SceneTokenizer::ReadString(std::string& value) {
 // ---------------------------------------------------------------------------
 // Where reading stands
 
+ScenePosition SceneTokenizer::PositionAt(U64 offset) const {
+  if (offset < m_countedOffset) {
+    m_countedOffset = 0;
+    m_counted = ScenePosition();
+  }
+  ScenePosition at = m_counted;
+  std::FILE* file = std::fopen(m_path.c_str(), "r");
+  if (!file || fseeko(file, static_cast<off_t>(m_countedOffset), SEEK_SET) != 0) {
+    if (file) std::fclose(file);
+    return at;
+  }
+  for (U64 i = m_countedOffset; i < offset; ++i) {
+    const int c = std::fgetc(file);
+    if (c == EOF) break;
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  std::fclose(file);
+  m_countedOffset = offset;
+  m_counted = at;
+  return at;
+}
+
 void SceneTokenizer::Miss(const char* what, const char* keyword) {
   m_missWhat = what;
   m_missKeyword = keyword;
+  m_missOffset = m_tokenOffset;
 }
 
 std::string SceneTokenizer::Expected() const {
-  if (!m_missWhat) return std::string();
+  if (!m_missWhat || m_missOffset != m_tokenOffset) return std::string();
   std::string expected = m_missWhat;
   if (m_missKeyword) expected += std::string(" \"") + m_missKeyword + "\"";
   return expected;
@@ -305,7 +332,7 @@ std::string SceneTokenizer::Found() const {
     default: break;
   }
   if (m_token.type == TokenOther) {
-    if (m_unclosedString) return "a string without its closing quote";
+    if (m_unclosedOffset == m_tokenOffset) return "a string without its closing quote";
     if (text.empty()) return "a number the format cannot hold";
     if (m_token.text.size() > 1) return "a name or string longer than " + std::to_string(kMaxTextLength) + " characters";
   }

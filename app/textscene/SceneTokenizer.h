@@ -104,13 +104,15 @@ class SceneTokenizer {
 
   // ---- Where reading stands, for the lines that tell a failure
 
-  ScenePosition Position() const { return m_tokenAt; }
+  // Found by reading the file again up to the token: only lines that tell a
+  // failure ask.
+  ScenePosition Position() const { return PositionAt(m_tokenOffset); }
   // Where the token consumed last starts (the current one's before any).
-  ScenePosition PreviousPosition() const { return m_previousAt; }
+  ScenePosition PreviousPosition() const { return PositionAt(m_previousOffset); }
   // Records that `what` was expected at the current token (the keyword's
   // name follows when `keyword` is given); forgotten when a token is
   // consumed. The operations above record their own refusals.
-  void Miss(const char* what, const char* keyword = nullptr);
+  [[gnu::cold, gnu::noinline]] void Miss(const char* what, const char* keyword = nullptr);
   // What was expected at the current token ("a number", "'}'", "the keyword
   // "point3"""); empty when nothing refused it.
   std::string Expected() const;
@@ -134,6 +136,9 @@ class SceneTokenizer {
   void ScanString();
   void ScanNumber();
   void ScanPunctuation();
+  ScenePosition PositionAt(U64 offset) const;
+  // Records the refusal of Expect(type); out of the way of the tokens that fit.
+  [[gnu::cold, gnu::noinline]] void MissType(int type);
 
   bool m_opened = false;
   std::FILE* m_file = nullptr;
@@ -146,15 +151,23 @@ class SceneTokenizer {
   U64 m_size = 0;
   U64 m_consumed = 0;
   SceneToken m_token;
-  // Where m_current stands, and where the current token starts.
-  U32 m_line = 1;
-  U32 m_column = 0;
-  ScenePosition m_tokenAt;
-  ScenePosition m_previousAt;
+  // The file, and the byte offsets of the current and the last consumed
+  // token.
+  std::string m_path;
+  U64 m_tokenOffset = 0;
+  U64 m_previousOffset = 0;
+  // The last position found: later ones count on from it, so lines that
+  // come in the order of the file read it once in all.
+  mutable U64 m_countedOffset = 0;
+  mutable ScenePosition m_counted;
+  // A refusal counts for the token at its offset only, so nothing need be
+  // cleared as tokens go by.
+  static constexpr U64 kNowhere = ~U64{0};
   const char* m_missWhat = nullptr;
   const char* m_missKeyword = nullptr;
+  U64 m_missOffset = kNowhere;
   const char* m_lastKeyword = nullptr;
-  bool m_unclosedString = false;  // the current TokenOther is a string without its closing quote
+  U64 m_unclosedOffset = kNowhere;  // a TokenOther there is a string without its closing quote
   std::vector<OpenBlock> m_blocks;  // reused: only the first m_depth are open
   std::size_t m_depth = 0;
 };

@@ -1,6 +1,7 @@
 #include "TextSceneReader.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -110,11 +111,21 @@ IFXRESULT TextSceneReader::Failed(IFXRESULT result, int line) {
   return result;
 }
 
-IFXRESULT TextSceneReader::Refuse(std::string reason) {
-  if (m_reason.empty()) {
-    m_reason = std::move(reason);
-    m_reasonAt = m_tokens.PreviousPosition();
+IFXRESULT TextSceneReader::Refuse(const char* format, ...) {
+  if (!m_reason.empty()) return IFX_E_GENERAL;
+  std::va_list values;
+  va_start(values, format);
+  std::va_list again;
+  va_copy(again, values);
+  const int length = std::vsnprintf(nullptr, 0, format, values);
+  va_end(values);
+  if (length > 0) {
+    m_reason.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(m_reason.data(), m_reason.size(), format, again);
+    m_reason.pop_back();
   }
+  va_end(again);
+  m_reasonAt = m_tokens.PreviousPosition();
   return IFX_E_GENERAL;
 }
 
@@ -144,7 +155,7 @@ void TextSceneReader::TellStop(IFXRESULT result) {
 
 IFXRESULT TextSceneReader::CheckCount(U64 count) {
   if (count <= m_tokens.BytesLeft()) return IFX_SUCCESS;
-  return Refuse("a count of " + std::to_string(count) + " is more than the rest of the file can hold");
+  return Refuse("a count of %llu is more than the rest of the file can hold", static_cast<unsigned long long>(count));
 }
 
 void TextSceneReader::PrintNode(const char* kind, const NodeDesc& desc) {
@@ -439,7 +450,7 @@ IFXRESULT TextSceneReader::ReadMeshArray(MeshArray array, U64 limit, ReadEntry r
   U32 count = 0;
   IFXRESULT result = Fits(m_tokens.BeginArrayBlock(kArrayNames[array], count));
   if (IFXSUCCESS(result) && count > limit) {
-    result = Refuse(std::to_string(count) + " entries are more than the meshformat's " + std::to_string(limit));
+    result = Refuse("%u entries are more than the meshformat's %llu", count, static_cast<unsigned long long>(limit));
   }
   for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) result = readEntry(i);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
@@ -456,8 +467,7 @@ IFXRESULT TextSceneReader::ReadFaceIndices(IFXAuthorMesh& mesh, U32 face, U32 li
   if (!keep) return IFX_SUCCESS;
   for (I32 index : indices) {
     if (index < 0 || static_cast<U32>(index) >= limit) {
-      return Refuse("the index " + std::to_string(index) + " is outside the " + std::to_string(limit) +
-                    " entries it points into");
+      return Refuse("the index %d is outside the %u entries it points into", index, limit);
     }
   }
   AuthorFaceRef ref;
@@ -534,8 +544,7 @@ IFXRESULT TextSceneReader::ReadMeshArrays(IFXAuthorMesh& mesh, const AuthorMeshD
       I32 position = 0;
       IFXRESULT entry = Fits(m_tokens.ReadInt(position));
       if (IFXSUCCESS(entry) && (position < 0 || static_cast<U32>(position) >= positions)) {
-        entry = Refuse("the position " + std::to_string(position) + " is outside the mesh's " +
-                       std::to_string(positions) + " positions");
+        entry = Refuse("the position %d is outside the mesh's %u positions", position, positions);
       }
       if (IFXSUCCESS(entry)) entry = mesh.SetBaseVertex(static_cast<U32>(position), 1);
       return entry;

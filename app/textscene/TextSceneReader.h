@@ -149,9 +149,10 @@ class TextSceneReader {
 
   // IFX_SUCCESS for true, IFX_E_GENERAL for false.
   static IFXRESULT Fits(bool fits) { return fits ? IFX_SUCCESS : IFX_E_GENERAL; }
-  // IFX_E_GENERAL, with the reason the failure's line gives: the value just
-  // read cannot be taken (the line points at that token).
-  IFXRESULT Refuse(std::string reason);
+  // IFX_E_GENERAL, with the reason the failure's line gives (printf-style):
+  // the value just read cannot be taken (the line points at that token).
+  // Built here, out of the way of the values that fit.
+  [[gnu::cold, gnu::noinline]] IFXRESULT Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // "<input>:<line>:<column>" of the current token, or of `at`.
   std::string Where() const { return Where(m_tokens.Position()); }
   std::string Where(ScenePosition at) const;
