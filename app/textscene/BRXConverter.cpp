@@ -210,26 +210,30 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
 // Textures and materials
 
 // A texture whose image cannot be loaded, or whose items are missing, is
-// left out without a failure: only the closing brace counts.
+// left out without a failure (only the closing brace counts), and a line
+// says so.
 IFXRESULT BRXConverter::ReadTexture() {
   std::string name;
   std::string file;
   TextureImage image;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(name));
-  const ScenePosition fileAt = m_tokens.Position();
+  const U64 fileAt = m_tokens.Offset();
   if (IFXSUCCESS(result)) {
     PrintLine("Texture ", name);
     result = Fits(m_tokens.ReadString(file));
   }
-  if (IFXSUCCESS(result)) {
-    if (image.Load(file) || image.Load(InputFolder() + file)) {
-      Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
-    } else {
-      platform::ReportProblem(Where(fileAt) + ": the texture \"" + platform::Printable(name) +
-                              "\" is left out: cannot read \"" + platform::Printable(file) + "\": " + image.Problem());
-    }
+  std::string leftOut;
+  if (IFXFAILURE(result)) {
+    leftOut = Where() + ": a texture is left out: expected " + m_tokens.Expected() + ", found " +
+              platform::Printable(m_tokens.Found());
+  } else if (image.Load(file) || image.Load(InputFolder() + file)) {
+    Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
+  } else {
+    leftOut = Where(fileAt) + ": the texture \"" + platform::Printable(name) + "\" is left out: cannot read \"" +
+              platform::Printable(file) + "\": " + image.Problem();
   }
   result = Fits(m_tokens.ExpectClose());
+  if (IFXSUCCESS(result) && !leftOut.empty()) platform::ReportProblem(leftOut);
   return Failed(result, kTextureLine);
 }
 

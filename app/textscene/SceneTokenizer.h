@@ -104,10 +104,13 @@ class SceneTokenizer {
 
   // ---- Where reading stands, for the lines that tell a failure
 
-  // Found by reading the file again up to the token: only lines that tell a
-  // failure ask.
+  // The byte offsets of the current token and of the one consumed last (the
+  // current one's before any), and their positions: found by reading the
+  // file again, so only lines that tell a problem ask.
+  U64 Offset() const { return m_tokenOffset; }
+  U64 PreviousOffset() const { return m_previousOffset; }
+  ScenePosition PositionAt(U64 offset) const;
   ScenePosition Position() const { return PositionAt(m_tokenOffset); }
-  // Where the token consumed last starts (the current one's before any).
   ScenePosition PreviousPosition() const { return PositionAt(m_previousOffset); }
   // Records that `what` was expected at the current token (the keyword's
   // name follows when `keyword` is given); forgotten when a token is
@@ -136,7 +139,6 @@ class SceneTokenizer {
   void ScanString();
   void ScanNumber();
   void ScanPunctuation();
-  ScenePosition PositionAt(U64 offset) const;
   // Records the refusal of Expect(type); out of the way of the tokens that fit.
   [[gnu::cold, gnu::noinline]] void MissType(int type);
 

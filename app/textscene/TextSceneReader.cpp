@@ -125,11 +125,12 @@ IFXRESULT TextSceneReader::Refuse(const char* format, ...) {
     m_reason.pop_back();
   }
   va_end(again);
-  m_reasonAt = m_tokens.PreviousPosition();
+  m_reasonAt = m_tokens.PreviousOffset();
   return IFX_E_GENERAL;
 }
 
-std::string TextSceneReader::Where(ScenePosition at) const {
+std::string TextSceneReader::Where(U64 offset) const {
+  const ScenePosition at = m_tokens.PositionAt(offset);
   return platform::Printable(m_inputPath) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 

@@ -153,9 +153,10 @@ class TextSceneReader {
   // the value just read cannot be taken (the line points at that token).
   // Built here, out of the way of the values that fit.
   [[gnu::cold, gnu::noinline]] IFXRESULT Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // "<input>:<line>:<column>" of the current token, or of `at`.
-  std::string Where() const { return Where(m_tokens.Position()); }
-  std::string Where(ScenePosition at) const;
+  // "<input>:<line>:<column>" of the current token, or of the token at that
+  // byte offset.
+  std::string Where() const { return Where(m_tokens.Offset()); }
+  std::string Where(U64 offset) const;
   // Prints the failure line with `line` when the result is negative.
   IFXRESULT Failed(IFXRESULT result, int line);
   // A count the input can hold (at most the bytes left); IFX_E_GENERAL.
@@ -228,7 +229,7 @@ class TextSceneReader {
   std::string m_inputPath;
   bool m_told = false;   // the run's failure has been told
   std::string m_reason;  // why a value was refused, for that line
-  ScenePosition m_reasonAt;
+  U64 m_reasonAt = 0;  // the byte offset of the token refused
   std::string m_elementWords;  // what the top level expects, for that line
   BuilderTarget m_builderTarget;
   SceneTarget* m_target;

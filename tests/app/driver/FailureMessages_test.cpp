@@ -175,6 +175,14 @@ TEST_F(FailureMessages, SwitchesThatReadOtherwiseAreNamedAndTheRunGoesOn) {
   EXPECT_EQ(nomap.standardOutput, kCrateLines);
   EXPECT_NE(nomap.standardError.find(Here().string() + "/nomap.brx:4:"), std::string::npos) << nomap.standardError;
   EXPECT_NE(nomap.standardError.find("\"nothere.png\": No such file or directory"), std::string::npos);
+  // So is a texture block whose items are missing.
+  WriteFile(Here() / "items.brx", "brxfile { 1 0 }\ntexture { \"a\" }\n");
+  const ProgramRun items = RunW3dconvApart("items.brx items.w3d");
+  EXPECT_EQ(items.exitCode, 0) << items.standardError;
+  EXPECT_EQ(items.standardOutput, "BRXConverter\nTexture a\nCompiling... \n");
+  EXPECT_NE(items.standardError.find(Here().string() + "/items.brx:2:15: a texture is left out: expected a string"),
+            std::string::npos)
+      << items.standardError;
 
   const ProgramRun help = RunW3dconvApart("-help");
   EXPECT_EQ(help.exitCode, 0);
