@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
+#include "AnyCaseFile.h"
 #include "PathParts.h"
 
 namespace {
@@ -25,14 +28,26 @@ bool Opens(const std::string& path) {
   return true;
 }
 
+// The name as written when it opens, else the file it names in any case.
+// `error` is the system's reason the name as written does not open.
+bool OpensAnyCase(const std::string& name, std::string& path, int& error) {
+  path = name;
+  if (Opens(path)) return true;
+  error = errno;
+  const std::optional<std::filesystem::path> found = FindFileAnyCase(name);
+  if (!found) return false;
+  path = found->string();
+  return Opens(path);
+}
+
 // The path that opens: as given, else its file name in the current folder.
 // On failure `error` is the system's reason for the path as given.
 bool FindReadablePath(const std::string& given, std::string& path, int& error) {
-  path = given;
-  if (Opens(path)) return true;
-  error = errno;
-  GetFileNamePart(given, path);
-  return Opens(path);
+  if (OpensAnyCase(given, path, error)) return true;
+  std::string bare = given;
+  GetFileNamePart(given, bare);
+  int bareError = 0;
+  return OpensAnyCase(bare, path, bareError);
 }
 
 FREE_IMAGE_FORMAT FormatOf(const std::string& path) {

@@ -1,5 +1,9 @@
 #include "KTQConverter.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "AnyCaseFile.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXModelResource.h"
@@ -267,8 +271,11 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
   TgaImage image;
   U32 textureIndex = 0;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(file));
-  if (IFXSUCCESS(result) && !image.Read(file)) {
-    result = Refuse("cannot read the texture image \"%s\": %s", file.c_str(), image.Problem().c_str());
+  if (IFXSUCCESS(result)) {
+    const std::optional<std::filesystem::path> found = FindFileAnyCase(file);
+    if (!image.Read(found ? found->string() : file)) {
+      result = Refuse("cannot read the texture image \"%s\": %s", file.c_str(), image.Problem().c_str());
+    }
   }
   if (IFXSUCCESS(result)) {
     const std::string name = file.substr(0, file.find('.'));
