@@ -6,7 +6,7 @@
 // A converter holds one builder, has main fill the option fields, calls
 // Initialize, ClearDefaultReflectivity, the building operations while it
 // reads, WriteDebugDump and Write. Every operation returns an IFX result code
-// (negative on failure), prints nothing and runs its steps only while the
+// (negative on failure), prints nothing (Write tells a failed file) and runs its steps only while the
 // result is not negative; a failure is returned as the step gave it. Each
 // created resource or node is attached to the scene graph and kept by its
 // palette entry (its parent too, for nodes); an interface handed out carries
@@ -88,8 +88,10 @@ class SceneBuilder {
   // The W3D road (the write manager into a file) or the KMZ road (the plugged
   // KMZ writer). W3D: IFX_E_FILE_ERROR when the file cannot be made or does
   // not close (a full disk may show only then), the write manager's failure;
-  // a file whose writing failed is removed. KMZ: IFX_E_NOT_SUPPORTED without
-  // the KMZ writer, else the writer's first failure.
+  // a file whose writing failed is removed, and a failure the system gave a
+  // reason for is told on standard error ("cannot write <path>: <reason>").
+  // KMZ: IFX_E_NOT_SUPPORTED without the KMZ writer, else the writer's first
+  // failure.
   IFXRESULT Write(const std::string& outputPath);
   // With debugDump, the scene dump to the output path followed by
   // ".DebugInfo.txt"; IFX_SUCCESS and nothing written without it.

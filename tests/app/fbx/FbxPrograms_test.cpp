@@ -113,11 +113,19 @@ TEST_F(FbxProgramTest, AnEmptyInputIsRefusedBeforeAnyConverterRuns) {
 }
 
 TEST_F(FbxProgramTest, ASampleRateThatIsNoNumberAboveZeroIsRefusedBeforeReading) {
-  for (const char* rate : {"-M0", "-M-12", "-Mnan", "-Minf", "-Mtwelve"}) {
+  for (const char* rate : {"-Mnan", "-Minf"}) {  // the program refuses these before any converter runs
     SCOPED_TRACE(rate);
     const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "scene.obj", rate);
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.output.rfind(kBanner, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(std::string(rate) + " is refused"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(kBanner), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(Out("scene.obj")));
+  }
+  for (const char* rate : {"-M0", "-M-12", "-Mtwelve"}) {
+    SCOPED_TRACE(rate);
+    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "scene.obj", rate);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.output.find(kBanner), std::string::npos) << run.output;  // after -Mtwelve's warning
     EXPECT_NE(run.output.find("the animation sample rate (-M) must be a number above 0"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Converting... "), std::string::npos);

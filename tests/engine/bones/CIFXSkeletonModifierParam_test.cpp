@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,33 @@ TEST_F(ParamTest, PragmaCommands) {
     EXPECT_EQ(values[1], 0.001f);
     EXPECT_EQ(values[2], 100.0f);
   }
+}
+
+// An "enhance" whose overlap search stops at its entry limit leaves the
+// weights as they were and says so, naming the model node and the limit.
+TEST_F(ParamTest, AnEnhanceThatGivesUpSaysSo) {
+  Attach();
+  m_scene.sceneGraph->Add(kNodePalette, "Dancer", m_node.Get());
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  Character* weighted = nullptr;
+  m_model.modifier->GetBonesManager()->GetCharacter(&weighted);
+  ASSERT_NE(weighted, nullptr);
+  // The five vertices all lie within a tolerance of 1000 x 100: 20 entries.
+  const char* enhance = "pragma enhance(0,0,1,1,4,0.2,1000,100)";
+  weighted->SetOverlapLimit(19);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(weighted->OverlapStopped());
+  EXPECT_NE(said.find("w3dconv: the automatic weighting of \"Dancer\""), std::string::npos) << said;
+  EXPECT_NE(said.find("limit of 19 entries"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  weighted->SetOverlapLimit(20);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(weighted->OverlapStopped());
 }
 
 // The first motion queued on a freshly attached parameter runs the
