@@ -156,6 +156,17 @@ std::string InputProblem(const std::string& path) {
   return std::string();
 }
 
+// Why the output may not be written, or empty: an existing output that is
+// the input file itself (the same device and inode, so also through a hard
+// or symbolic link) would be overwritten by what is read from it.
+std::string OutputProblem(const std::string& input, const std::string& output) {
+  struct stat in {};
+  struct stat out {};
+  if (::stat(output.c_str(), &out) != 0 || ::stat(input.c_str(), &in) != 0) return std::string();
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return std::string();
+  return "the output " + Printable(output) + " is the input " + Printable(input) + ": nothing converted";
+}
+
 // The extension as the lines name it.
 std::string ExtensionWords(const std::string& path, const std::string& extension) {
   if (path.find('.') == std::string::npos) return "input without an extension";
@@ -222,6 +233,7 @@ int Convert(std::span<const char* const> arguments, const ConverterTable& table)
     return -1;
   }
   problem = InputProblem(paths->input);
+  if (problem.empty()) problem = OutputProblem(paths->input, paths->output);
   if (!problem.empty()) {
     Say(problem);
     return -1;
