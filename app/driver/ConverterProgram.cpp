@@ -14,6 +14,7 @@
 #include "ComponentRegistry.h"
 #include "KmzUnpacker.h"
 #include "PathParts.h"
+#include "ProblemLines.h"
 #include "PlatformFiles.h"
 #include "TextSearch.h"
 #include "WorkingFolders.h"
@@ -55,12 +56,19 @@ std::string Printable(std::string_view text) {
 
 void Say(const std::string& line) { std::fprintf(stderr, "w3dconv: %s\n", line.c_str()); }
 
-// FreeImage, the scratch folder, the registry and the current folder, put
-// back in order whatever way the run ends.
+// What engine components refuse, said the same way.
+void SayProblem(const char* line) { Say(line); }
+
+// FreeImage, the engine's problem lines, the scratch folder, the registry and
+// the current folder, put back in order whatever way the run ends.
 class ProgramScope {
  public:
-  ProgramScope() : m_folder(platform::CurrentFolder()) { FreeImage_Initialise(FALSE); }
+  ProgramScope() : m_folder(platform::CurrentFolder()) {
+    FreeImage_Initialise(FALSE);
+    SetProblemLineReceiver(SayProblem);
+  }
   ~ProgramScope() {
+    SetProblemLineReceiver(nullptr);
     DeleteScratchFolder();
     ComponentRegistry::Shutdown();
     FreeImage_DeInitialise();
