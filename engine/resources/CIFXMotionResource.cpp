@@ -107,6 +107,18 @@ IFXRESULT CIFXMotionResource::InsertKeyFrames(U32 track, U32 count, const Motion
   return IFX_SUCCESS;
 }
 
+IFXRESULT CIFXMotionResource::AppendKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys) {
+  if (!keys && count > 0) return IFX_E_NULL_ARGUMENT;
+  KeyTrack* target = nullptr;
+  const IFXRESULT result = Track(track, &target);
+  if (IFXFAILURE(result)) return result;
+  for (U32 i = 0; i < count; ++i) {
+    const IFXRESULT appended = target->AppendKeyFrame(keys[i]);
+    if (IFXFAILURE(appended)) return appended;
+  }
+  return IFX_SUCCESS;
+}
+
 IFXRESULT CIFXMotionResource::GetKeyFrameCount(U32 track, U32* count) {
   if (!count) return IFX_E_NULL_ARGUMENT;
   KeyTrack* keys = nullptr;

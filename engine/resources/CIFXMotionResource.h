@@ -31,6 +31,7 @@ class CIFXMotionResource final : public IFXComponent<CIFXMotionResource, CIFXMar
   IFXRESULT GetFirstTrackDuration(F32* duration) override;
   IFXRESULT GetSceneGraphPointer(IFXSceneGraph** sceneGraph) override;
   IFXMotion* GetMotion() override { return m_motion.get(); }
+  IFXRESULT AppendKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys) override;
 
  private:
   // The track at `index` into *out. IFX_E_NOT_SET_UP without a motion,
