@@ -121,6 +121,19 @@ TEST_F(FbxProgramTest, AFailedWriteThroughTheLayerFailsTheRun) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
+// A reader that grows without end (the OFF reader on a header of 353
+// billion vertices reserves 16 GB and fills it line by line) is stopped at
+// the reading step's memory ceiling, on either road, and nothing is written.
+TEST_F(FbxProgramTest, AReadingThatNeedsTooMuchMemoryIsStopped) {
+  for (const char* name : {"scene.w3d", "scene.obj"}) {
+    const ProgramRun run = Convert("off/invalid_OutOfMemory.off", name);
+    EXPECT_EQ(run.exitCode, 255) << name;
+    EXPECT_EQ(run.output, std::string(kBanner) + "w3dconv: reading " + FbxTestFile("off/invalid_OutOfMemory.off").string() +
+                              " needs more memory than 4097 MB; stopped\n");
+    EXPECT_FALSE(fs::exists(Out(name)));
+  }
+}
+
 TEST_F(FbxProgramTest, AnEmptyInputIsRefusedBeforeAnyConverterRuns) {
   const ProgramRun run = Convert("obj/invalid_empty.obj", "scene.obj");
   EXPECT_EQ(run.exitCode, 255);
