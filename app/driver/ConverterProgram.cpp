@@ -56,8 +56,12 @@ std::string Printable(std::string_view text) {
 
 void Say(const std::string& line) { std::fprintf(stderr, "w3dconv: %s\n", line.c_str()); }
 
-// What engine components refuse, said the same way.
-void SayProblem(const char* line) { Say(line); }
+// What the engine and the builder refuse or change, said the same way
+// (after the converter's lines so far).
+void SayProblem(const char* line) {
+  std::fflush(stdout);
+  Say(line);
+}
 
 // FreeImage, the engine's problem lines, the scratch folder, the registry and
 // the current folder, put back in order whatever way the run ends.
