@@ -43,7 +43,7 @@
 #include "KitString.h"
 #include "KmzPackageWriter.h"
 #include "MemoryHooks.h"
-#include "ProblemLines.h"
+#include "ProblemLineCatcher.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "SceneFakes.h"
@@ -75,21 +75,6 @@ U32 ChildCount(IFXNode& node) {
   node.GetChildCount(0, &count);
   return count;
 }
-
-std::vector<std::string> g_lines;
-void KeepLine(const char* line) { g_lines.emplace_back(line); }
-
-// Catches the builder's problem lines for the length of a scope.
-class ProblemCatcher {
- public:
-  ProblemCatcher() {
-    g_lines.clear();
-    SetProblemLineReceiver(KeepLine);
-  }
-  ~ProblemCatcher() { SetProblemLineReceiver(nullptr); }
-  ProblemCatcher(const ProblemCatcher&) = delete;
-  ProblemCatcher& operator=(const ProblemCatcher&) = delete;
-};
 
 NodeDesc Desc(const std::string& name, const std::string& parent) {
   NodeDesc desc;
@@ -239,7 +224,7 @@ TEST_F(SceneBuilderTest, NodesAreParentedByNameAndTheRootMarkerIsExact) {
 // the palette under new names, one line each; a lookup by the shared name
 // finds the node added last, so children and shaders find their own node.
 TEST_F(SceneBuilderTest, NodesThatShareANameOrHaveNoneAllStay) {
-  const ProblemCatcher lines;
+  const ProblemLineCatcher lines;
   ASSERT_EQ(m_builder.AddGroup(Desc("Twin", "<NULL>")), IFX_SUCCESS);
   IFXPtr<IFXNode> first = Node("Twin");
   ASSERT_EQ(m_builder.AddGroup(Desc("Child", "twin")), IFX_SUCCESS);
@@ -260,7 +245,7 @@ TEST_F(SceneBuilderTest, NodesThatShareANameOrHaveNoneAllStay) {
   std::vector<std::string> names;
   for (U32 i = 1; i <= 7; ++i) names.push_back(NameAt(*m_builder.nodePalette, i));
   EXPECT_EQ(names, (std::vector<std::string>{"Twin", "Child", "twin-2", "Child-2", "Node-1", "Node-2", "Node-3"}));
-  EXPECT_EQ(g_lines, (std::vector<std::string>{
+  EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
                          "a second node named \"twin\" is named \"twin-2\"",
                          "a second node named \"Child\" is named \"Child-2\"",
                          "a node without a name is named \"Node-2\"",
@@ -272,7 +257,7 @@ TEST_F(SceneBuilderTest, NodesThatShareANameOrHaveNoneAllStay) {
 // the model resources, motions, shaders, materials and textures that share
 // a name. Lookups find the one added last.
 TEST_F(SceneBuilderTest, ResourcesThatShareANameAllStay) {
-  const ProblemCatcher lines;
+  const ProblemLineCatcher lines;
   IFXPtr<IFXLightResource> lamps[2];
   for (IFXPtr<IFXLightResource>& lamp : lamps) ASSERT_EQ(m_builder.AddLight(Desc("Lamp", "<NULL>"), &lamp), IFX_SUCCESS);
   for (const char* name : {"Lamp", "Lamp-2"}) {
@@ -313,7 +298,7 @@ TEST_F(SceneBuilderTest, ResourcesThatShareANameAllStay) {
   for (U32& motion : motions) ASSERT_EQ(m_builder.AddMotion("Walk", &motion, nullptr), IFX_SUCCESS);
   EXPECT_EQ(NameAt(*m_builder.motionPalette, motions[1]), "Walk-2");
 
-  EXPECT_EQ(g_lines, (std::vector<std::string>{
+  EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
                          "a second node named \"Lamp\" is named \"Lamp-2\"",
                          "a second shader named \"Wood\" is named \"Wood-2\"",
                          "a second texture named \"Planks\" is named \"Planks-2\"",

@@ -13,7 +13,7 @@
 #include "IFXMotionResource.h"
 #include "IFXWriterQuality.h"
 #include "MotionBlockDecoder.h"
-#include "ProblemLines.h"
+#include "ProblemLineCatcher.h"
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
@@ -272,21 +272,6 @@ TEST_F(MotionWriter, QualitySetsTheSteps) {
   EXPECT_EQ(qualities->GetQuality(nullptr), IFX_E_NULL_ARGUMENT);
 }
 
-std::vector<std::string> g_problems;
-void KeepProblem(const char* line) { g_problems.emplace_back(line); }
-
-// Catches the problem lines for the length of a scope.
-class ProblemCatcher {
- public:
-  ProblemCatcher() {
-    g_problems.clear();
-    SetProblemLineReceiver(KeepProblem);
-  }
-  ~ProblemCatcher() { SetProblemLineReceiver(nullptr); }
-  ProblemCatcher(const ProblemCatcher&) = delete;
-  ProblemCatcher& operator=(const ProblemCatcher&) = delete;
-};
-
 // Values that are not finite, and differences whose quantised magnitude
 // would not fit 32 unsigned bits, fail the motion with a line naming motion,
 // track and key: nothing is queued and the track keeps its keys. Everything
@@ -317,12 +302,12 @@ TEST_F(MotionWriter, ValuesThatCannotBeCodedFailTheMotion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProblemCatcher catcher;
+    const ProblemLineCatcher catcher;
     IFXPtr<IFXMotionResource> motion = Motion({{"T", c.keys}});
     const Keys before = KeysOf(*motion, 0);
     if (!c.line) {
       const motion_test::DecodedMotion decoded = WriteAndDecode(motion.Get());
-      EXPECT_TRUE(g_problems.empty());
+      EXPECT_TRUE(catcher.Lines().empty());
       ASSERT_EQ(decoded.tracks.size(), 1u);
       const Keys after = KeysOf(*motion, 0);
       ASSERT_EQ(decoded.tracks[0].keys.size(), after.size());
@@ -339,8 +324,8 @@ TEST_F(MotionWriter, ValuesThatCannotBeCodedFailTheMotion) {
     }
     EXPECT_EQ(Add(motion.Get()), IFX_E_OUT_OF_RANGE);
     EXPECT_TRUE(Drain(*m_writer).empty());
-    ASSERT_EQ(g_problems.size(), 1u);
-    EXPECT_EQ(g_problems[0].rfind(c.line, 0), 0u) << g_problems[0];
+    ASSERT_EQ(catcher.Lines().size(), 1u);
+    EXPECT_EQ(catcher.Lines()[0].rfind(c.line, 0), 0u) << catcher.Lines()[0];
     const Keys after = KeysOf(*motion, 0);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t j = 0; j < after.size(); ++j) {
