@@ -36,7 +36,10 @@ IFXRESULT PaletteNames::Give(IFXPalette& palette, const std::string& wanted, std
     }
   }
   const std::string base = wanted.empty() ? std::string(m_stem) : wanted;
-  unsigned& suffix = m_nextSuffix.try_emplace(Folded(base), wanted.empty() ? 1u : 2u).first->second;
+  // Names without one count from 1, the others from 2: each sequence keeps
+  // its own next suffix (a name the other took is taken all the same).
+  const std::string key = Folded(base) + (wanted.empty() ? "/" : "");
+  unsigned& suffix = m_nextSuffix.try_emplace(key, wanted.empty() ? 1u : 2u).first->second;
   for (taken = true; taken; ++suffix) {
     given = base + "-" + std::to_string(suffix);
     const IFXRESULT result = Taken(palette, given, taken);

@@ -236,21 +236,26 @@ TEST_F(SceneBuilderTest, NodesThatShareANameOrHaveNoneAllStay) {
   EXPECT_EQ(ParentOf(*Node("child")), second);
   EXPECT_EQ(ParentOf(*Node("Child-2")), second);
   EXPECT_EQ(ChildCount(*first), 1u);
-  ASSERT_EQ(m_builder.AddGroup(Desc("Node-1", "<NULL>")), IFX_SUCCESS);
+  // "Node" twice takes "Node-2"; the nameless take the free "Node-1", then
+  // pass it by.
+  ASSERT_EQ(m_builder.AddGroup(Desc("Node", "<NULL>")), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc("Node", "<NULL>")), IFX_SUCCESS);
   ASSERT_EQ(m_builder.AddGroup(Desc("", "<NULL>")), IFX_SUCCESS);
   ASSERT_EQ(m_builder.AddGroup(Desc("", "")), IFX_SUCCESS);  // under the last one without a name
-  EXPECT_EQ(ParentOf(*Node("Node-3")), Node("Node-2"));
-  EXPECT_EQ(ParentOf(*Node("Node-2")), Node("<NULL>"));
+  EXPECT_EQ(ParentOf(*Node("Node-3")), Node("Node-1"));
+  EXPECT_EQ(ParentOf(*Node("Node-1")), Node("<NULL>"));
 
   std::vector<std::string> names;
-  for (U32 i = 1; i <= 7; ++i) names.push_back(NameAt(*m_builder.nodePalette, i));
-  EXPECT_EQ(names, (std::vector<std::string>{"Twin", "Child", "twin-2", "Child-2", "Node-1", "Node-2", "Node-3"}));
+  for (U32 i = 1; i <= 8; ++i) names.push_back(NameAt(*m_builder.nodePalette, i));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Twin", "Child", "twin-2", "Child-2", "Node", "Node-2", "Node-1", "Node-3"}));
   EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
-                         "a second node named \"twin\" is named \"twin-2\"",
-                         "a second node named \"Child\" is named \"Child-2\"",
-                         "a node without a name is named \"Node-2\"",
-                         "a node without a name is named \"Node-3\"",
-                     }));
+                               "a second node named \"twin\" is named \"twin-2\"",
+                               "a second node named \"Child\" is named \"Child-2\"",
+                               "a second node named \"Node\" is named \"Node-2\"",
+                               "a node without a name is named \"Node-1\"",
+                               "a node without a name is named \"Node-3\"",
+                           }));
 }
 
 // A second light of a name is its own light with its own resource; so are
