@@ -6,6 +6,9 @@
 
 namespace {
 
+// The name as the palette keeps it: up to its first zero byte.
+std::string AsStored(const std::string& text) { return std::string(text.c_str()); }
+
 std::string Folded(const std::string& text) {
   std::string key(text);
   for (char& c : key) {
@@ -27,39 +30,41 @@ IFXRESULT Taken(IFXPalette& palette, const std::string& name, bool& taken) {
 }  // namespace
 
 IFXRESULT PaletteNames::Give(IFXPalette& palette, const std::string& wanted, std::string& given) {
+  const std::string name = AsStored(wanted);
   bool taken = false;
-  if (!wanted.empty()) {
-    const IFXRESULT result = Taken(palette, wanted, taken);
+  if (!name.empty()) {
+    const IFXRESULT result = Taken(palette, name, taken);
     if (IFXFAILURE(result) || !taken) {
-      given = wanted;
+      given = name;
       return result;
     }
   }
-  const std::string base = wanted.empty() ? std::string(m_stem) : wanted;
+  const std::string base = name.empty() ? std::string(m_stem) : name;
   // Names without one count from 1, the others from 2: each sequence keeps
   // its own next suffix (a name the other took is taken all the same).
-  const std::string key = Folded(base) + (wanted.empty() ? "/" : "");
-  unsigned& suffix = m_nextSuffix.try_emplace(key, wanted.empty() ? 1u : 2u).first->second;
+  const std::string key = Folded(base) + (name.empty() ? "/" : "");
+  unsigned& suffix = m_nextSuffix.try_emplace(key, name.empty() ? 1u : 2u).first->second;
   for (taken = true; taken; ++suffix) {
     given = base + "-" + std::to_string(suffix);
     const IFXRESULT result = Taken(palette, given, taken);
     if (IFXFAILURE(result)) return result;
   }
-  ReportProblemLine(wanted.empty() ? "a " + std::string(m_kind) + " without a name is named \"" + given + "\""
-                                   : "a second " + std::string(m_kind) + " named \"" + wanted + "\" is named \"" +
-                                         given + "\"");
+  const std::string kind = m_kind;
+  ReportProblemLine(name.empty() ? "a " + kind + " without a name is named \"" + given + "\""
+                                 : "a second " + kind + " named \"" + name + "\" is named \"" + given + "\"");
   return IFX_SUCCESS;
 }
 
 void PaletteNames::Took(const std::string& wanted, const std::string& given) {
-  if (wanted != given) {
-    m_given[Folded(wanted)] = given;
+  const std::string key = Folded(AsStored(wanted));
+  if (AsStored(wanted) != given) {
+    m_given[key] = given;
   } else {
-    m_given.erase(Folded(wanted));
+    m_given.erase(key);
   }
 }
 
 const std::string& PaletteNames::Resolve(const std::string& wanted) const {
-  const auto found = m_given.find(Folded(wanted));
+  const auto found = m_given.find(Folded(AsStored(wanted)));
   return found == m_given.end() ? wanted : found->second;
 }

@@ -21,8 +21,9 @@ class PaletteNames {
   // entries without one ("Node").
   PaletteNames(const char* kind, const char* stem) : m_kind(kind), m_stem(stem) {}
 
-  // The name for an entry asked for as `wanted`. IFX_E_OUT_OF_RANGE for a
-  // name longer than the engine's strings hold; the palette's failures.
+  // The name for an entry asked for as `wanted` (as the palette keeps
+  // names: up to a zero byte). IFX_E_OUT_OF_RANGE for a name longer than
+  // the engine's strings hold; the palette's failures.
   IFXRESULT Give(IFXPalette& palette, const std::string& wanted, std::string& given);
   // The entry asked for as `wanted` was made under `given`.
   void Took(const std::string& wanted, const std::string& given);

@@ -245,16 +245,21 @@ TEST_F(SceneBuilderTest, NodesThatShareANameOrHaveNoneAllStay) {
   EXPECT_EQ(ParentOf(*Node("Node-3")), Node("Node-1"));
   EXPECT_EQ(ParentOf(*Node("Node-1")), Node("<NULL>"));
 
+  // Names are kept up to a zero byte, so these two share "Cut".
+  ASSERT_EQ(m_builder.AddGroup(Desc(std::string("Cut\0one", 7), "<NULL>")), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc(std::string("Cut\0two", 7), "<NULL>")), IFX_SUCCESS);
+
   std::vector<std::string> names;
-  for (U32 i = 1; i <= 8; ++i) names.push_back(NameAt(*m_builder.nodePalette, i));
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"Twin", "Child", "twin-2", "Child-2", "Node", "Node-2", "Node-1", "Node-3"}));
+  for (U32 i = 1; i <= 10; ++i) names.push_back(NameAt(*m_builder.nodePalette, i));
+  EXPECT_EQ(names, (std::vector<std::string>{"Twin", "Child", "twin-2", "Child-2", "Node", "Node-2", "Node-1",
+                                             "Node-3", "Cut", "Cut-2"}));
   EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
                                "a second node named \"twin\" is named \"twin-2\"",
                                "a second node named \"Child\" is named \"Child-2\"",
                                "a second node named \"Node\" is named \"Node-2\"",
                                "a node without a name is named \"Node-1\"",
                                "a node without a name is named \"Node-3\"",
+                               "a second node named \"Cut\" is named \"Cut-2\"",
                            }));
 }
 
