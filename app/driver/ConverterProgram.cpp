@@ -15,6 +15,7 @@
 #include "ComponentRegistry.h"
 #include "KmzUnpacker.h"
 #include "PathParts.h"
+#include "ProblemLines.h"
 #include "PlatformFiles.h"
 #include "PlatformMessages.h"
 #include "PlatformText.h"
@@ -51,12 +52,23 @@ constexpr const char* kLoaderConfig = "loader.cfg";
 using platform::Printable;
 constexpr auto& Say = platform::ReportProblem;
 
-// FreeImage, the scratch folder, the registry and the current folder, put
-// back in order whatever way the run ends.
+// What the engine and the builder refuse or change, said the same way
+// (after the converter's lines so far).
+void SayProblem(const char* line) {
+  std::fflush(stdout);
+  Say(line);
+}
+
+// FreeImage, the engine's problem lines, the scratch folder, the registry and
+// the current folder, put back in order whatever way the run ends.
 class ProgramScope {
  public:
-  ProgramScope() : m_folder(platform::CurrentFolder()) { FreeImage_Initialise(FALSE); }
+  ProgramScope() : m_folder(platform::CurrentFolder()) {
+    FreeImage_Initialise(FALSE);
+    SetProblemLineReceiver(SayProblem);
+  }
   ~ProgramScope() {
+    SetProblemLineReceiver(nullptr);
     DeleteScratchFolder();
     ComponentRegistry::Shutdown();
     FreeImage_DeInitialise();
@@ -164,6 +176,17 @@ std::string InputProblem(const std::string& path) {
   return std::string();
 }
 
+// Why the output may not be written, or empty: an existing output that is
+// the input file itself (the same device and inode, so also through a hard
+// or symbolic link) would be overwritten by what is read from it.
+std::string OutputProblem(const std::string& input, const std::string& output) {
+  struct stat in {};
+  struct stat out {};
+  if (::stat(output.c_str(), &out) != 0 || ::stat(input.c_str(), &in) != 0) return std::string();
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return std::string();
+  return "the output " + Printable(output) + " is the input " + Printable(input) + ": nothing converted";
+}
+
 // The extension as the lines name it.
 std::string ExtensionWords(const std::string& path, const std::string& extension) {
   if (path.find('.') == std::string::npos) return "input without an extension";
@@ -244,6 +267,7 @@ int Convert(std::span<const char* const> arguments, const ConverterTable& table)
     return -1;
   }
   problem = InputProblem(paths->input);
+  if (problem.empty()) problem = OutputProblem(paths->input, paths->output);
   if (!problem.empty()) {
     Say(problem);
     return -1;

@@ -44,6 +44,7 @@ inline constexpr std::size_t kMaxPathLength = 2047;
 
 // The whole program for `arguments` (the program path first): 0 when the
 // conversion succeeded, -1 otherwise (no input, no converter, an input that
-// cannot be read, a failed conversion). The current folder is the same
-// afterwards, the scratch folder is gone and the component registry freed.
+// cannot be read, an output that is the input file itself, a failed
+// conversion). The current folder is the same afterwards, the scratch folder
+// is gone and the component registry freed.
 int RunConverterProgram(std::span<const char* const> arguments, const ConverterTable& table);
