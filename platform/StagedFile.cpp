@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "PlatformMessages.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 
@@ -31,7 +33,7 @@ StagedFile::~StagedFile() {
 }
 
 bool StagedFile::Fail(int error) {
-  if (m_error.empty()) m_error = "cannot write " + m_destination.string() + ": " + std::strerror(error);
+  if (m_error.empty()) m_error = platform::CannotWrite(m_destination.string(), error);
   return false;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "PairListTableArray.h"
-#include "PlatformMessages.h"
+#include "ProblemLines.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ bool DescriptorFits(const AuthorMeshDesc& desc) {
 
 // A value the compiler cannot take: refused with a line naming the mesh.
 IFXRESULT RefuseNonFinite(U32 meshIndex, const char* what, U32 index) {
-  platform::ReportProblem("mesh " + std::to_string(meshIndex) + " of the mesh group being compiled is refused: its " +
-                          what + " " + std::to_string(index) + " is not finite");
+  ReportProblemLine("mesh " + std::to_string(meshIndex) + " of the mesh group being compiled is refused: its " +
+                    what + " " + std::to_string(index) + " is not finite");
   return IFX_E_NOT_SUPPORTED;
 }
 

@@ -14,6 +14,7 @@
 #include "IFXSceneGraph.h"
 #include "MotionMixer.h"
 #include "PlatformMessages.h"
+#include "ProblemLines.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void CIFXSkeletonModifierParam::TellWeightingGivenUp(IFXSkeletonModifier& modifi
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
     line += std::string(" failed with result ") + code;
   }
-  platform::ReportProblem(line + "; its weights are written as they were");
+  ReportProblemLine(line + "; its weights are written as they were");
 }
 
 bool CIFXSkeletonModifierParam::BonesCommandParser(const KitString& name) {

@@ -11,6 +11,7 @@
 #include "FbxPluginRegistry.h"
 #include "KFbxScene.h"
 #include "KFbxStreamOptions.h"
+#include "PlatformMessages.h"
 #include "StagedIOSystem.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool KFbxExporter::Fail(std::string reason) { return FailWith(m_path + ": " + re
 
 bool KFbxExporter::FailWith(std::string line) {
   m_error = std::move(line);
-  std::fprintf(stderr, "%s\n", m_error.c_str());
+  platform::ReportProblem(m_error);
   return false;
 }
 

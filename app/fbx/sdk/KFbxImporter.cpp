@@ -18,6 +18,7 @@
 #include "KFbxScene.h"
 #include "KFbxSdkManager.h"
 #include "MemoryCeiling.h"
+#include "PlatformMessages.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ KFbxImporter::KFbxImporter(KFbxSdkManager& manager, std::string name)
 
 bool KFbxImporter::Fail(std::string line) {
   m_error = std::move(line);
-  std::fprintf(stderr, "%s\n", m_error.c_str());
+  platform::ReportProblem(m_error);
   return false;
 }
 

@@ -114,7 +114,7 @@ TEST_F(FbxProgramTest, AFailedWriteThroughTheLayerFailsTheRun) {
     const ProgramRun run = RunW3dconv(DataFile("obj/spider.obj") + " " + Quoted(output) + " -eany-file");
     EXPECT_EQ(run.exitCode, 255) << output;
     EXPECT_EQ(run.output.rfind(kSdkRoadLines, 0), 0u) << run.output;
-    EXPECT_NE(run.output.find("\ncannot write " + output + ": " + reason + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nw3dconv: cannot write " + output + ": " + reason + "\n"), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(Out("missing")));
   EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), {}), 2) << "the two links only";

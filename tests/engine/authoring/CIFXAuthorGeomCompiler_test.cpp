@@ -28,6 +28,7 @@
 #include "IFXStyle.h"
 #include "KitString.h"
 #include "MeshAdjacency.h"
+#include "ProblemLineCatcher.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
@@ -191,12 +192,13 @@ TEST(CIFXAuthorGeomCompiler, RefusesValuesThatAreNotFiniteWithALine) {
   const F32 kept = second->GetTexCoord(3, 0)[1];
   for (F32 bad : {std::numeric_limits<F32>::quiet_NaN(), -std::numeric_limits<F32>::infinity()}) {
     second->GetTexCoord(3, 0)[1] = bad;
-    testing::internal::CaptureStderr();
+    ProblemLineCatcher lines;
     const GeomCompiler::Out out = geom.Compile(group.Get());
-    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    const std::string& said = lines.Lines()[0];
     EXPECT_EQ(out.result, IFX_E_NOT_SUPPORTED);
     EXPECT_FALSE(out.model);
-    EXPECT_NE(said.find("w3dconv: mesh 1 "), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("mesh 1 ", 0), 0u) << said;
     EXPECT_NE(said.find("texture coordinate 3 is not finite"), std::string::npos) << said;
   }
   second->GetTexCoord(3, 0)[1] = kept;

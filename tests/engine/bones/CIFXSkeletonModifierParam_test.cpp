@@ -15,6 +15,7 @@
 #include "IFXMeshGroup.h"
 #include "KitString.h"
 #include "MotionMixer.h"
+#include "ProblemLineCatcher.h"
 #include "SchedulerMessage.h"
 #include "SkeletonTestKit.h"
 
@@ -275,18 +276,19 @@ TEST_F(ParamTest, AnEnhanceThatGivesUpSaysSo) {
   // The five vertices all lie within a tolerance of 1000 x 100: 20 entries.
   const char* enhance = "pragma enhance(0,0,1,1,4,0.2,1000,100)";
   weighted->SetOverlapLimit(19);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(weighted->OverlapStopped());
-  EXPECT_NE(said.find("w3dconv: the automatic weighting of \"Dancer\""), std::string::npos) << said;
-  EXPECT_NE(said.find("limit of 19 entries"), std::string::npos) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-
+  {
+    ProblemLineCatcher lines;
+    ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
+    EXPECT_TRUE(weighted->OverlapStopped());
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    const std::string& said = lines.Lines()[0];
+    EXPECT_EQ(said.rfind("the automatic weighting of \"Dancer\"", 0), 0u) << said;
+    EXPECT_NE(said.find("limit of 19 entries"), std::string::npos) << said;
+  }
   weighted->SetOverlapLimit(20);
-  testing::internal::CaptureStderr();
+  ProblemLineCatcher lines;
   ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(lines.Lines().empty());
   EXPECT_FALSE(weighted->OverlapStopped());
 }
 
