@@ -113,7 +113,7 @@ TEST_F(RealFilesTest, SketchUpEightsLambertAndConstantMaterialsBindBySymbol) {
   EXPECT_EQ(Node("m.#15").resource, "m.ID102");
   // The four meshes of lines: one line each on standard error, groups in
   // the scene.
-  EXPECT_EQ(Count(run.err, "holds lines but no triangles"), 4u);
+  EXPECT_EQ(Count(run.err, "holds lines, which are no faces; they are left out"), 4u);
   EXPECT_EQ(Count(run.err, "\n"), 4u);
   EXPECT_NE(run.out.find("Group m.#19 \t Parent m.ID1\nGroup m.#19\t Parent m.ID1\n"), std::string::npos);
   EXPECT_FLOAT_EQ(Scale("m.ID1"), 0.002539999969303608f);
@@ -133,7 +133,11 @@ TEST_F(RealFilesTest, NestedLibraryNodesUnitWithoutMeterAndUnnamedMaterials) {
     EXPECT_EQ(model.shaders, (std::vector<std::string>{"m.g1_link" + std::to_string(i) + "_geom0_mat"})) << name;
   }
   EXPECT_FALSE(Node("m.visual1#8").found);
-  EXPECT_EQ(Count(run.err, "which is not read; only matrix is\n"), 9u);
+  // Placed by translate and rotate: read, nothing told.
+  EXPECT_EQ(run.err, "");
+  const Vector3 place = Node("m.visual1").matrix.GetColumn(3);
+  EXPECT_FLOAT_EQ(place.x, -0.22f);
+  EXPECT_FLOAT_EQ(place.z, -0.346f);
   // No normals in the file: flat ones, one per face.
   const RecordedMesh* link = converter->Mesh("m.g1_link0_geom0");
   ASSERT_NE(link, nullptr);
@@ -168,8 +172,9 @@ TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
     const ConversionRun run = RunSample(file);
     ASSERT_EQ(run.result, IFX_SUCCESS) << file << run.err;
     EXPECT_EQ(converter->shaders, (std::vector<std::string>{"m.Blue"})) << file;
-    EXPECT_TRUE(converter->meshes.empty()) << "its one mesh is a polylist";
-    EXPECT_EQ(Count(run.err, "holds polylist but no triangles"), 1u);
+    ASSERT_EQ(converter->meshes.size(), 1u) << "its one mesh is a polylist of six squares";
+    EXPECT_EQ(converter->meshes[0].desc.faceCount, 12u);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(Node("m.testCamera").kind, "View");
   }
   EXPECT_TRUE(Node("m.\"&<VisualSceneNode>&\"").found);
@@ -179,12 +184,11 @@ TEST_F(RealFilesTest, AComponentPlacedTwiceWithLambertAndPhong) {
   const ConversionRun run = RunSample("collada/handmade_library_nodes.dae");
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
   EXPECT_EQ(run.out,
-            "KMLConverter\nMaterial m.paint\nMaterial m.gloss\nGeometry m.box-geo\nGroup m.yard\t Parent <NULL>\n"
-            "Model m.left\t Parent m.yard\nGroup m.left#1 \t Parent m.yard\nGroup m.left#1\t Parent m.yard\n"
-            "Model m.right\t Parent m.yard\nGroup m.right#1 \t Parent m.yard\nGroup m.right#1\t Parent m.yard\n"
-            "Compiling... \n");
-  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"lid-geo\" holds polylist but no triangles; only triangles are "
-                     "read, so it is left out\n");
+            "KMLConverter\nMaterial m.paint\nMaterial m.gloss\nGeometry m.box-geo\nGeometry m.lid-geo\n"
+            "Group m.yard\t Parent <NULL>\nModel m.left\t Parent m.yard\nModel m.left#1\t Parent m.yard\n"
+            "Model m.right\t Parent m.yard\nModel m.right#1\t Parent m.yard\nCompiling... \n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(converter->Mesh("m.lid-geo")->desc.faceCount, 2u) << "the lid's square";
   for (const char* side : {"m.left", "m.right"}) {
     EXPECT_EQ(Node(side).shaders, (std::vector<std::string>{"m.paint", "m.gloss"})) << side;
   }
