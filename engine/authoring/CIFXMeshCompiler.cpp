@@ -6,6 +6,7 @@
 #include "IFXPtr.h"
 #include "PlainMeshCompile.h"
 #include "ProgressiveMeshCompile.h"
+#include "ProgressiveSource.h"
 
 IFXRESULT CIFXMeshCompiler::Compile(IFXAuthorMeshGroup* group, MeshFactory* factory, IFXMeshGroup** meshes,
                                     U32 minimumMaterials, const MeshAttributes* requested,
@@ -34,7 +35,27 @@ IFXRESULT CIFXMeshCompiler::CompileWithUpdates(F32 creaseAngle, U32 minimumMater
   IFXMeshGroup* made = new (std::nothrow) IFXMeshGroup();
   if (made == nullptr) return IFX_E_NO_MEMORY;
   *meshes = made;
-  ProgressiveMeshCompile compile(*group, *mesh, *records);
+  AuthorMeshSource source(*mesh, *records);
+  ProgressiveMeshCompile compile(source);
+  return compile.Run(creaseAngle, minimumMaterials, *factory, *made, *updates, vertexMap);
+}
+
+IFXRESULT CIFXMeshCompiler::CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, const MRMResult* result,
+                                                MeshFactory* factory, IFXMeshGroup** meshes,
+                                                UpdateRecordTable* updates, PairListTableArray** vertexMap) {
+  if (result == nullptr || result->mesh == nullptr || result->header == nullptr || factory == nullptr ||
+      meshes == nullptr || updates == nullptr) {
+    return IFX_E_NULL_ARGUMENT;
+  }
+  if (vertexMap != nullptr) *vertexMap = nullptr;
+  if (result->mesh->flags & MRMMesh::kNormalPerPosition) return IFX_E_NOT_SUPPORTED;
+  AuthorResultSource source(*result);
+  const IFXRESULT checked = source.Check();
+  if (IFXFAILURE(checked)) return checked;
+  IFXMeshGroup* made = new (std::nothrow) IFXMeshGroup();
+  if (made == nullptr) return IFX_E_NO_MEMORY;
+  *meshes = made;
+  ProgressiveMeshCompile compile(source);
   return compile.Run(creaseAngle, minimumMaterials, *factory, *made, *updates, vertexMap);
 }
 

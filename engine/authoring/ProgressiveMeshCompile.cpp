@@ -1,5 +1,6 @@
 #include "ProgressiveMeshCompile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,21 +28,20 @@ F32 CreaseCosine(F32 angle) {
 IFXRESULT ProgressiveMeshCompile::Run(F32 creaseAngle, U32 minimumMaterials, MeshFactory& factory,
                                       IFXMeshGroup& meshes, UpdateRecordTable& updates,
                                       PairListTableArray** vertexMap) {
-  m_positions = m_mesh.GetPositionCount();
-  m_faces = m_mesh.GetFaceCount();
+  IFXRESULT result = m_source.GetShape(m_shape);
+  if (IFXFAILURE(result)) return result;
+  m_positions = m_shape.positions;
+  m_faces = m_shape.faces;
   updates.SetHighestResolution(m_positions);
   updates.SetResolutionCount(m_positions);
   m_creaseCosine = CreaseCosine(creaseAngle);
-  AuthorMeshDesc desc;
-  IFXRESULT result = m_mesh.GetDescriptor(&desc);
-  if (IFXFAILURE(result)) return result;
-  m_normalCount = desc.normalCount;
-  m_hasTexCoords = desc.texCoordLayerCount > 0;
-  m_texCoordCount = m_hasTexCoords ? desc.texCoordCounts[0] : 0;
+  m_normalCount = m_shape.normalSlots;
+  m_hasTexCoords = m_shape.texLayers > 0;
+  m_texCoordCount = m_hasTexCoords ? m_shape.texCoordSlots : 0;
 
   result = ReadMaterials(minimumMaterials);
   if (IFXFAILURE(result)) return result;
-  if (m_positions != m_records.GetResolutionCount() || m_materials == 0) return IFX_E_GENERAL;
+  if (m_positions != m_source.GetStepCount() || m_materials == 0) return IFX_E_GENERAL;
   result = meshes.Allocate(m_materials);
   if (IFXSUCCESS(result)) result = updates.Allocate(m_materials);
   if (IFXSUCCESS(result)) result = m_outputs.Allocate(m_materials);
@@ -68,20 +68,13 @@ IFXRESULT ProgressiveMeshCompile::Run(F32 creaseAngle, U32 minimumMaterials, Mes
 }
 
 IFXRESULT ProgressiveMeshCompile::ReadMaterials(U32 minimumMaterials) {
-  IFXRESULT result = m_faceMaterial.Allocate(m_faces);
+  IFXRESULT result = m_corners.Read(m_source, m_shape, m_faceMaterial);
+  if (IFXFAILURE(result)) return result;
   U32 count = 0;
-  for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
-    AuthorFaceRef face;
-    result = m_mesh.GetFace(f, &face);
-    if (IFXFAILURE(result)) break;
-    const U32 material = face.MaterialIndex();
-    if (material >= kMaxMaterials) return IFX_E_OUT_OF_RANGE;
-    m_faceMaterial[f] = material;
-    if (material + 1 > count) count = material + 1;
-  }
+  for (U32 material : m_faceMaterial) count = std::max(count, material + 1);
   m_materials = count > minimumMaterials ? count : minimumMaterials;
   if (m_materials > kMaxMaterials) return IFX_E_OUT_OF_RANGE;
-  return result;
+  return IFX_SUCCESS;
 }
 
 IFXRESULT ProgressiveMeshCompile::CheckState(const CornerState& state) const {
@@ -94,7 +87,7 @@ IFXRESULT ProgressiveMeshCompile::CheckState(const CornerState& state) const {
 IFXRESULT ProgressiveMeshCompile::Normal(U32 index, F32 out[3]) {
   out[0] = out[1] = out[2] = 0.0f;
   if (m_normalCount == 0) return IFX_SUCCESS;
-  const F32* normal = m_mesh.GetNormal(index);
+  const F32* normal = m_source.GetNormal(index);
   if (normal == nullptr) return IFX_E_OUT_OF_RANGE;
   std::memcpy(out, normal, 3 * sizeof(F32));
   return IFX_SUCCESS;
@@ -138,16 +131,14 @@ IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texC
 }
 
 IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
-  IFXRESULT result = m_records.ApplyToMeshes(&m_group, m_positions);
-  if (IFXSUCCESS(result) && m_mesh.GetFaceCount() != m_faces) result = IFX_E_GENERAL;
+  IFXRESULT result = IFX_SUCCESS;
   for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
     const U32 material = m_faceMaterial[f];
     m_renderFace[f] = m_outputs[material].faceCount++;
     for (U32 c = 0; c < 3 && IFXSUCCESS(result); ++c) {
-      CornerState state;
+      const CornerState& state = m_corners.Corner(f, c);
       F32 normal[3];
-      result = ReadCornerState(m_mesh, f, c, state);
-      if (IFXSUCCESS(result)) result = CheckState(state);
+      result = CheckState(state);
       if (IFXSUCCESS(result)) result = Normal(state.normal, normal);
       if (IFXFAILURE(result)) break;
       U32 record = FindShared(state.position, material, state.texCoord, normal);
@@ -163,33 +154,29 @@ IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
 // is made. Each corner ends pointing at the record of the state it is born in.
 IFXRESULT ProgressiveMeshCompile::BackwardPass() {
   IFXRESULT result = IFX_SUCCESS;
+  ProgressiveStep step;
   for (U32 r = m_positions; r-- > 0 && IFXSUCCESS(result);) {
-    const AuthorResolutionRecord* step = m_records.GetResolutionRecord(r);
-    if (step == nullptr) return IFX_E_GENERAL;
-    result = m_states.Collect(m_mesh, *step, m_mesh.GetFaceCount());
-    for (const StepState& entry : m_states.States()) {
+    result = m_source.GetStep(r, step);
+    if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, m_corners.Faces(), true);
+    for (const StepStateCollector::Named& named : m_states.Corners()) {
       if (IFXFAILURE(result)) break;
-      // Later entries for the same corner see the same state and make the
-      // same choice.
-      if (!entry.first) continue;
-      const AuthorUpdateEntry& update = step->updates[entry.entry];
+      const AuthorUpdateEntry& update = step.updates[named.entry];
       const U32 material = m_faceMaterial[update.face];
       F32 normal[3];
-      result = CheckState(entry.state);
-      if (IFXSUCCESS(result)) result = Normal(entry.state.normal, normal);
+      result = CheckState(named.state);
+      if (IFXSUCCESS(result)) result = Normal(named.state.normal, normal);
       if (IFXFAILURE(result)) break;
       F32 best = 0.0f;
-      U32 record = FindBest(entry.state.position, material, entry.state.texCoord, normal, best);
+      U32 record = FindBest(named.state.position, material, named.state.texCoord, normal, best);
       if (record == kNone || best < m_creaseCosine) {
-        result = AddRecord(entry.state.position, material, entry.state.texCoord, normal, record);
+        result = AddRecord(named.state.position, material, named.state.texCoord, normal, record);
       }
       m_cornerRecord[3 * static_cast<U64>(update.face) + update.corner] = record;
     }
-    if (IFXSUCCESS(result)) result = m_records.ApplyToMeshes(&m_group, r);
-    if (IFXSUCCESS(result) && m_mesh.GetPositionCount() != r) result = IFX_E_GENERAL;
+    if (IFXSUCCESS(result)) result = m_corners.Down(step);
   }
   // Every face must be added by some step.
-  if (IFXSUCCESS(result) && m_mesh.GetFaceCount() != 0) result = IFX_E_GENERAL;
+  if (IFXSUCCESS(result) && m_corners.Faces() != 0) result = IFX_E_GENERAL;
   return result;
 }
 
@@ -217,16 +204,16 @@ IFXRESULT ProgressiveMeshCompile::Emit(U32 record, ResolutionChange& change) {
 // material gets one change per step, timed by the step.
 IFXRESULT ProgressiveMeshCompile::ForwardPass() {
   IFXRESULT result = IFX_SUCCESS;
+  ProgressiveStep step;
   for (U32 r = 0; r < m_positions && IFXSUCCESS(result); ++r) {
-    const AuthorResolutionRecord* step = m_records.GetResolutionRecord(r);
-    if (step == nullptr) return IFX_E_GENERAL;
-    const U32 first = m_mesh.GetFaceCount();
-    result = m_records.ApplyToMeshes(&m_group, r + 1);
-    if (IFXSUCCESS(result) && m_mesh.GetPositionCount() != r + 1) result = IFX_E_GENERAL;
-    const U32 end = m_mesh.GetFaceCount();
+    result = m_source.GetStep(r, step);
+    if (IFXFAILURE(result)) return result;
+    const U32 first = m_corners.Faces();
+    result = m_corners.Up(step);
+    const U32 end = m_corners.Faces();
     if (IFXSUCCESS(result)) result = AddFaces(r, first, end);
-    if (IFXSUCCESS(result)) result = m_states.Collect(m_mesh, *step, end, false);
-    if (IFXSUCCESS(result)) result = AddUpdates(r, *step);
+    if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, end, false);
+    if (IFXSUCCESS(result)) result = AddUpdates(r, step);
   }
   return result;
 }
@@ -252,10 +239,9 @@ IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
 
 // The corners the step re-points, each once: a second entry for a corner sees
 // the state the first one left and changes nothing.
-IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const AuthorResolutionRecord& record) {
+IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record) {
   IFXRESULT result = IFX_SUCCESS;
-  for (const StepState& entry : m_states.States()) {
-    if (!entry.first) continue;
+  for (const StepStateCollector::Named& entry : m_states.Corners()) {
     const AuthorUpdateEntry& update = record.updates[entry.entry];
     const U32 material = m_faceMaterial[update.face];
     MeshOutput& output = m_outputs[material];
@@ -282,7 +268,7 @@ IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const AuthorResolutionRec
 }
 
 IFXRESULT ProgressiveMeshCompile::WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes) {
-  const U32 layers = m_hasTexCoords ? m_mesh.GetTexCoordLayerCount() : 0;
+  const U32 layers = m_hasTexCoords ? m_shape.texLayers : 0;
   const MeshAttributes attributes = kMeshPositions | (m_normalCount != 0 ? kMeshNormals : 0) |
                                     MeshLayerBits(layers < kMeshMaxLayers ? layers : kMeshMaxLayers);
   IFXRESULT result = IFX_SUCCESS;
@@ -341,13 +327,13 @@ IFXRESULT ProgressiveMeshCompile::WriteVertices(IFXMeshGroup& meshes) {
     for (U32 r = m_heads[p]; r != kNone; r = m_vertexRecords[r].next) {
       const VertexRecord& record = m_vertexRecords[r];
       if (record.renderIndex == kNone) continue;
-      if (position == nullptr) position = m_mesh.GetPosition(p);
+      if (position == nullptr) position = m_source.GetPosition(p);
       const Target& target = targets[record.material];
       const U64 at = target.stride * record.renderIndex;
       std::memcpy(target.position + at, position, 3 * sizeof(F32));
       if (m_normalCount != 0) std::memcpy(target.normal + at, record.normal, 3 * sizeof(F32));
       for (U32 layer = 0; layer < target.layers; ++layer) {
-        std::memcpy(target.texCoord + at + 8 * layer, m_mesh.GetTexCoord(record.texCoord, layer), 2 * sizeof(F32));
+        std::memcpy(target.texCoord + at + 8 * layer, m_source.GetTexCoord(record.texCoord, layer), 2 * sizeof(F32));
       }
     }
   }

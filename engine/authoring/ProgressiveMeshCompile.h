@@ -6,9 +6,8 @@
 
 #include "AuthorArray.h"
 #include "HooksVector.h"
-#include "IFXAuthorMeshGroup.h"
-#include "IFXAuthorUpdateRecordGroup.h"
 #include "MeshCompileStates.h"
+#include "ProgressiveSource.h"
 #include "UpdateRecordTable.h"
 
 class IFXMeshGroup;
@@ -17,11 +16,11 @@ class PairListTableArray;
 
 class ProgressiveMeshCompile {
  public:
-  ProgressiveMeshCompile(IFXAuthorMeshGroup& group, IFXAuthorMesh& mesh, IFXAuthorUpdateRecordGroup& records)
-      : m_group(group), m_mesh(mesh), m_records(records) {}
+  explicit ProgressiveMeshCompile(ProgressiveSource& source) : m_source(source) {}
 
   // See IFXMeshCompiler::CompileWithUpdates; `meshes` is an empty group made
-  // by the caller.
+  // by the caller. The source is only read: the compile steps its own copy of
+  // the corners.
   IFXRESULT Run(F32 creaseAngle, U32 minimumMaterials, MeshFactory& factory, IFXMeshGroup& meshes,
                 UpdateRecordTable& updates, PairListTableArray** vertexMap);
 
@@ -53,8 +52,8 @@ class ProgressiveMeshCompile {
   IFXRESULT BackwardPass();
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
-  // The step's entries as the last Collect left them (states above the step).
-  IFXRESULT AddUpdates(U32 step, const AuthorResolutionRecord& record);
+  // The step's corners as the last Collect left them (states above the step).
+  IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record);
   IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
   IFXRESULT WriteVertices(IFXMeshGroup& meshes);
   IFXRESULT WriteUpdates(UpdateRecordTable& updates);
@@ -73,9 +72,9 @@ class ProgressiveMeshCompile {
   IFXRESULT Touch(U32 material, U32 step, ResolutionChange*& change);
   IFXRESULT Emit(U32 record, ResolutionChange& change);
 
-  IFXAuthorMeshGroup& m_group;
-  IFXAuthorMesh& m_mesh;
-  IFXAuthorUpdateRecordGroup& m_records;
+  ProgressiveSource& m_source;
+  ProgressiveShape m_shape;
+  SteppedCorners m_corners;
   U32 m_positions = 0;
   U32 m_faces = 0;
   U32 m_materials = 0;

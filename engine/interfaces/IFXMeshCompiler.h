@@ -8,6 +8,7 @@
 #include "IFXBaseInterface.h"
 #include "MeshAttributes.h"
 
+struct MRMResult;
 class IFXAuthorMeshGroup;
 class IFXAuthorUpdateRecordGroup;
 class IFXMeshGroup;
@@ -43,4 +44,26 @@ class IFXMeshCompiler : public IFXBaseInterface {
                                        IFXAuthorUpdateRecordGroup* records, MeshFactory* factory,
                                        IFXMeshGroup** meshes, UpdateRecordTable* updates,
                                        PairListTableArray** vertexMap) = 0;
+};
+
+inline constexpr IFXIID IID_IFXAuthorResultCompiler{"b8f5b27f-4a6b-46f3-a837-6f85afee3afa"};
+
+// The progressive compile read in place from the progressive-mesh author's
+// result, without the author mesh and the update record group that would
+// otherwise be made from it: the mesh compiler answers it beside
+// IFXMeshCompiler.
+class IFXAuthorResultCompiler : public IFXBaseInterface {
+ public:
+  static constexpr const IFXIID& kIID = IID_IFXAuthorResultCompiler;
+
+  // What CompileWithUpdates makes of the author mesh (ConvertMRMMeshToAuthorMeshGroup)
+  // and the record group (CreateUpdateRecordGroup) of `result`, which must
+  // not have one normal per position (IFX_E_NOT_SUPPORTED), with the same
+  // codes; the result is only read. Also the conversions' refusals:
+  // IFX_E_NULL_ARGUMENT for a result without mesh or header, or missing
+  // records or updates; IFX_E_OUT_OF_RANGE for arrays shorter than their
+  // counts or more than 2^32 - 1 updates.
+  virtual IFXRESULT CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, const MRMResult* result,
+                                        MeshFactory* factory, IFXMeshGroup** meshes, UpdateRecordTable* updates,
+                                        PairListTableArray** vertexMap) = 0;
 };
