@@ -24,19 +24,18 @@ void ApplyOld(const AuthorUpdateEntry& entry, CornerState& state) {
 
 }  // namespace
 
-IFXRESULT SteppedCorners::Read(ProgressiveSource& source, const ProgressiveShape& shape,
-                               AuthorArray<U32>& materials) {
+IFXRESULT SteppedCorners::Read(ProgressiveSource& source, const ProgressiveShape& shape) {
   m_shape = shape;
   m_counts = Counts{shape.positions, shape.faces, shape.normals, shape.texCoords};
   const U32 corners = std::min<U32>(shape.corners, 3);
   m_writable[1] = shape.positionSlots != 0 ? corners : 0;
   m_writable[2] = shape.normalSlots != 0 ? corners : 0;
   m_writable[3] = shape.texLayers != 0 ? corners : 0;
-  IFXRESULT result = materials.Allocate(shape.faces);
-  if (IFXSUCCESS(result)) result = m_corners.Allocate(3 * static_cast<U64>(shape.faces));
+  IFXRESULT result = m_faces.Allocate(shape.faces);
   for (U32 f = 0; f < shape.faces && IFXSUCCESS(result); ++f) {
-    result = source.GetFace(f, materials[f], &m_corners[3 * static_cast<U64>(f)]);
-    if (IFXSUCCESS(result) && materials[f] >= kMaxMaterials) return IFX_E_OUT_OF_RANGE;
+    SteppedFace& face = m_faces[f];
+    result = source.GetFace(f, face.material, face.corners);
+    if (IFXSUCCESS(result) && face.material >= kMaxMaterials) return IFX_E_OUT_OF_RANGE;
   }
   return result;
 }
@@ -57,7 +56,7 @@ void SteppedCorners::Write(const ProgressiveStep& step, bool up) {
     if (entry.face >= m_counts.faces || entry.kind < 1 || entry.kind > 3 || entry.corner >= m_writable[entry.kind]) {
       continue;
     }
-    CornerState& state = m_corners[3 * static_cast<U64>(entry.face) + entry.corner];
+    CornerState& state = m_faces[entry.face].corners[entry.corner];
     const U32 value = up ? entry.newIndex : entry.oldIndex;
     if (entry.kind == 1) {
       state.position = value;

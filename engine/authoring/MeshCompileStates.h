@@ -6,22 +6,32 @@
 #include "HooksVector.h"
 #include "ProgressiveSource.h"
 
+// One face as a compile keeps it, on a cache line of its own: its corners'
+// indices at the current resolution, its material, and the compile's words.
+struct alignas(64) SteppedFace {
+  CornerState corners[3];
+  U32 material;
+  U32 renderFace;  // its index in its render mesh
+  U32 vertex[3];   // per corner: a vertex record, then a render vertex
+};
+
 // The mesh's current counts and the layer-0 indices of every face's corners
 // 0-2, stepped the way an author update record group steps an author mesh:
 // the counts first, then each update whose face lies below the new face count
 // writes its index, where the faces have that index group and corner.
 class SteppedCorners {
  public:
-  // Reads every face of the source at full resolution: its material into
-  // `materials` (the first one of 1024 or more stops the reading with
-  // IFX_E_OUT_OF_RANGE) and its corners. The failure of reading a face;
-  // IFX_E_NO_MEMORY.
-  IFXRESULT Read(ProgressiveSource& source, const ProgressiveShape& shape, AuthorArray<U32>& materials);
+  // Reads every face of the source at full resolution, its material and its
+  // corners; the first material of 1024 or more stops the reading with
+  // IFX_E_OUT_OF_RANGE. The failure of reading a face; IFX_E_NO_MEMORY.
+  IFXRESULT Read(ProgressiveSource& source, const ProgressiveShape& shape);
 
-  U32 Positions() const { return m_counts.positions; }
-  U32 Faces() const { return m_counts.faces; }
-  const CornerState& Corner(U32 face, U32 corner) const { return m_corners[3 * static_cast<U64>(face) + corner]; }
-  const CornerState* Corners() const { return m_corners.Data(); }
+  U32 Positions() const { return static_cast<U32>(m_counts.positions); }
+  U32 Faces() const { return static_cast<U32>(m_counts.faces); }
+  // Faces of the full resolution, present or not.
+  SteppedFace& Face(U32 face) { return m_faces[face]; }
+  const SteppedFace& Face(U32 face) const { return m_faces[face]; }
+  const CornerState& Corner(U32 face, U32 corner) const { return m_faces[face].corners[corner]; }
 
   // One step up (its new indices) or down (its old ones). IFX_E_OUT_OF_RANGE,
   // with nothing changed, when a count would leave its range or the step's
@@ -42,7 +52,7 @@ class SteppedCorners {
   ProgressiveShape m_shape;
   Counts m_counts;
   U32 m_writable[4] = {};  // per update kind 1-3, the corners it can write
-  AuthorArray<CornerState> m_corners;
+  AuthorArray<SteppedFace> m_faces;
 };
 
 // For one step (from r to r + 1), the face corners its updates name, each

@@ -38,18 +38,21 @@ class ProgressiveMeshCompile {
 
   // What is written for one render mesh.
   struct MeshOutput {
-    HooksVector<U32> faces;  // three render vertices per face
-    U32 faceCount = 0;       // faces of the material at full resolution
-    U32 vertexCount = 0;     // vertices emitted
+    U32 faceCount = 0;    // faces of the material at full resolution
+    U32 facesAdded = 0;   // faces added going up
+    U32 vertexCount = 0;  // vertices emitted
+    U64 namedCorners = 0;  // corners the steps re-point: the most face updates there can be
     HooksVector<ResolutionChange> changes;
     HooksVector<U32> thresholds;
-    HooksVector<FaceUpdate> faceUpdates;
-    U32 touchedAt = kNone;   // the step that last opened a change
+    MeshUpdates* updates = nullptr;  // where the face updates go
+    U32 touchedAt = kNone;           // the step that last opened a change
   };
 
   IFXRESULT ReadMaterials(U32 minimumMaterials);
   IFXRESULT FullResolutionPass();
   IFXRESULT BackwardPass();
+  // Sizes each mesh's face updates for its named corners.
+  IFXRESULT PrepareUpdates(UpdateRecordTable& updates);
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
   // The step's corners as the last Collect left them (states above the step).
@@ -59,6 +62,8 @@ class ProgressiveMeshCompile {
   IFXRESULT WriteUpdates(UpdateRecordTable& updates);
   IFXRESULT WriteVertexMap(PairListTableArray** vertexMap);
 
+  // Where the normal lies (null without normals); the normal is not read.
+  IFXRESULT NormalAt(U32 index, const F32*& at);
   IFXRESULT Normal(U32 index, F32 out[3]);
   IFXRESULT CheckState(const CornerState& state) const;
   // The first record of the position with the material and texture index
@@ -67,10 +72,16 @@ class ProgressiveMeshCompile {
   // The record with the largest dot product, the search ending at the
   // sharing limit; kNone when none has the material and texture index.
   U32 FindBest(U32 position, U32 material, U32 texCoord, const F32 normal[3], F32& best) const;
+  // FindBest's record, its dot product not asked for: `normal` (null
+  // without normals) is read only when the position has two records of the
+  // material and texture index to choose from.
+  U32 FindChosen(U32 position, U32 material, U32 texCoord, const F32* normal) const;
   IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
   // The current change of the material for the step, opened when needed.
   IFXRESULT Touch(U32 material, U32 step, ResolutionChange*& change);
-  IFXRESULT Emit(U32 record, ResolutionChange& change);
+  // The record's render vertex, numbered (and counted in the change) now when
+  // it has none yet.
+  U32 Emit(U32 record, ResolutionChange& change);
 
   ProgressiveSource& m_source;
   ProgressiveShape m_shape;
@@ -83,10 +94,7 @@ class ProgressiveMeshCompile {
   bool m_hasTexCoords = false;
   F32 m_creaseCosine = -1.0f;
   HooksVector<VertexRecord> m_vertexRecords;
-  AuthorArray<U32> m_heads;         // per position its newest record
-  AuthorArray<U32> m_cornerRecord;  // per face corner
-  AuthorArray<U32> m_faceMaterial;  // per face
-  AuthorArray<U32> m_renderFace;    // per face its index in its render mesh
+  AuthorArray<U32> m_heads;  // per position its newest record
   AuthorArray<MeshOutput> m_outputs;
   StepStateCollector m_states;
 };

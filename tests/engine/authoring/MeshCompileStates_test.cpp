@@ -89,8 +89,7 @@ void CompareAllSteps(IFXAuthorMeshGroup& group, IFXAuthorUpdateRecordGroup& reco
   ProgressiveShape shape;
   ASSERT_EQ(source.GetShape(shape), IFX_SUCCESS);
   SteppedCorners corners;
-  AuthorArray<U32> materials;
-  ASSERT_EQ(corners.Read(source, shape, materials), IFX_SUCCESS);
+  ASSERT_EQ(corners.Read(source, shape), IFX_SUCCESS);
   StepStateCollector collector;
   U32 compared = 0;
   for (U32 r = records.GetResolutionCount(); r-- > 0;) {
@@ -157,8 +156,7 @@ TEST(MeshCompileStates, TheLastEntryForACornerWinsAndNewFacesAreRead) {
   ProgressiveShape made;
   ASSERT_EQ(source.GetShape(made), IFX_SUCCESS);
   SteppedCorners corners;
-  AuthorArray<U32> materials;
-  ASSERT_EQ(corners.Read(source, made, materials), IFX_SUCCESS);
+  ASSERT_EQ(corners.Read(source, made), IFX_SUCCESS);
   ProgressiveStep step;
   ASSERT_EQ(source.GetStep(7, step), IFX_SUCCESS);
   StepStateCollector collector;
