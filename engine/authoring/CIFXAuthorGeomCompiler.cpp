@@ -143,8 +143,11 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::CompileMeshes(const GeomCompileParams& ge
   IFXRESULT result = IFX_SUCCESS;
   if ((m_result->mesh->flags & MRMMesh::kNormalPerPosition) == 0 &&
       IFXSUCCESS(compiler.QueryInterface(IID_IFXAuthorResultCompiler, inPlace.Receive()))) {
-    result = inPlace->CompileAuthorResult(geom.creaseAngle, materialCount, m_result, m_compiler.m_factory.get(),
-                                          &meshes, m_table.get(), &map);
+    // It releases the result as soon as it has read the records.
+    MRMResult* handed = m_result;
+    m_result = nullptr;
+    result = inPlace->CompileAuthorResult(geom.creaseAngle, materialCount, m_compiler.m_author.Get(), handed,
+                                          m_compiler.m_factory.get(), &meshes, m_table.get(), &map);
   } else {
     IFXPtr<IFXAuthorMeshGroup> progressive;
     IFXPtr<IFXAuthorUpdateRecordGroup> records;
@@ -158,9 +161,11 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::CompileMeshes(const GeomCompileParams& ge
   m_vertexMap.reset(map);
   m_compiled = meshes;
   // Nothing later reads the author's result.
-  const IFXRESULT released = m_compiler.m_author->ReleaseResult(m_result);
-  m_result = nullptr;
-  if (IFXSUCCESS(result)) result = released;
+  if (m_result != nullptr) {
+    const IFXRESULT released = m_compiler.m_author->ReleaseResult(m_result);
+    m_result = nullptr;
+    if (IFXSUCCESS(result)) result = released;
+  }
   if (IFXSUCCESS(result) && (meshes == nullptr || map == nullptr)) return IFX_E_GENERAL;
   return result;
 }

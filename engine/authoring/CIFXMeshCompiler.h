@@ -16,7 +16,7 @@ class CIFXMeshCompiler final
   IFXRESULT CompileWithUpdates(F32 creaseAngle, U32 minimumMaterials, IFXAuthorMeshGroup* group,
                                IFXAuthorUpdateRecordGroup* records, MeshFactory* factory, IFXMeshGroup** meshes,
                                UpdateRecordTable* updates, PairListTableArray** vertexMap) override;
-  IFXRESULT CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, const MRMResult* result, MeshFactory* factory,
-                                IFXMeshGroup** meshes, UpdateRecordTable* updates,
+  IFXRESULT CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, IFXMRMAuthor* author, MRMResult* result,
+                                MeshFactory* factory, IFXMeshGroup** meshes, UpdateRecordTable* updates,
                                 PairListTableArray** vertexMap) override;
 };

@@ -57,8 +57,10 @@ IFXRESULT ProgressiveMeshCompile::Run(F32 creaseAngle, U32 minimumMaterials, Mes
   if (IFXSUCCESS(result)) result = BackwardPass();
   if (IFXSUCCESS(result)) result = PrepareUpdates(updates);
   if (IFXSUCCESS(result)) result = ForwardPass();
+  // The steps are read: the source may let go of its records before the
+  // meshes are made.
+  if (IFXSUCCESS(result)) result = m_source.StepsRead();
   if (IFXSUCCESS(result)) result = WriteMeshes(factory, meshes);
-  if (IFXSUCCESS(result)) result = WriteUpdates(updates);
   if (IFXSUCCESS(result)) result = WriteVertexMap(vertexMap);
   return result;
 }
@@ -203,23 +205,38 @@ IFXRESULT ProgressiveMeshCompile::BackwardPass() {
       }
       face.vertex[update.corner] = record;
       ++m_outputs[face.material].namedCorners;
+      CountChange(face.material, r);
     }
+    const U32 end = m_corners.Faces();
     if (IFXSUCCESS(result)) result = m_corners.Down(step);
+    for (U32 f = m_corners.Faces(); f < end && IFXSUCCESS(result); ++f) CountChange(m_corners.Face(f).material, r);
   }
   // Every face must be added by some step.
   if (IFXSUCCESS(result) && m_corners.Faces() != 0) result = IFX_E_GENERAL;
   return result;
 }
 
-// Going up names the corners going down named, so their count bounds the face
-// updates: they are written straight into the table, and the pages past the
-// last one written are never touched.
+// A step touches a material when it adds a face of it or re-points a corner
+// of one, going up as going down.
+void ProgressiveMeshCompile::CountChange(U32 material, U32 step) {
+  MeshOutput& output = m_outputs[material];
+  if (output.countedAt == step) return;
+  output.countedAt = step;
+  ++output.changeCount;
+}
+
+// Going up touches the materials going down counted, and names the corners
+// going down named, whose count bounds the face updates: changes and face
+// updates are written straight into the table, and the pages past the last
+// face update written are never touched.
 IFXRESULT ProgressiveMeshCompile::PrepareUpdates(UpdateRecordTable& updates) {
   for (U32 m = 0; m < m_materials; ++m) {
     MeshOutput& output = m_outputs[m];
-    if (output.namedCorners > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
-    IFXRESULT result = updates.AllocateMesh(m, 0, static_cast<U32>(output.namedCorners));
+    if (output.namedCorners > 0xFFFFFFFFu || output.changeCount > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
+    IFXRESULT result =
+        updates.AllocateMesh(m, static_cast<U32>(output.changeCount), static_cast<U32>(output.namedCorners));
     output.updates = updates.GetMeshUpdates(m);
+    if (IFXSUCCESS(result)) result = output.updates->SetChangeCount(0);
     if (IFXSUCCESS(result)) result = output.updates->SetFaceUpdateCount(0);
     if (IFXFAILURE(result)) return result;
   }
@@ -228,13 +245,16 @@ IFXRESULT ProgressiveMeshCompile::PrepareUpdates(UpdateRecordTable& updates) {
 
 IFXRESULT ProgressiveMeshCompile::Touch(U32 material, U32 step, ResolutionChange*& change) {
   MeshOutput& output = m_outputs[material];
+  MeshUpdates& updates = *output.updates;
+  const U32 count = updates.GetChangeCount();
   if (output.touchedAt != step) {
-    IFXRESULT result = output.changes.Append(ResolutionChange{0, 0, 0});
-    if (IFXSUCCESS(result)) result = output.thresholds.Append(step);
-    if (IFXFAILURE(result)) return result;
+    if (count >= updates.GetChangeCapacity()) return IFX_E_GENERAL;
+    updates.GetChanges()[count] = ResolutionChange{0, 0, 0};
+    updates.GetThresholds()[count] = step;
+    updates.SetChangeCount(count + 1);
     output.touchedAt = step;
   }
-  change = &output.changes.back();
+  change = &updates.GetChanges()[updates.GetChangeCount() - 1];
   return IFX_SUCCESS;
 }
 
@@ -384,23 +404,6 @@ IFXRESULT ProgressiveMeshCompile::WriteVertices(IFXMeshGroup& meshes) {
         std::memcpy(target.texCoord + at + 8 * layer, m_source.GetTexCoord(record.texCoord, layer), 2 * sizeof(F32));
       }
     }
-  }
-  return IFX_SUCCESS;
-}
-
-IFXRESULT ProgressiveMeshCompile::WriteUpdates(UpdateRecordTable& updates) {
-  for (U32 m = 0; m < m_materials; ++m) {
-    MeshOutput& output = m_outputs[m];
-    const U32 changes = static_cast<U32>(output.changes.size());
-    MeshUpdates* mesh = updates.GetMeshUpdates(m);
-    const IFXRESULT result = mesh != nullptr ? mesh->AllocateChanges(changes) : IFX_E_OUT_OF_RANGE;
-    if (IFXFAILURE(result)) return result;
-    if (changes != 0) {
-      std::memcpy(mesh->GetChanges(), output.changes.data(), changes * sizeof(ResolutionChange));
-      std::memcpy(mesh->GetThresholds(), output.thresholds.data(), changes * sizeof(U32));
-    }
-    output.changes.Free();
-    output.thresholds.Free();
   }
   return IFX_SUCCESS;
 }

@@ -36,22 +36,25 @@ class ProgressiveMeshCompile {
     U32 next;         // next record of the same position, newest first
   };
 
-  // What is written for one render mesh.
+  // What is written for one render mesh. Going down counts what going up
+  // will write, so that the update table is sized once.
   struct MeshOutput {
-    U32 faceCount = 0;    // faces of the material at full resolution
-    U32 facesAdded = 0;   // faces added going up
-    U32 vertexCount = 0;  // vertices emitted
+    U32 faceCount = 0;     // faces of the material at full resolution
+    U32 facesAdded = 0;    // faces added going up
+    U32 vertexCount = 0;   // vertices emitted
+    U64 changeCount = 0;   // steps that touch the material
     U64 namedCorners = 0;  // corners the steps re-point: the most face updates there can be
-    HooksVector<ResolutionChange> changes;
-    HooksVector<U32> thresholds;
-    MeshUpdates* updates = nullptr;  // where the face updates go
+    U32 countedAt = kNone;           // the step going down that counted a change last
+    MeshUpdates* updates = nullptr;  // where going up writes
     U32 touchedAt = kNone;           // the step that last opened a change
   };
 
   IFXRESULT ReadMaterials(U32 minimumMaterials);
   IFXRESULT FullResolutionPass();
   IFXRESULT BackwardPass();
-  // Sizes each mesh's face updates for its named corners.
+  // Counts a change of the face's material in the step going down.
+  void CountChange(U32 material, U32 step);
+  // Sizes each mesh's changes and face updates.
   IFXRESULT PrepareUpdates(UpdateRecordTable& updates);
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
@@ -59,7 +62,6 @@ class ProgressiveMeshCompile {
   IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record);
   IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
   IFXRESULT WriteVertices(IFXMeshGroup& meshes);
-  IFXRESULT WriteUpdates(UpdateRecordTable& updates);
   IFXRESULT WriteVertexMap(PairListTableArray** vertexMap);
 
   // Where the normal lies (null without normals); the normal is not read.

@@ -1,5 +1,7 @@
 #include "ProgressiveSource.h"
 
+#include <algorithm>
+
 #include "AuthorMeshConversion.h"
 #include "CreateUpdateRecordGroup.h"
 
@@ -41,17 +43,17 @@ IFXRESULT AuthorMeshSource::GetStep(U32 index, ProgressiveStep& step) {
 }
 
 IFXRESULT AuthorResultSource::Check() const {
-  if (!MRMMeshIsWhole(m_mesh)) return IFX_E_OUT_OF_RANGE;
+  if (!MRMMeshIsWhole(*m_mesh)) return IFX_E_OUT_OF_RANGE;
   U32 total = 0;
-  return CountContractionUpdates(m_header, total);
+  return CountContractionUpdates(*m_header, total);
 }
 
 IFXRESULT AuthorResultSource::GetShape(ProgressiveShape& shape) {
-  shape.positions = shape.positionSlots = m_mesh.positionCount;
-  shape.faces = shape.faceSlots = m_mesh.faceCount;
-  shape.normals = shape.normalSlots = m_mesh.normalCount;
-  shape.texCoords = shape.texCoordSlots = m_mesh.texCoordCount;
-  shape.texLayers = m_mesh.texCoordCount != 0 ? 1 : 0;
+  shape.positions = shape.positionSlots = m_mesh->positionCount;
+  shape.faces = shape.faceSlots = m_mesh->faceCount;
+  shape.normals = shape.normalSlots = m_mesh->normalCount;
+  shape.texCoords = shape.texCoordSlots = m_mesh->texCoordCount;
+  shape.texLayers = m_mesh->texCoordCount != 0 ? 1 : 0;
   shape.corners = 3;
   return IFX_SUCCESS;
 }
@@ -60,25 +62,47 @@ IFXRESULT AuthorResultSource::GetShape(ProgressiveShape& shape) {
 // indices (and the material) only from attribute records, and only when the
 // mesh has normals or texture coordinates.
 IFXRESULT AuthorResultSource::GetFace(U32 face, U32& material, CornerState corners[3]) {
-  if (face >= m_mesh.faceCount) return IFX_E_OUT_OF_RANGE;
-  const MRMFaceAttributes* attributes =
-      (m_mesh.flags & MRMMesh::kFaceAttributes) ? &m_mesh.faceAttributes[face] : nullptr;
+  const MRMMesh& mesh = *m_mesh;
+  if (face >= mesh.faceCount) return IFX_E_OUT_OF_RANGE;
+  const MRMFaceAttributes* attributes = (mesh.flags & MRMMesh::kFaceAttributes) ? &mesh.faceAttributes[face] : nullptr;
   material = attributes != nullptr ? attributes->materialId : 0;
   for (U32 c = 0; c < 3; ++c) {
-    corners[c].position = m_mesh.faces[face].position[c];
-    corners[c].normal = attributes != nullptr && m_mesh.normalCount != 0 ? attributes->normal[c] : 0;
-    corners[c].texCoord = attributes != nullptr && m_mesh.texCoordCount != 0 ? attributes->texCoord[c] : 0;
+    corners[c].position = mesh.faces[face].position[c];
+    corners[c].normal = attributes != nullptr && mesh.normalCount != 0 ? attributes->normal[c] : 0;
+    corners[c].texCoord = attributes != nullptr && mesh.texCoordCount != 0 ? attributes->texCoord[c] : 0;
   }
   return IFX_SUCCESS;
 }
 
 IFXRESULT AuthorResultSource::GetStep(U32 index, ProgressiveStep& step) {
-  if (index >= m_header.recordCount) return IFX_E_GENERAL;
-  const ContractionRecord& record = m_header.records[index];
+  if (index >= m_header->recordCount) return IFX_E_GENERAL;
+  const ContractionRecord& record = m_header->records[index];
   const IFXRESULT result = m_updates.Resize(record.updateCount);
   if (IFXFAILURE(result)) return result;
   for (U32 u = 0; u < record.updateCount; ++u) m_updates[u] = ConvertContractionUpdate(record.updates[u]);
   step = ProgressiveStep{record.facesAdded, record.normalsAdded, record.texCoordsAdded, record.updateCount,
                          record.updateCount != 0 ? m_updates.data() : nullptr};
   return IFX_SUCCESS;
+}
+
+IFXRESULT AuthorResultSource::StepsRead() {
+  if (m_result == nullptr) return IFX_SUCCESS;
+  IFXRESULT result = m_keptPositions.Allocate(m_mesh->positionCount);
+  if (IFXSUCCESS(result)) result = m_keptTexCoords.Allocate(m_mesh->texCoordCount);
+  if (IFXFAILURE(result)) return result;
+  std::copy(m_positions, m_positions + m_mesh->positionCount, m_keptPositions.begin());
+  std::copy(m_texCoords, m_texCoords + m_mesh->texCoordCount, m_keptTexCoords.begin());
+  m_positions = m_keptPositions.Data();
+  m_texCoords = m_keptTexCoords.Data();
+  m_updates.Free();
+  return Release();
+}
+
+IFXRESULT AuthorResultSource::Release() {
+  if (m_result == nullptr) return IFX_SUCCESS;
+  const IFXRESULT result = m_author.ReleaseResult(m_result);
+  m_result = nullptr;
+  m_mesh = nullptr;
+  m_header = nullptr;
+  return result;
 }

@@ -5,10 +5,12 @@
 // Read from an author mesh with its update record group, or in place from the
 // progressive-mesh author's result, which then needs no copy in between.
 
+#include "AuthorArray.h"
 #include "AuthorResolutionRecord.h"
 #include "HooksVector.h"
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorUpdateRecordGroup.h"
+#include "IFXMRMAuthor.h"
 #include "MRMResult.h"
 
 // A corner's layer-0 indices.
@@ -60,6 +62,9 @@ class ProgressiveSource {
   virtual const F32* GetPosition(U32 index) = 0;
   virtual const F32* GetNormal(U32 index) = 0;
   virtual const F32* GetTexCoord(U32 index, U32 layer) = 0;
+  // From now on only positions and texture coordinates are asked for: what
+  // else the source holds may go. Its failure.
+  virtual IFXRESULT StepsRead() { return IFX_SUCCESS; }
 };
 
 // An author mesh and the record group of its steps.
@@ -83,10 +88,16 @@ class AuthorMeshSource final : public ProgressiveSource {
 // The progressive-mesh author's result as it stands: its mesh as the author
 // mesh it converts to, its records as the update record group made from them
 // (update codes 1-3 position, 4-6 normal, 7-12 texture-coordinate index).
-// The mesh must not have one normal per position.
+// The mesh must not have one normal per position. The source releases the
+// result through the author once the steps are read (keeping the positions
+// and texture coordinates), or when it goes.
 class AuthorResultSource final : public ProgressiveSource {
  public:
-  explicit AuthorResultSource(const MRMResult& result) : m_mesh(*result.mesh), m_header(*result.header) {}
+  AuthorResultSource(IFXMRMAuthor& author, MRMResult& result)
+      : m_author(author), m_result(&result), m_mesh(result.mesh), m_header(result.header) {}
+  ~AuthorResultSource() override { Release(); }
+  AuthorResultSource(const AuthorResultSource&) = delete;
+  AuthorResultSource& operator=(const AuthorResultSource&) = delete;
 
   // What the conversions to an author mesh and a record group would refuse:
   // IFX_E_OUT_OF_RANGE for arrays shorter than their counts or more than
@@ -95,14 +106,25 @@ class AuthorResultSource final : public ProgressiveSource {
 
   IFXRESULT GetShape(ProgressiveShape& shape) override;
   IFXRESULT GetFace(U32 face, U32& material, CornerState corners[3]) override;
-  U32 GetStepCount() override { return m_header.recordCount; }
+  U32 GetStepCount() override { return m_header->recordCount; }
   IFXRESULT GetStep(U32 index, ProgressiveStep& step) override;
-  const F32* GetPosition(U32 index) override { return &m_mesh.positions[index].x; }
-  const F32* GetNormal(U32 index) override { return &m_mesh.normals[index].x; }
-  const F32* GetTexCoord(U32 index, U32) override { return &m_mesh.texCoords[index].u; }
+  const F32* GetPosition(U32 index) override { return &m_positions[index].x; }
+  const F32* GetNormal(U32 index) override { return &m_mesh->normals[index].x; }
+  const F32* GetTexCoord(U32 index, U32) override { return &m_texCoords[index].u; }
+  IFXRESULT StepsRead() override;
 
  private:
-  const MRMMesh& m_mesh;
-  const ContractionRecordHeader& m_header;
+  // ReleaseResult's answer; success when released before.
+  IFXRESULT Release();
+
+  IFXMRMAuthor& m_author;
+  MRMResult* m_result;
+  const MRMMesh* m_mesh;
+  const ContractionRecordHeader* m_header;
   HooksVector<AuthorUpdateEntry> m_updates;  // the step read last
+  // The mesh's, or once it is released a copy.
+  const Vector3* m_positions = m_mesh->positions.Data();
+  const MRMTexCoord* m_texCoords = m_mesh->texCoords.Data();
+  AuthorArray<Vector3> m_keptPositions;
+  AuthorArray<MRMTexCoord> m_keptTexCoords;
 };

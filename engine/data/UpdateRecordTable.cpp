@@ -14,19 +14,6 @@ IFXRESULT MeshUpdates::Allocate(U32 changes, U32 faceUpdates) {
   return IFX_SUCCESS;
 }
 
-IFXRESULT MeshUpdates::AllocateChanges(U32 changes) {
-  m_changeCount = 0;
-  IFXRESULT result = m_changes.Allocate(changes);
-  if (IFXSUCCESS(result)) result = m_thresholds.Allocate(changes);
-  if (IFXFAILURE(result)) {
-    m_changes.Free();
-    m_thresholds.Free();
-    return IFX_E_NO_MEMORY;
-  }
-  m_changeCount = changes;
-  return IFX_SUCCESS;
-}
-
 void MeshUpdates::Free() {
   m_changes.Free();
   m_thresholds.Free();

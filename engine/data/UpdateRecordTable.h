@@ -28,10 +28,6 @@ class MeshUpdates {
   // IFX_E_NO_MEMORY leaves all empty. Thresholds live here so that they are
   // always sized with the changes they time.
   IFXRESULT Allocate(U32 changes, U32 faceUpdates);
-  // Zeroed changes and thresholds anew, `changes` of each; the face updates
-  // stay as they are (a writer that learns the changes last). IFX_E_NO_MEMORY
-  // leaves no changes.
-  IFXRESULT AllocateChanges(U32 changes);
   void Free();
 
   U32 GetChangeCount() const { return m_changeCount; }

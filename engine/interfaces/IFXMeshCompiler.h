@@ -10,6 +10,7 @@
 
 struct MRMResult;
 class IFXAuthorMeshGroup;
+class IFXMRMAuthor;
 class IFXAuthorUpdateRecordGroup;
 class IFXMeshGroup;
 class MeshFactory;
@@ -57,13 +58,16 @@ class IFXAuthorResultCompiler : public IFXBaseInterface {
   static constexpr const IFXIID& kIID = IID_IFXAuthorResultCompiler;
 
   // What CompileWithUpdates makes of the author mesh (ConvertMRMMeshToAuthorMeshGroup)
-  // and the record group (CreateUpdateRecordGroup) of `result`, which must
-  // not have one normal per position (IFX_E_NOT_SUPPORTED), with the same
-  // codes; the result is only read. Also the conversions' refusals:
-  // IFX_E_NULL_ARGUMENT for a result without mesh or header, or missing
-  // records or updates; IFX_E_OUT_OF_RANGE for arrays shorter than their
-  // counts or more than 2^32 - 1 updates.
-  virtual IFXRESULT CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, const MRMResult* result,
-                                        MeshFactory* factory, IFXMeshGroup** meshes, UpdateRecordTable* updates,
-                                        PairListTableArray** vertexMap) = 0;
+  // and the record group (CreateUpdateRecordGroup) of `result`, with the same
+  // codes. The result is only read, and released through `author` as soon
+  // as the compile is done with its records (at the latest when it returns):
+  // the caller no longer holds it. Also the conversions' refusals:
+  // IFX_E_NULL_ARGUMENT for a null author or result, or a result without
+  // mesh or header, missing records or updates; IFX_E_OUT_OF_RANGE for arrays
+  // shorter than their counts or more than 2^32 - 1 updates;
+  // IFX_E_NOT_SUPPORTED for a result with one normal per position (not
+  // released then); ReleaseResult's failure.
+  virtual IFXRESULT CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, IFXMRMAuthor* author,
+                                        MRMResult* result, MeshFactory* factory, IFXMeshGroup** meshes,
+                                        UpdateRecordTable* updates, PairListTableArray** vertexMap) = 0;
 };
