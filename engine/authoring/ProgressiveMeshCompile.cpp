@@ -15,6 +15,7 @@ namespace {
 // Normals at least this close share a render vertex at full resolution.
 constexpr F32 kShareDot = 0.999f;
 constexpr U32 kMaxMaterials = 1024;
+constexpr U32 kStepsBetweenReleases = 256;
 
 F32 Dot(const F32 a[3], const F32 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -275,6 +276,8 @@ IFXRESULT ProgressiveMeshCompile::ForwardPass() {
   for (U32 r = 0; r < m_positions && IFXSUCCESS(result); ++r) {
     result = m_source.GetStep(r, step);
     if (IFXFAILURE(result)) return result;
+    // Going up is the steps' last reading: the source may let them go behind.
+    if (r % kStepsBetweenReleases == 0) m_source.StepsBelowRead(r);
     const U32 first = m_corners.Faces();
     result = m_corners.Up(step);
     const U32 end = m_corners.Faces();

@@ -42,6 +42,11 @@ IFXRESULT AuthorMeshSource::GetStep(U32 index, ProgressiveStep& step) {
   return IFX_SUCCESS;
 }
 
+AuthorResultSource::AuthorResultSource(IFXMRMAuthor& author, MRMResult& result)
+    : m_author(author), m_result(&result), m_mesh(result.mesh), m_header(result.header) {
+  IFXQuery(&author, m_recordRelease);
+}
+
 IFXRESULT AuthorResultSource::Check() const {
   if (!MRMMeshIsWhole(*m_mesh)) return IFX_E_OUT_OF_RANGE;
   U32 total = 0;
@@ -83,6 +88,11 @@ IFXRESULT AuthorResultSource::GetStep(U32 index, ProgressiveStep& step) {
   step = ProgressiveStep{record.facesAdded, record.normalsAdded, record.texCoordsAdded, record.updateCount,
                          record.updateCount != 0 ? m_updates.data() : nullptr};
   return IFX_SUCCESS;
+}
+
+// A hint: what the author cannot free now goes with the result.
+void AuthorResultSource::StepsBelowRead(U32 end) {
+  if (m_recordRelease && m_result != nullptr) m_recordRelease->ReleaseUpdatesBelow(m_result, end);
 }
 
 IFXRESULT AuthorResultSource::StepsRead() {

@@ -11,6 +11,7 @@
 #include "IFXAuthorMesh.h"
 #include "IFXAuthorUpdateRecordGroup.h"
 #include "IFXMRMAuthor.h"
+#include "IFXPtr.h"
 #include "MRMResult.h"
 
 // A corner's layer-0 indices.
@@ -62,6 +63,8 @@ class ProgressiveSource {
   virtual const F32* GetPosition(U32 index) = 0;
   virtual const F32* GetNormal(U32 index) = 0;
   virtual const F32* GetTexCoord(U32 index, U32 layer) = 0;
+  // No step below `end` is read again: the source may let go of them.
+  virtual void StepsBelowRead(U32 /*end*/) {}
   // From now on only positions and texture coordinates are asked for: what
   // else the source holds may go. Its failure.
   virtual IFXRESULT StepsRead() { return IFX_SUCCESS; }
@@ -88,13 +91,13 @@ class AuthorMeshSource final : public ProgressiveSource {
 // The progressive-mesh author's result as it stands: its mesh as the author
 // mesh it converts to, its records as the update record group made from them
 // (update codes 1-3 position, 4-6 normal, 7-12 texture-coordinate index).
-// The mesh must not have one normal per position. The source releases the
+// The mesh must not have one normal per position. The source frees the
+// records' updates behind a reader where the author lets it, and releases the
 // result through the author once the steps are read (keeping the positions
 // and texture coordinates), or when it goes.
 class AuthorResultSource final : public ProgressiveSource {
  public:
-  AuthorResultSource(IFXMRMAuthor& author, MRMResult& result)
-      : m_author(author), m_result(&result), m_mesh(result.mesh), m_header(result.header) {}
+  AuthorResultSource(IFXMRMAuthor& author, MRMResult& result);
   ~AuthorResultSource() override { Release(); }
   AuthorResultSource(const AuthorResultSource&) = delete;
   AuthorResultSource& operator=(const AuthorResultSource&) = delete;
@@ -111,6 +114,7 @@ class AuthorResultSource final : public ProgressiveSource {
   const F32* GetPosition(U32 index) override { return &m_positions[index].x; }
   const F32* GetNormal(U32 index) override { return &m_mesh->normals[index].x; }
   const F32* GetTexCoord(U32 index, U32) override { return &m_texCoords[index].u; }
+  void StepsBelowRead(U32 end) override;
   IFXRESULT StepsRead() override;
 
  private:
@@ -118,6 +122,7 @@ class AuthorResultSource final : public ProgressiveSource {
   IFXRESULT Release();
 
   IFXMRMAuthor& m_author;
+  IFXPtr<IFXMRMRecordRelease> m_recordRelease;  // null when the author cannot
   MRMResult* m_result;
   const MRMMesh* m_mesh;
   const ContractionRecordHeader* m_header;
