@@ -128,6 +128,11 @@ IFXRESULT StepStateCollector::Collect(const SteppedCorners& corners, const Progr
   const IFXRESULT result = Prepare(step.updateCount);
   if (IFXFAILURE(result)) return result;
   const U32 facesBelow = faceCount >= step.facesAdded ? faceCount - step.facesAdded : 0;
+  // The faces are scattered: their lines are all asked for before the first
+  // is read.
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    if (step.updates[i].face < faceCount) __builtin_prefetch(&corners.Face(step.updates[i].face));
+  }
   for (U32 i = 0; i < step.updateCount; ++i) {
     const AuthorUpdateEntry& entry = step.updates[i];
     if (entry.face >= faceCount || entry.corner > 2) continue;

@@ -153,6 +153,22 @@ U32 ProgressiveMeshCompile::FindChosen(U32 position, U32 material, U32 texCoord,
   return found;
 }
 
+// The named corners' positions lead to scattered lists and normals: each
+// level is asked for before it is read.
+void ProgressiveMeshCompile::PrefetchRecords() {
+  const HooksVector<StepStateCollector::Named>& named = m_states.Corners();
+  for (const StepStateCollector::Named& corner : named) {
+    if (corner.state.position >= m_positions) continue;
+    __builtin_prefetch(&m_heads[corner.state.position]);
+    if (m_normalCount != 0 && corner.state.normal < m_normalCount) __builtin_prefetch(m_source.GetNormal(corner.state.normal));
+  }
+  for (const StepStateCollector::Named& corner : named) {
+    if (corner.state.position >= m_positions) continue;
+    const U32 head = m_heads[corner.state.position];
+    if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
+  }
+}
+
 IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3],
                                             U32& record) {
   if (m_vertexRecords.size() >= kNone) return IFX_E_OUT_OF_RANGE;
@@ -191,6 +207,7 @@ IFXRESULT ProgressiveMeshCompile::BackwardPass() {
   for (U32 r = m_positions; r-- > 0 && IFXSUCCESS(result);) {
     result = m_source.GetStep(r, step);
     if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, m_corners.Faces(), true);
+    PrefetchRecords();
     for (const StepStateCollector::Named& named : m_states.Corners()) {
       if (IFXFAILURE(result)) break;
       const AuthorUpdateEntry& update = step.updates[named.entry];
@@ -309,6 +326,7 @@ IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
 // the state the first one left and changes nothing.
 IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record) {
   IFXRESULT result = IFX_SUCCESS;
+  PrefetchRecords();
   for (const StepStateCollector::Named& entry : m_states.Corners()) {
     const AuthorUpdateEntry& update = record.updates[entry.entry];
     SteppedFace& face = m_corners.Face(update.face);

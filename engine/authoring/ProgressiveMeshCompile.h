@@ -79,6 +79,8 @@ class ProgressiveMeshCompile {
   // material and texture index to choose from.
   U32 FindChosen(U32 position, U32 material, U32 texCoord, const F32* normal) const;
   IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
+  // Asks for what the named corners of the step will read.
+  void PrefetchRecords();
   // The current change of the material for the step, opened when needed.
   IFXRESULT Touch(U32 material, U32 step, ResolutionChange*& change);
   // The record's render vertex, numbered (and counted in the change) now when
