@@ -74,38 +74,50 @@ class TouchedFaces {
   // The fewest steps to the target win, the first found on ties.
   void Walk(U32 targetMesh, U32 targetFace, Neighbour& found) const {
     if (!m_taken) return WalkNow(targetMesh, targetFace, found);
+    // The stops lie in the order the rule ranks them: the first match wins.
     const U64 target = Key(targetMesh, targetFace);
-    U32 best = kNone;
     for (U32 i = 0; i < m_stopCount; ++i) {
+      if (m_keys[i] != target) continue;
       const U32 stop = m_stops[i];
-      const U32 step = stop & 7;
-      if (m_keys[i] == target && step < best) {
-        best = step;
-        found = Neighbour{stop >> 3 & 3, stop >> 5, step};
-      }
+      found = Neighbour{stop >> 3 & 3, stop >> 5, stop & 7};
+      return;
     }
   }
 
  private:
   static U64 Key(U32 mesh, U32 face) { return U64{mesh} << 32 | face; }
 
+  // All walks a step at a time, so that their scattered records are fetched
+  // side by side; the stops come out by step, then face and corner: the order
+  // in which the fewest steps, then the first walk, win.
   void TakeWalks() {
     const ClodChange& change = *m_change;
+    const U32 walks = static_cast<U32>(3 * change.faces.size());
+    U32 mesh[3 * kMostFaces], face[3 * kMostFaces], corner[3 * kMostFaces], live[3 * kMostFaces];
+    U32 liveCount = walks;
+    for (U32 w = 0; w < walks; ++w) {
+      mesh[w] = change.mesh;
+      face[w] = change.faces[w / 3];
+      corner[w] = w % 3;
+      live[w] = w;
+    }
     m_stopCount = 0;
-    for (U32 k = 0; k < change.faces.size(); ++k) {
-      for (U32 j = 0; j < 3; ++j) {
-        U32 mesh = change.mesh, face = change.faces[k], corner = j;
-        for (U32 step = 0; step < kSteps; ++step) {
-          m_keys[m_stopCount] = Key(mesh, face);
-          m_stops[m_stopCount++] = static_cast<U16>(k << 5 | j << 3 | step);
-          if (step + 1 == kSteps) break;
-          const AdjacencyFaceRecord* record = change.adjacency->GetFaceRecord(mesh, face);
-          if (record == nullptr || corner > 2) break;
-          mesh = record->neighborMesh[corner];
-          face = record->neighborFace[corner];
-          corner = record->cornerFlags[corner] & kAdjacencyCornerMask;
-        }
+    for (U32 step = 0; step < kSteps && liveCount != 0; ++step) {
+      U32 next = 0;
+      for (U32 i = 0; i < liveCount; ++i) {
+        const U32 w = live[i];
+        m_keys[m_stopCount] = Key(mesh[w], face[w]);
+        m_stops[m_stopCount++] = static_cast<U16>((w / 3) << 5 | (w % 3) << 3 | step);
+        if (step + 1 == kSteps) continue;
+        const AdjacencyFaceRecord* record = change.adjacency->GetFaceRecord(mesh[w], face[w]);
+        if (record == nullptr || corner[w] > 2) continue;
+        const U32 c = corner[w];
+        mesh[w] = record->neighborMesh[c];
+        face[w] = record->neighborFace[c];
+        corner[w] = record->cornerFlags[c] & kAdjacencyCornerMask;
+        live[next++] = w;
       }
+      liveCount = next;
     }
   }
 
