@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "AnyCaseFile.h"
 #include "ComponentRegistry.h"
 #include "KmzUnpacker.h"
 #include "PathParts.h"
@@ -188,7 +189,9 @@ std::optional<std::string> UnpackInput(const std::string& archive) {
     Say("cannot unpack " + Printable(archive) + ": " + unpacked.reason);
     return std::nullopt;
   }
-  std::string document = (*scratch / "doc.kml").string();
+  // Archives made where case does not count name it in any case.
+  const std::optional<fs::path> found = FindFileAnyCase("doc.kml", *scratch);
+  std::string document = (found ? *found : *scratch / "doc.kml").string();
   const std::string problem = TooLong(document, "the scratch folder's path");
   if (!problem.empty()) {
     Say(problem);

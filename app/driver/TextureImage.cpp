@@ -3,10 +3,13 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
+#include "AnyCaseFile.h"
 #include "PathParts.h"
 
 namespace {
@@ -23,12 +26,22 @@ bool Opens(const std::string& path) {
   return true;
 }
 
+// The name as written when it opens, else the file it names in any case.
+bool OpensAnyCase(const std::string& name, std::string& path) {
+  path = name;
+  if (Opens(path)) return true;
+  const std::optional<std::filesystem::path> found = FindFileAnyCase(name);
+  if (!found) return false;
+  path = found->string();
+  return Opens(path);
+}
+
 // The path that opens: as given, else its file name in the current folder.
 bool FindReadablePath(const std::string& given, std::string& path) {
-  path = given;
-  if (Opens(path)) return true;
-  GetFileNamePart(given, path);
-  return Opens(path);
+  if (OpensAnyCase(given, path)) return true;
+  std::string bare = given;
+  GetFileNamePart(given, bare);
+  return OpensAnyCase(bare, path);
 }
 
 FREE_IMAGE_FORMAT FormatOf(const std::string& path) {

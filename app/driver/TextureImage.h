@@ -17,6 +17,7 @@ class TextureImage {
 
   // Loads the image file. When the path does not open, its file name alone
   // (the text after the last '/' or '\') is tried in the current folder.
+  // Each is also looked up without regard to case (FindFileAnyCase).
   // True when the image holds pixels; otherwise the image is left empty.
   bool Load(const std::string& path);
 

@@ -151,6 +151,8 @@ class KMLConverter {
   bool FollowInstance(const TiXmlElement* from, const TiXmlElement* target);
   void WarnAboutTransforms(const TiXmlElement* node);
   void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh);
+  // The line about the geometry's faces left out for one reason, if any.
+  void TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const;
   // A line on standard error, about the COLLADA document being read.
   void Tell(const std::string& line) const;
 

@@ -1,5 +1,9 @@
 #include "KTQConverter.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "AnyCaseFile.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXModelResource.h"
@@ -267,7 +271,10 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
   TgaImage image;
   U32 textureIndex = 0;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(file));
-  if (IFXSUCCESS(result)) result = Fits(image.Read(file));
+  if (IFXSUCCESS(result)) {
+    const std::optional<std::filesystem::path> found = FindFileAnyCase(file);
+    result = Fits(image.Read(found ? found->string() : file));
+  }
   if (IFXSUCCESS(result)) {
     const std::string name = file.substr(0, file.find('.'));
     result = Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, &textureIndex);
