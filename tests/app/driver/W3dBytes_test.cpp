@@ -364,11 +364,12 @@ constexpr Expected kExpected[] = {
     {"collada/box_nested_animation.dae", 1932, 0xdaa503afdd2d9f7eull},
     {"collada/cameras.dae", 780, 0xc56f94d21ca88f39ull},
     {"collada/cube_UTF8BOM.dae", 2052, 0x5c1c57ca902c267bull},
+    {"collada/handmade_part_textured.dae", 1748, 0x533a02bd8d8234d7ull},
     {"collada/cube_xml_escapes.dae", 2052, 0x5c1c57ca902c267bull},
     {"collada/lights.dae", 756, 0xb1b9da8178b8eabfull},
-    {"collada/pycollada_wam_library_nodes.dae", 314540, 0x32d072dedcaa5c71ull},
+    {"collada/pycollada_wam_library_nodes.dae", 410280, 0x67fa009f4f1311afull},
     {"collada/teapot_instancenodes.DAE", 18716, 0x54a8a9d9ba4c2598ull},
-    {"collada/turtlebot_r200_sketchup8.dae", 38144, 0x15f651adb7cc9fe3ull},
+    {"collada/turtlebot_r200_sketchup8.dae", 38072, 0x07f8c5993ac8e00eull},
     {"dxf/PinkEggFromLW.dxf", 8028, 0x362d3a3cf1c644c4ull},
     {"fbx/assimp_animation_with_skeleton.fbx", 79460, 0x15373d92b77e0b6bull},
     {"fbx/assimp_boxWithCompressedCTypeArray.FBX", 1068, 0x4a8a6b65183fce37ull},
@@ -382,6 +383,8 @@ constexpr Expected kExpected[] = {
     {"fbx/ufbx_maya_transformed_skin_7700_ascii.fbx", 2672, 0x432f248d49ed9495ull},
     {"obj/concave_polygon.obj", 2040, 0x9ccce359e777e65full},
     {"obj/cube_usemtl.obj", 1600, 0xf28ef0de9c9f5b42ull},
+    {"obj/handmade_one_specular.obj", 39332, 0x35eb1d35267697e6ull},
+    {"obj/handmade_part_textured.obj", 1748, 0xa4206c080ea5741bull},
     {"obj/spider.obj", 157732, 0x91aa4a4892b4c8acull},
     {"kmz/libkml_model-macky.kmz", 3939984, 0x3ed83277de92f2d9ull},
     {"sphere-8", 1548, 0x720e204fe5eebd6cull},
@@ -419,6 +422,7 @@ TEST_F(W3dBytesTest, SampleFilesKeepTheirBytes) {
   for (const char* file :
        {"3ds/RotatingCube.3DS", "3ds/TargetCameraAnim.3ds", "3ds/cubes_with_alpha.3DS", "3ds/test1.3ds",
         "collada/box_nested_animation.dae", "collada/cameras.dae", "collada/cube_UTF8BOM.dae",
+        "collada/handmade_part_textured.dae",
         "collada/cube_xml_escapes.dae", "collada/lights.dae", "collada/pycollada_wam_library_nodes.dae",
         "collada/teapot_instancenodes.DAE", "collada/turtlebot_r200_sketchup8.dae", "dxf/PinkEggFromLW.dxf",
         "fbx/assimp_animation_with_skeleton.fbx", "fbx/assimp_boxWithCompressedCTypeArray.FBX",
@@ -426,7 +430,7 @@ TEST_F(W3dBytesTest, SampleFilesKeepTheirBytes) {
         "fbx/assimp_global_settings.fbx", "fbx/assimp_huesitos.fbx", "fbx/assimp_spider.fbx",
         "fbx/ufbx_blender_293_embedded_textures_7400_binary.fbx", "fbx/ufbx_maya_camera_light_axes_y_up_7700_binary.fbx",
         "fbx/ufbx_maya_transformed_skin_7700_ascii.fbx", "obj/concave_polygon.obj", "obj/cube_usemtl.obj",
-        "obj/spider.obj"}) {
+        "obj/handmade_one_specular.obj", "obj/handmade_part_textured.obj", "obj/spider.obj"}) {
     Add(file, Data(file), "-eany-file");
   }
   Add("kmz/libkml_model-macky.kmz", Data("kmz/libkml_model-macky.kmz"));
