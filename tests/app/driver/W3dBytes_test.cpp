@@ -416,12 +416,16 @@ constexpr Expected kUnoptimised[] = {
     {"obj/spider.obj", 157732, 0x21e5a3f6acaa2901ull},
 };
 
-const Expected* W3dBytesTest::Find(const std::string& name) {
-#ifndef __OPTIMIZE__
-  for (const Expected& expected : kUnoptimised) {
-    if (name == expected.name) return &expected;
-  }
+#ifdef __OPTIMIZE__
+constexpr bool kOptimised = true;
+#else
+constexpr bool kOptimised = false;
 #endif
+
+const Expected* W3dBytesTest::Find(const std::string& name) {
+  for (const Expected& expected : kUnoptimised) {
+    if (!kOptimised && name == expected.name) return &expected;
+  }
   for (const Expected& expected : kExpected) {
     if (name == expected.name) return &expected;
   }
