@@ -29,3 +29,19 @@ class IFXMRMAuthor : public IFXBaseInterface {
   // Generate, or when the last Generate did not complete.
   virtual IFXRESULT ReleaseResult(MRMResult* result) = 0;
 };
+
+inline constexpr IFXIID IID_IFXMRMRecordRelease{"b0dee785-1dd3-485c-9613-bf92715e36b5"};
+
+// Lets a caller that reads a result's records in order free their updates
+// behind it, so that they need not all stay until ReleaseResult: the author
+// answers it beside IFXMRMAuthor.
+class IFXMRMRecordRelease : public IFXBaseInterface {
+ public:
+  static constexpr const IFXIID& kIID = IID_IFXMRMRecordRelease;
+
+  // The caller reads no update of a record below `end` again: their arrays
+  // may be freed, and a record whose array is freed has no updates and a
+  // null array from then on. IFX_E_GENERAL for a record ReleaseResult would
+  // refuse.
+  virtual IFXRESULT ReleaseUpdatesBelow(MRMResult* result, U32 end) = 0;
+};

@@ -8,7 +8,9 @@
 #include "IFXBaseInterface.h"
 #include "MeshAttributes.h"
 
+struct MRMResult;
 class IFXAuthorMeshGroup;
+class IFXMRMAuthor;
 class IFXAuthorUpdateRecordGroup;
 class IFXMeshGroup;
 class MeshFactory;
@@ -43,4 +45,29 @@ class IFXMeshCompiler : public IFXBaseInterface {
                                        IFXAuthorUpdateRecordGroup* records, MeshFactory* factory,
                                        IFXMeshGroup** meshes, UpdateRecordTable* updates,
                                        PairListTableArray** vertexMap) = 0;
+};
+
+inline constexpr IFXIID IID_IFXAuthorResultCompiler{"b8f5b27f-4a6b-46f3-a837-6f85afee3afa"};
+
+// The progressive compile read in place from the progressive-mesh author's
+// result, without the author mesh and the update record group that would
+// otherwise be made from it: the mesh compiler answers it beside
+// IFXMeshCompiler.
+class IFXAuthorResultCompiler : public IFXBaseInterface {
+ public:
+  static constexpr const IFXIID& kIID = IID_IFXAuthorResultCompiler;
+
+  // What CompileWithUpdates makes of the author mesh (ConvertMRMMeshToAuthorMeshGroup)
+  // and the record group (CreateUpdateRecordGroup) of `result`, with the same
+  // codes. The result is only read, and released through `author` as soon
+  // as the compile is done with its records (at the latest when it returns):
+  // the caller no longer holds it. Also the conversions' refusals:
+  // IFX_E_NULL_ARGUMENT for a null author or result, or a result without
+  // mesh or header, missing records or updates; IFX_E_OUT_OF_RANGE for arrays
+  // shorter than their counts or more than 2^32 - 1 updates;
+  // IFX_E_NOT_SUPPORTED for a result with one normal per position (not
+  // released then); ReleaseResult's failure.
+  virtual IFXRESULT CompileAuthorResult(F32 creaseAngle, U32 minimumMaterials, IFXMRMAuthor* author,
+                                        MRMResult* result, MeshFactory* factory, IFXMeshGroup** meshes,
+                                        UpdateRecordTable* updates, PairListTableArray** vertexMap) = 0;
 };
