@@ -112,8 +112,11 @@ IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool 
       desc.name = base;
       ++counter;
     } else if (kind == "instance_node") {
-      TiXmlElement* target = m_index.LibraryNode(SkipFirst(AttributeText(child, "url")));
-      if (target && FollowInstance(child, target)) {
+      // A node of the visual scene may be instanced too.
+      TiXmlElement* target = m_index.Node(SkipFirst(AttributeText(child, "url")));
+      if (!target) {
+        TellNoNode(child, element);
+      } else if (FollowInstance(child, target)) {
         m_expanding.insert(target);
         ++m_expansions;
         ReadInstances(target, counter, true, desc);
@@ -153,6 +156,13 @@ bool KMLConverter::FollowInstance(const TiXmlElement* from, const TiXmlElement* 
          Printable(AttributeText(holder, "id")) + "\" " + refusal + "; not followed");
   }
   return false;
+}
+
+// A url that names no node is told once, not passed over in silence.
+void KMLConverter::TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder) {
+  if (!m_refused.insert(instance).second) return;
+  Tell("instance_node \"" + Printable(AttributeText(instance, "url")) + "\" of node \"" +
+       Printable(AttributeText(holder, "id")) + "\" names no node; left out");
 }
 
 IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance) {

@@ -153,6 +153,7 @@ class KMLConverter {
   void ReadSources(const TiXmlElement* mesh, Geometry& geometry) const;
   IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
+  void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
   bool FollowInstance(const TiXmlElement* from, const TiXmlElement* target);
   void WarnAboutTransforms(const TiXmlElement* node);
   void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh);

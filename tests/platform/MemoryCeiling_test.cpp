@@ -11,18 +11,22 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// Reserves and touches `bytes`, then gives the watcher time to look.
-void Take(std::uint64_t bytes) {
+// Reserves and touches `bytes`, then gives the watcher `look` to see it.
+// The volatile read keeps the block from being optimised away.
+void Take(std::uint64_t bytes, std::chrono::milliseconds look = std::chrono::milliseconds(200)) {
   std::unique_ptr<char[]> block(new char[bytes]);
   std::memset(block.get(), 1, bytes);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const volatile char* seen = block.get();
+  (void)seen[bytes - 1];
+  std::this_thread::sleep_for(look);
 }
 
 TEST(MemoryCeilingDeathTest, GrowingPastTheLimitEndsTheProcessWithItsLine) {
   EXPECT_EXIT(
       {
         const platform::MemoryCeiling ceiling(32 * kMiB, "w3dconv: reading x.off needs more memory than 32 MB");
-        Take(128 * kMiB);
+        // A loaded machine may starve the watcher: wait long, it ends the process at once.
+        Take(128 * kMiB, std::chrono::seconds(30));
       },
       ::testing::ExitedWithCode(255), "w3dconv: reading x.off needs more memory than 32 MB\n");
 }

@@ -113,6 +113,7 @@ TEST_F(ColladaNodesTest, LibraryNodesTakeTheReferringNodesNameParentAndPlace) {
   EXPECT_EQ(Node("m.r#2").parent, "m.holder");
   EXPECT_FALSE(Node("m.part").found);
   EXPECT_FALSE(Node("m.inner").found);
+  EXPECT_EQ(run.err, "w3dconv: model.dae: instance_node \"#none\" of node \"r\" names no node; left out\n");
 }
 
 TEST_F(ColladaNodesTest, InstanceMaterialsBindShadersBySymbol) {

@@ -140,7 +140,7 @@ TEST_F(RealFilesTest, NestedLibraryNodesUnitWithoutMeterAndUnnamedMaterials) {
   EXPECT_EQ(link->desc.normalCount, link->desc.faceCount);
 }
 
-TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreNotFollowed) {
+TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreFollowed) {
   const ConversionRun run = RunSample("collada/teapot_instancenodes.DAE");
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
   // The lid's and the bottom's centre fans repeat a position.
@@ -148,7 +148,9 @@ TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreNotFollowed) {
             "w3dconv: model.dae: geometry \"Teapot01-mesh\": left out 32 triangles whose corners are not three "
             "different positions (the first is triangle 391 of triangles group 0)\n");
   EXPECT_EQ(Node("m.Teapot01-node").shaders, (std::vector<std::string>{"m.ColorMaterial_1C1CB100"}));
-  EXPECT_FALSE(Node("m.hansong").found) << "its instance_node names no library node";
+  // The second teapot instances the first's scene node: both are written.
+  EXPECT_EQ(Node("m.hansong").resource, "m.Teapot01-mesh");
+  EXPECT_EQ(Node("m.hansong").shaders, Node("m.Teapot01-node").shaders);
   const RecordedMesh* teapot = converter->Mesh("m.Teapot01-mesh");
   ASSERT_NE(teapot, nullptr);
   // 1024 triangles, 32 of which repeat a position (at the spout's and the
