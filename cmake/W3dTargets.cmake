@@ -4,12 +4,12 @@
 # includes only the layers it declares in DEPS (and what those declare), so an
 # include that goes up or sideways does not compile.
 #
-#   w3d_folder_library(<target> [OBJECT|HEADERS] [DEPS <targets>...] [EXCLUDE <files>...])
+#   w3d_folder_library(<target> [OBJECT|HEADERS] [DEPS <targets>...])
 #
 # HEADERS: a folder of headers only. OBJECT: its objects go straight into every
 # program that links it (the component table, which lower layers reach by name).
 function(w3d_folder_library target)
-  cmake_parse_arguments(ARG "OBJECT;HEADERS" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT;HEADERS" "" "DEPS" ${ARGN})
   if(ARG_HEADERS)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -18,9 +18,6 @@ function(w3d_folder_library target)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
-  endforeach()
   if(ARG_OBJECT)
     add_library(${target} OBJECT ${sources})
   else()

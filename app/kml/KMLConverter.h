@@ -132,14 +132,17 @@ class KMLConverter {
 
  protected:
   // What the reader hands to the engine for shaders, textures and model
-  // resources: the builder's operations and the shader's base-texture
-  // setting. Tests stand in for them to see what the reader hands over.
+  // resources, and the scene's writing: the builder's operations and the
+  // shader's base-texture setting. Tests stand in for them to see what the
+  // reader hands over.
   virtual IFXRESULT MakeShader(const std::string& name, U32* index, IFXPtr<IFXShaderLitTexture>* shader,
                                IFXPtr<IFXMaterialResource>* material);
   virtual IFXRESULT MakeTexture(const std::string& name, const TextureImage& image, U32* index);
   virtual IFXRESULT CompileGeometry(const std::string& name, IFXAuthorMeshGroup* group, U32* index);
   // The texture on the shader's base layer, blended at 1.
   virtual IFXRESULT SetBaseTexture(IFXShaderLitTexture& shader, U32 textureId);
+  // The scene written to the output: the builder's Write.
+  virtual IFXRESULT WriteScene(const std::string& output);
 
  private:
   struct Geometry;

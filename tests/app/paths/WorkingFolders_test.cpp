@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "DriverTestKit.h"
+#include "FileTestKit.h"
 #include "PlatformFiles.h"
 #include "TestPaths.h"
 

@@ -7,8 +7,6 @@
 #include "FbxConversion.h"
 #include "KTQConverter.h"
 #include "KmlConversion.h"
-#include "KmzPackageWriter.h"
-#include "KmzWriter.h"
 
 namespace {
 
@@ -26,6 +24,5 @@ constexpr ConverterTable kTable{kConverters, {"", "the general importer", RunFbx
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetKmzPackageWriterMaker(MakeKmzWriter);
   return RunConverterProgram(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), kTable);
 }
