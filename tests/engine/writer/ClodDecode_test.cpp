@@ -162,12 +162,14 @@ std::string RoundTripOf(ClodModel& sent, ClodModel& copyModel, U32 quality, Deco
   ResolutionUpdateBuilder* builder = nullptr;
   copy->resource->GetUpdateBuilder(&builder);
   ClodDecoder decoder;
-  decoder.adjacencyAt = [&](U32 resolution) {
-    EXPECT_EQ(builder->SetResolution(resolution), IFX_SUCCESS);
-    return copy->group->GetMeshAdjacency();
-  };
   StepCheck check(sent, *copy, decoder);
-  decoder.afterStep = [&](U32 resolution) { return check(resolution); };
+  decoder.afterStep = [&](U32 resolution) {
+    // The copy's adjacency as it stood when the step began.
+    if (builder != nullptr) {
+      EXPECT_EQ(builder->SetResolution(resolution - 1), IFX_SUCCESS);
+    }
+    return check(resolution);
+  };
   std::string fault = decoder.Decode(blocks);
   if (fault.empty() && builder != nullptr) {
     for (U32 r = 0; r < decoder.model.updates.size() && fault.empty(); ++r) {
@@ -409,13 +411,6 @@ TEST(ClodDecode, BoneWeightsFromTheChainsSkeleton) {
   const std::vector<std::vector<U8>> blocks = EncodeResourceBlocks(*model, result);
   ASSERT_EQ(result, IFX_W_LAST_BLOCK);
   ClodDecoder decoder;
-  auto copy = MakeModel({TwoTriangles()}, 2, true);
-  ResolutionUpdateBuilder* builder = nullptr;
-  ASSERT_EQ(copy->resource->GetUpdateBuilder(&builder), IFX_SUCCESS);
-  decoder.adjacencyAt = [&](U32 resolution) {
-    builder->SetResolution(resolution);
-    return copy->group->GetMeshAdjacency();
-  };
   ASSERT_EQ(decoder.Decode(blocks), "");
   const std::vector<std::vector<std::pair<U32, U32>>> expected = {
       {{3, 0}}, {}, {{0, 0}, {2, 4096}, {5, 4096}}, {{1, 0}, {4, 2048}}};
