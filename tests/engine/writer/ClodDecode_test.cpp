@@ -245,6 +245,28 @@ TEST(ClodDecode, ALargeGrid) {
   EXPECT_GT(decoded.chunkSteps.size(), 2u);
 }
 
+// The reader on a damaged model: every block cut short is refused, and a
+// spoiled byte ends in a fault or a model without reading past the blocks
+// (the sanitizers watch).
+TEST(ClodDecode, CutOrSpoiledBlocksEndCleanly) {
+  auto model = MakeModel(MakeClosedFixture(2, 4), true, true);
+  IFXRESULT result = IFX_SUCCESS;
+  const std::vector<std::vector<U8>> blocks = EncodeBlocks(*model, result);
+  ASSERT_EQ(result, IFX_W_LAST_BLOCK);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (size_t size = 0; size < blocks[b].size(); ++size) {
+      std::vector<std::vector<U8>> cut = blocks;
+      cut[b].resize(size);
+      EXPECT_NE(ClodDecoder().Decode(cut), "") << "block " << b << " cut to " << size;
+    }
+    for (size_t at = 0; at < blocks[b].size(); ++at) {
+      std::vector<std::vector<U8>> spoiled = blocks;
+      spoiled[b][at] ^= 0xA5;
+      ClodDecoder().Decode(spoiled);
+    }
+  }
+}
+
 // A model as the geometry compiler makes it from author meshes, the scene
 // builder's road. It serves as both copies of a round trip: the progressive
 // author's tie-breaking moves on with every run in a process, so a second

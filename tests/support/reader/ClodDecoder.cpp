@@ -11,9 +11,9 @@ namespace {
 
 using w3d_test::W3dBitReader;
 
-// The reader's own bound on a model's vertices, faces, changes and steps,
-// far above what the tests write: a hostile declaration cannot ask for more
-// memory than a machine has.
+// The reader's own bound on a model's vertices, faces, face updates, changes,
+// steps and bone weights, far above what the tests write: a hostile file
+// cannot ask for more memory or time than a machine has.
 constexpr U64 kMostElements = U64{1} << 22;
 
 // Truncation toward zero as a 32-bit integer; a value out of its range (only
@@ -30,9 +30,17 @@ F32 Moved(double from, U32 magnitude, F32 quantum, bool negative) {
 
 FaceCorner At(U32 mesh, U32 face, U32 corner) { return {mesh, face, corner}; }
 
+// What the chunks have read so far, against the declared and the reader's
+// bounds: face updates per mesh, bone weights in all.
+struct Tally {
+  std::vector<U64> updates;
+  U64 weights = 0;
+};
+
 class Steps {
  public:
-  Steps(DecodedModel& model, ClodFaceLinks& links, W3dBitReader& in) : m_model(model), m_links(links), m_in(in) {}
+  Steps(DecodedModel& model, ClodFaceLinks& links, Tally& tally, W3dBitReader& in)
+      : m_model(model), m_links(links), m_tally(tally), m_in(in) {}
 
   std::string Step() {
     const U32 global = ++m_model.resolution;
@@ -67,7 +75,10 @@ class Steps {
     const U32 newFaces = m_in.CompressedU32(2);
     const U32 faceCount = static_cast<U32>(mesh.faces.size());
     const U32 size = m_in.CompressedU32(4);
-    if (m_in.Failed() || size > updates) return "a bad change header";
+    // D names distinct faces that stand already.
+    if (m_in.Failed() || size > updates || size > faceCount) return "a bad change header";
+    m_tally.updates[m] += updates;
+    if (m_tally.updates[m] > mesh.faceUpdates) return "more face updates than declared";
     m_list.clear();
     for (U32 k = 0; k < size && !m_in.Failed(); ++k) {
       m_list.push_back(k == 0 ? m_in.CompressedU32(faceCount + 1024)
@@ -154,6 +165,8 @@ class Steps {
       }
     }
     const U32 count = m_in.CompressedU32(18);
+    m_tally.weights += count;
+    if (m_tally.weights > kMostElements) return "more bone weights than the reader takes";
     std::vector<std::pair<U32, U32>> weights;
     for (U32 i = 0; i < count && !m_in.Failed(); ++i) {
       const U32 bone = m_in.CompressedU32(19);
@@ -265,6 +278,7 @@ class Steps {
 
   DecodedModel& m_model;
   ClodFaceLinks& m_links;
+  Tally& m_tally;
   W3dBitReader& m_in;
   std::vector<U32> m_list;  // D of the change being read
 };
@@ -282,14 +296,15 @@ std::string MeshDeclaration(W3dBitReader& in, DecodedMesh& mesh) {
 
 // Whether the declared sizes stay within what the reader takes.
 bool WithinBounds(const DecodedModel& model) {
-  U64 vertices = 0, faces = 0, changes = 0;
+  U64 vertices = 0, faces = 0, updates = 0, changes = 0;
   for (const DecodedMesh& mesh : model.meshes) {
     vertices += mesh.maxVertices;
     faces += mesh.maxFaces;
+    updates += mesh.faceUpdates;
     changes += mesh.changes;
   }
-  return vertices <= kMostElements && faces <= kMostElements && changes <= kMostElements &&
-         model.resolutions <= kMostElements;
+  return vertices <= kMostElements && faces <= kMostElements && updates <= kMostElements &&
+         changes <= kMostElements && model.resolutions <= kMostElements;
 }
 
 std::string Declaration(W3dBitReader& in, DecodedModel& model) {
@@ -359,13 +374,14 @@ std::string ClodDecoder::Decode(const std::vector<std::vector<U8>>& blocks) {
   if (fault.empty()) fault = (in = open()) ? MeshIndex(*in, model) : missing;
   if (fault.empty() && (model.flags & 2)) fault = (in = open()) ? UpdateRecords(*in, model) : missing;
   ClodFaceLinks links(static_cast<U32>(model.meshes.size()));
+  Tally tally{std::vector<U64>(model.meshes.size(), 0)};
   while (fault.empty() && model.resolution < model.resolutions) {
     if (!(in = open())) return missing;
     if (in->String() != model.name) return "a chunk names another model";
     const U32 steps = in->U32();
     model.chunkSteps.push_back(steps);
     if (steps == 0) return "a chunk without steps before the last resolution";
-    Steps reader(model, links, *in);
+    Steps reader(model, links, tally, *in);
     for (U32 s = 0; s < steps && fault.empty(); ++s) {
       fault = reader.Step();
       if (fault.empty() && afterStep) fault = afterStep(model.resolution);
@@ -374,7 +390,9 @@ std::string ClodDecoder::Decode(const std::vector<std::vector<U8>>& blocks) {
   }
   if (fault.empty() && model.resolutions == 0) {
     if (!(in = open())) return missing;
-    if (in->String() != model.name || in->U32() != 0 || in->U32() != 0 || in->Failed()) fault = "the empty chunk is not empty";
+    if (in->String() != model.name || in->U32() != 0 || in->U32() != 0 || in->Failed()) {
+      fault = "the empty chunk is not empty";
+    }
   }
   if (fault.empty() && next != blocks.size()) fault = "blocks are left over";
   return fault;

@@ -116,9 +116,11 @@ std::uint16_t W3dBitReader::CompressedU16(std::uint32_t context) {
 std::uint32_t W3dBitReader::CompressedU32(std::uint32_t context) { return Checked(Compressed(context, 4)); }
 
 // The value, or 0 once the stream has been read past what the payload holds.
+// The bits of middle-half scalings count as read: a sound block settles them
+// before it ends, and a hostile one cannot then scale forever on the zeros
+// beyond its end.
 std::uint32_t W3dBitReader::Checked(std::uint32_t value) {
-  const std::uint64_t settled = m_fetched - 16 - m_pending;
-  if (settled > 8 * std::uint64_t{m_payload.size()} + kCutBits) m_failed = true;
+  if (m_fetched - 16 > 8 * std::uint64_t{m_payload.size()} + kCutBits) m_failed = true;
   return m_failed ? 0 : value;
 }
 
@@ -180,15 +182,11 @@ void W3dBitReader::Narrow(std::uint32_t below, std::uint32_t count, std::uint32_
   m_high = m_low + static_cast<std::uint32_t>((below + std::uint64_t{count}) * range / total) - 1;
   m_low += static_cast<std::uint32_t>(below * range / total);
   for (;;) {
-    if (((m_low ^ m_high) & 0x8000) == 0) {
-      m_pending = 0;
-    } else if ((m_low & 0x4000) != 0 && (m_high & 0x4000) == 0) {
-      m_low -= 0x4000;
+    if (((m_low ^ m_high) & 0x8000) != 0) {
+      if ((m_low & 0x4000) == 0 || (m_high & 0x4000) != 0) return;
+      m_low -= 0x4000;  // the middle half
       m_high -= 0x4000;
       m_code -= 0x4000;
-      ++m_pending;
-    } else {
-      return;
     }
     m_low = (m_low << 1) & 0xFFFF;
     m_high = ((m_high << 1) & 0xFFFF) | 1;

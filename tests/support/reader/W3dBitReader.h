@@ -3,8 +3,8 @@
 // rules rather than from the engine's stream: raw values bit by bit, and
 // compressed values through an arithmetic decoder and contexts of its own.
 // Hostile bytes are safe: past the payload it sees zero bits, and once a
-// value needs more of them than a writer may cut from a block's end it fails
-// and every later read gives 0.
+// value has taken more of them than a writer may cut from a block's end it
+// fails and every later read gives 0.
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +52,6 @@ class W3dBitReader {
   std::uint32_t m_low = 0, m_high = 0xFFFF;  // the interval, 16 bits each
   std::uint32_t m_code = 0;                  // the 16 stream bits the interval is read against
   std::uint64_t m_fetched = 0;               // stream bits taken into m_code
-  std::uint64_t m_pending = 0;               // middle-half scalings since the last settled bit
   bool m_failed = false;
   std::vector<std::unique_ptr<Counts>> m_contexts;
 };
