@@ -28,8 +28,6 @@ F32 Moved(double from, U32 magnitude, F32 quantum, bool negative) {
   return static_cast<F32>(negative ? from - offset : from + offset);
 }
 
-FaceCorner At(U32 mesh, U32 face, U32 corner) { return {mesh, face, corner}; }
-
 // What the chunks have read so far, against the declared and the reader's
 // bounds: face updates per mesh, bone weights in all.
 struct Tally {
@@ -259,7 +257,7 @@ class Steps {
       const U32 steps = m_in.CompressedU32(35);
       if (k >= m_list.size()) return "a walk from no face";
       FaceCorner reached;
-      const std::string fault = m_links.Walk(At(m, m_list[k], code), steps, reached);
+      const std::string fault = m_links.Walk(FaceCorner{m, m_list[k], code}, steps, reached);
       face.neighborMesh[i] = reached.mesh;
       face.neighborFace[i] = reached.face;
       return fault;

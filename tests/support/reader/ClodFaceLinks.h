@@ -43,7 +43,9 @@ class ClodFaceLinks {
   // links; "" or why the walk cannot be followed.
   std::string Walk(FaceCorner start, std::uint32_t steps, FaceCorner& reached) const;
 
-  // From the resolution the last step was read at to the next one.
+  // Takes the links up over the step just read: the update records of the
+  // resolution it started from trade their links, then the faces it added
+  // join their rings; "" or why they cannot.
   std::string Raise(const std::vector<DecodedUpdate>& updates);
 
  private:
