@@ -1,10 +1,10 @@
 #include "AnyCaseFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 #include <vector>
 
+#include "PlatformMessages.h"
 #include "PlatformText.h"
 
 namespace fs = std::filesystem;
@@ -81,13 +81,6 @@ std::vector<std::string> PartsOf(const fs::path& relative) {
 }
 
 // For a line: control bytes shown as '?'.
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
 fs::path Written(std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
   return fs::path(name);
@@ -111,8 +104,8 @@ std::optional<fs::path> FindFileAnyCase(const std::string& name, const fs::path&
   if (match.several) {
     const bool fromBase = !base.empty() && Written(name).is_relative();
     const fs::path shown = fromBase ? match.path->lexically_relative(base) : *match.path;
-    std::fprintf(stderr, "w3dconv: \"%s\" matches several files that differ only in case; took \"%s\"\n",
-                 Shown(name).c_str(), Shown(shown.string()).c_str());
+    platform::ReportProblem("\"" + platform::Printable(name) + "\" matches several files that differ only in case; took \"" +
+                            platform::Printable(shown.string()) + "\"");
   }
   return std::move(match.path);
 }

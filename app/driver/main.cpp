@@ -21,7 +21,7 @@ constexpr ConverterSlot kConverters[] = {
     {"KML", "the KML reader", RunKmlConversion},
 };
 
-constexpr ConverterTable kTable{kConverters, {"", "the general importer", RunFbxConversion}};
+constexpr ConverterTable kTable{kConverters, {"", "the general importer", RunFbxConversion, false, GeneralImporterReads}};
 
 }  // namespace
 

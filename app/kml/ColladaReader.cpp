@@ -113,6 +113,7 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
 }
 
 IFXRESULT KMLConverter::AddDefaultLights() {
+  if (m_defaultLightsAdded) return IFX_SUCCESS;
   NodeDesc ambient;
   ambient.name = "DefaultAmbient";
   ambient.parentName = kRootName;
@@ -132,6 +133,7 @@ IFXRESULT KMLConverter::AddDefaultLights() {
     light->SetType(kDirectionalLight);
     light->SetColor({1.0f, 1.0f, 1.0f, 1.0f});
   }
+  m_defaultLightsAdded = IFXSUCCESS(result);
   return result;
 }
 

@@ -95,6 +95,8 @@ class KMLConverter {
 
   // ---- A COLLADA document (its path relative to the current folder)
   IFXRESULT ReadCollada(const std::string& path);
+  // Once per conversion: a later document would only add the same two
+  // lights again, under new names.
   IFXRESULT AddDefaultLights();
   // Always 0: an image that cannot be used is left out.
   IFXRESULT ReadImage(TiXmlElement* image);
@@ -170,4 +172,5 @@ class KMLConverter {
   std::size_t m_expansions = 0;
   // The current model's resource map.
   ResourceAliases m_aliases;
+  bool m_defaultLightsAdded = false;
 };

@@ -255,7 +255,7 @@ TEST_F(ColladaGeometryTest, AGeometryThatCannotBeCompiledEndsTheRun) {
   converter->failingGeometry = "m.g";
   const ConversionRun run = RunModel(OneGeometry(Group("x", Inputs(0, -1, -1), "0 1 2")));
   EXPECT_EQ(run.result, IFX_E_OUT_OF_RANGE);
-  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"m.g\" cannot be compiled (result 0x80000006)\n");
+  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"m.g\" cannot be compiled (result 0x80000006: a value out of range)\n");
   EXPECT_FALSE(Node("m.scene").found);
   EXPECT_EQ(KmlTestEngine::writes, 0);
 }

@@ -77,7 +77,7 @@ TEST(KmlToW3d, TheSketchUpEightFileBindsEachModelsMaterialBySymbol) {
   EXPECT_TRUE(scene.textures.empty());
   ASSERT_EQ(scene.models.size(), 16u) << "the four meshes of lines stay groups";
   ASSERT_EQ(scene.resources.size(), 16u);
-  EXPECT_EQ(scene.Faces(), 1566u) << "1,572 read, six too small to contract";
+  EXPECT_EQ(scene.Faces(), 1568u) << "1,572 read, four with collinear corners";
   EXPECT_EQ(scene.resources.at("m.ID18").faces, (std::vector<std::uint32_t>{277}));
   // Each resource binds, besides its default style, the shader of the one
   // model placing it.

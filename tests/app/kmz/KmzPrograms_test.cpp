@@ -174,3 +174,22 @@ TEST(KmzPrograms, AGeometryPartlyTexturedKeepsBothTrianglesInThePackage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Meshes without names each keep their geometry and node in the package.
+TEST(KmzPrograms, ImportedMeshesWithoutNamesAllReachThePackage) {
+  TempTestFolder folder;
+  const fs::path output = folder.Path() / "unnamed.kmz";
+  const ProgramRun run =
+      RunW3dconv(Quoted(DataPath("fbx/handmade_unnamed_meshes.fbx")) + " " + Quoted(output) + " -eany-file");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<ArchiveEntry> entries = ReadArchive(output);
+  ASSERT_EQ(EntryNames(entries), (std::vector<std::string>{"files/unnamed.dae", "doc.kml"}));
+  EXPECT_EQ(CheckPackage(output, entries), 2u) << "one triangle on each node";
+  for (const char* name : {"Node-1", "Node-2", "Model-1", "Model-2"}) {
+    EXPECT_NE(entries[0].content.find(std::string("\"") + name + "\""), std::string::npos) << name;
+  }
+}
+
+}  // namespace
