@@ -29,7 +29,8 @@ endfunction()
 
 
 # Adds one test program for every folder below tests/ that holds test sources,
-# named after its path (tests/engine/kit -> engine_kit_tests).
+# named after its path (tests/engine/kit -> engine_kit_tests); their names go
+# to W3D_TEST_PROGRAMS.
 function(w3d_subfolder_tests)
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
     RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -43,7 +44,7 @@ function(w3d_subfolder_tests)
     string(REPLACE "/" "_" name ${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     add_executable(${name}_tests ${sources})
-    target_link_libraries(${name}_tests PRIVATE w3d_test_support w3d_app GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE w3d_app GTest::gmock GTest::gtest_main)
     # The test framework's headers dominate the tests' build time: compile them once.
     if(NOT first_test_target)
       set(first_test_target ${name}_tests)
@@ -56,5 +57,7 @@ function(w3d_subfolder_tests)
     set_tests_properties(${name}_tests PROPERTIES
       ENVIRONMENT "W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")
     add_dependencies(${name}_tests w3dconv)
+    list(APPEND programs ${name}_tests)
   endforeach()
+  set(W3D_TEST_PROGRAMS ${programs} PARENT_SCOPE)
 endfunction()

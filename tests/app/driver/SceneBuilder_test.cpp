@@ -704,22 +704,22 @@ TEST_F(SceneBuilderTest, TexturesOfTheWrongShapeAreRefused) {
 
 using w3d_test::W3dBlock;
 
-constexpr U32 kHeader = w3d_test::kFileHeaderBlock;
-constexpr U32 kPriorityUpdate = 0xFFFFFF01;
-constexpr U32 kLanguage = 0xFFFFFF02;
-constexpr U32 kMaterial = 0xFFFFFF10;
-constexpr U32 kTextureDeclaration = 0xFFFFFF20;
-constexpr U32 kTextureContinuation = 0xFFFFFF21;
-constexpr U32 kLitTextureShader = 0xFFFFFF36;
-constexpr U32 kClodDeclaration = 0xFFFFFF45;
-constexpr U32 kClodIndex = 0xFFFFFF47;
-constexpr U32 kClodUpdates = 0xFFFFFF48;
-constexpr U32 kClodProgressive = 0xFFFFFF49;
-constexpr U32 kLightResource = 0xFFFFFF50;
-constexpr U32 kGroupNode = 0xFFFFFF70;
-constexpr U32 kLightNode = 0xFFFFFF71;
-constexpr U32 kModelNode = 0xFFFFFF72;
-constexpr U32 kViewNode = 0xFFFFFF74;
+using w3d_test::kClodDeclarationBlock;
+using w3d_test::kClodMeshIndexBlock;
+using w3d_test::kClodProgressiveBlock;
+using w3d_test::kClodUpdateRecordBlock;
+using w3d_test::kFileHeaderBlock;
+using w3d_test::kFileLanguageBlock;
+using w3d_test::kGroupNodeBlock;
+using w3d_test::kLightNodeBlock;
+using w3d_test::kLightResourceBlock;
+using w3d_test::kLitTextureShaderBlock;
+using w3d_test::kMaterialBlock;
+using w3d_test::kModelNodeBlock;
+using w3d_test::kPriorityUpdateBlock;
+using w3d_test::kTextureContinuationBlock;
+using w3d_test::kTextureDeclarationBlock;
+using w3d_test::kViewNodeBlock;
 
 std::vector<W3dBlock> BlocksOf(const std::filesystem::path& path) {
   std::vector<W3dBlock> blocks;
@@ -803,13 +803,13 @@ TEST_F(SceneBuilderWrite, AProgrammaticSceneWritesItsBlocksInTheirOrder) {
   // the texture's colour part and the model's progressive geometry come after
   // the mark of their priority.
   const std::pair<U32, std::string> head[] = {
-      {kHeader, ""},          {kPriorityUpdate, ""},        {kLanguage, ""},
-      {kGroupNode, "Yard"},   {kLightNode, "Sun"},          {kViewNode, "Camera"},
-      {kModelNode, "Crate"},  {kLightResource, "Sun"},      {kMaterial, "Default Layer Material"},
-      {kMaterial, "Redmat"},
-      {kLitTextureShader, "Red"}, {kClodDeclaration, "Quad"}, {kTextureDeclaration, "Wood"},
-      {kClodIndex, "Quad"},   {kClodUpdates, "Quad"},
-      {kPriorityUpdate, ""},  {kTextureContinuation, "Wood"}, {kClodProgressive, "Quad"},
+      {kFileHeaderBlock, ""},          {kPriorityUpdateBlock, ""},        {kFileLanguageBlock, ""},
+      {kGroupNodeBlock, "Yard"},   {kLightNodeBlock, "Sun"},          {kViewNodeBlock, "Camera"},
+      {kModelNodeBlock, "Crate"},  {kLightResourceBlock, "Sun"},      {kMaterialBlock, "Default Layer Material"},
+      {kMaterialBlock, "Redmat"},
+      {kLitTextureShaderBlock, "Red"}, {kClodDeclarationBlock, "Quad"}, {kTextureDeclarationBlock, "Wood"},
+      {kClodMeshIndexBlock, "Quad"},   {kClodUpdateRecordBlock, "Quad"},
+      {kPriorityUpdateBlock, ""},  {kTextureContinuationBlock, "Wood"}, {kClodProgressiveBlock, "Quad"},
   };
   ASSERT_EQ(blocks.size(), std::size(head));
   for (std::size_t i = 0; i < std::size(head); ++i) {

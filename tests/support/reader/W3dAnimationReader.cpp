@@ -4,15 +4,6 @@ namespace w3d_test {
 
 namespace {
 
-constexpr std::uint32_t kDeclaration = 0xFFFFFF45;
-constexpr std::uint32_t kMeshIndex = 0xFFFFFF47;
-constexpr std::uint32_t kUpdateRecords = 0xFFFFFF48;
-constexpr std::uint32_t kGeometryChunk = 0xFFFFFF49;
-
-bool IsClod(std::uint32_t type) {
-  return type == kDeclaration || type == kMeshIndex || type == kUpdateRecords || type == kGeometryChunk;
-}
-
 // The optional fields of a bone, in the order the flag word's low byte asks
 // for them: the two spare values, the joint pairs, then the three limit pairs.
 std::size_t OptionalBytes(std::uint32_t flags) {
@@ -83,7 +74,7 @@ AnimatedW3d ReadAnimatedW3d(const std::filesystem::path& path) {
     PayloadReader in(block.payload);
     const std::string name = in.String();
     if (block.type != kSkeletonParamBlock) lastNode.clear();
-    if (IsClod(block.type)) {
+    if (IsClodBlock(block.type)) {
       file.clodBlocks[name].push_back(block.payload);
     } else if (block.type == kSkeletonBlock) {
       skeletonPayloads[name] = block.payload;

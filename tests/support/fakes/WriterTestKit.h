@@ -34,18 +34,12 @@ class MemoryWriteBuffer final : public IFXComponent<MemoryWriteBuffer, IFXWriteB
 };
 
 // Core services whose only service is the scene graph.
-class WriterCoreServices final : public IFXComponent<WriterCoreServices, IFXCoreServices> {
+class WriterCoreServices final : public IFXComponent<WriterCoreServices, fakes::CoreServicesStub> {
  public:
+  using Answered = IFXInterfaceList<IFXCoreServices>;
   IFXRESULT Initialize() override { return IFX_SUCCESS; }
-  IFXRESULT GetScheduler(const IFXIID&, void**) override { return IFX_E_NOT_SUPPORTED; }
   // `sceneGraphResult` when it is a failure.
   IFXRESULT GetSceneGraph(const IFXIID& iid, void** out) override;
-  IFXRESULT GetDataBlockQueue(const IFXIID&, void**) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetImageTools(const IFXIID&, void**) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetWeakReference(IFXCoreServices**) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetLanguageTools(const IFXIID&, void**) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT GetModeValue(I32*) override { return IFX_E_NOT_SUPPORTED; }
-  IFXRESULT SetModeValue(I32) override { return IFX_E_NOT_SUPPORTED; }
 
   IFXPtr<IFXSceneGraph> sceneGraph;
   IFXRESULT sceneGraphResult = IFX_SUCCESS;

@@ -1,7 +1,7 @@
 #pragma once
 // A reader of motion blocks for the tests, written from the block's layout
-// (not from the writer): it reads the fields with the bit stream and rebuilds
-// every key the way a reader of the file does.
+// (not from the writer): it reads the fields with its own bit reader and
+// rebuilds every key the way a reader of the file does.
 
 #include <string>
 #include <vector>

@@ -2,53 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "ComponentRegistry.h"
-#include "IFXBitStream.h"
-#include "IFXDataBlock.h"
-#include "IFXPtr.h"
-#include "KitString.h"
+#include "W3dBitReader.h"
 
 namespace motion_test {
 
 namespace {
 
-// Reads fields in order; the first failure sticks.
-class Fields {
- public:
-  explicit Fields(IFXBitStream& stream) : m_stream(stream) {}
-  U32 U32Value() {
-    U32 value = 0;
-    Note(m_stream.ReadU32(&value));
-    return value;
-  }
-  F32 F32Value() {
-    F32 value = 0.0f;
-    Note(m_stream.ReadF32(&value));
-    return value;
-  }
-  std::string Text() {
-    KitString text;
-    Note(m_stream.ReadString(&text));
-    return text.Data() ? std::string(text.Data()) : std::string();
-  }
-  U32 Coded8(U32 context) {
-    U8 value = 0;
-    Note(m_stream.ReadCompressedU8(context, &value));
-    return value;
-  }
-  U32 Coded32(U32 context) {
-    U32 value = 0;
-    Note(m_stream.ReadCompressedU32(context, &value));
-    return value;
-  }
-  bool ok = true;
+using Fields = w3d_test::W3dBitReader;
 
- private:
-  void Note(IFXRESULT result) { ok = ok && IFXSUCCESS(result); }
-  IFXBitStream& m_stream;
-};
+// The reader's own bound on a track's keys, far above what the tests write:
+// a hostile count cannot ask for more memory than a machine has.
+constexpr U32 kMostKeys = 1u << 22;
 
 // previous + magnitude x step, negative when the sign says so; as F32.
 F32 Step(F32 previous, U32 magnitude, F32 step, bool negative) {
@@ -72,10 +37,10 @@ Quaternion Times(const Quaternion& a, const Quaternion& b) {
 }
 
 void ReadVector(Fields& fields, U32 signContext, F32 step, const Vector3& previous, Vector3& out) {
-  const U32 signs = fields.Coded8(signContext);
-  const U32 x = fields.Coded32(signContext + 1);
-  const U32 y = fields.Coded32(signContext + 1);
-  const U32 z = fields.Coded32(signContext + 1);
+  const U32 signs = fields.CompressedU8(signContext);
+  const U32 x = fields.CompressedU32(signContext + 1);
+  const U32 y = fields.CompressedU32(signContext + 1);
+  const U32 z = fields.CompressedU32(signContext + 1);
   out.x = Step(previous.x, x, step, signs & 1);
   out.y = Step(previous.y, y, step, signs & 2);
   out.z = Step(previous.z, z, step, signs & 4);
@@ -84,10 +49,10 @@ void ReadVector(Fields& fields, U32 signContext, F32 step, const Vector3& previo
 // The turn's vector part from its magnitudes, w from the unit length, each
 // part with its sign; the key's rotation is the previous one turned.
 void ReadRotation(Fields& fields, F32 step, const Quaternion& previous, Quaternion& out) {
-  const U32 signs = fields.Coded8(5);
+  const U32 signs = fields.CompressedU8(5);
   F32 part[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   for (int i = 1; i < 4; ++i) {
-    part[i] = static_cast<F32>(std::min(static_cast<double>(fields.Coded32(6)) * step, 1.0));
+    part[i] = static_cast<F32>(std::min(static_cast<double>(fields.CompressedU32(6)) * step, 1.0));
   }
   const double x = part[1], y = part[2], z = part[3];
   part[0] = static_cast<F32>(std::sqrt(std::fabs(1.0 - x * x - y * y - z * z)));
@@ -99,27 +64,29 @@ void ReadRotation(Fields& fields, F32 step, const Quaternion& previous, Quaterni
   out = Times(previous, turn);
 }
 
-void ReadTrack(Fields& fields, F32 timeStep, F32 rotationStep, DecodedTrack& track) {
-  track.name = fields.Text();
-  const U32 count = fields.U32Value();
-  track.positionStep = fields.F32Value();
-  track.scaleStep = fields.F32Value();
+// False for a track of more keys than the reader takes.
+bool ReadTrack(Fields& fields, F32 timeStep, F32 rotationStep, DecodedTrack& track) {
+  track.name = fields.String();
+  const U32 count = fields.U32();
+  track.positionStep = fields.F32();
+  track.scaleStep = fields.F32();
+  if (count > kMostKeys) return false;
   MotionKeyFrame previous;  // at the origin, unturned, unit scale, time 0
-  for (U32 j = 0; j < count && fields.ok; ++j) {
+  for (U32 j = 0; j < count && !fields.Failed(); ++j) {
     MotionKeyFrame key;
     if (j == 0 || j + 1 == count) {
-      key.time = static_cast<F32>(previous.time + static_cast<double>(fields.F32Value()));
+      key.time = static_cast<F32>(previous.time + static_cast<double>(fields.F32()));
     } else {
-      const U32 negative = fields.Coded8(1);
-      key.time = Step(previous.time, fields.Coded32(2), timeStep, negative != 0);
+      const U32 negative = fields.CompressedU8(1);
+      key.time = Step(previous.time, fields.CompressedU32(2), timeStep, negative != 0);
     }
     if (j == 0) {
-      const F32 px = fields.F32Value(), py = fields.F32Value(), pz = fields.F32Value();
+      const F32 px = fields.F32(), py = fields.F32(), pz = fields.F32();
       key.position.Set(px, py, pz);
-      const F32 w = fields.F32Value(), x = fields.F32Value(), y = fields.F32Value(), z = fields.F32Value();
+      const F32 w = fields.F32(), x = fields.F32(), y = fields.F32(), z = fields.F32();
       key.rotation.Set(w, x, y, z);
       for (F32* scale : {&key.scale.x, &key.scale.y, &key.scale.z}) {
-        *scale = static_cast<F32>(1.0 + static_cast<double>(fields.F32Value()));
+        *scale = static_cast<F32>(1.0 + static_cast<double>(fields.F32()));
       }
     } else {
       ReadVector(fields, 3, track.positionStep, previous.position, key.position);
@@ -129,34 +96,25 @@ void ReadTrack(Fields& fields, F32 timeStep, F32 rotationStep, DecodedTrack& tra
     track.keys.push_back(key);
     previous = key;
   }
+  return true;
 }
 
 }  // namespace
 
 std::string DecodeMotionBlock(const std::vector<U8>& payload, DecodedMotion& motion) {
-  IFXPtr<IFXDataBlock> block;
-  IFXPtr<IFXBitStream> stream;
-  if (IFXFAILURE(IFXCreateComponent(CID_CIFXDataBlock, block)) ||
-      IFXFAILURE(IFXCreateComponent(CID_CIFXBitStream, stream))) {
-    return "no data block or bit stream";
-  }
-  block->SetSize(static_cast<U32>(payload.size()));
-  U8* data = nullptr;
-  block->GetData(&data);
-  if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
-  if (IFXFAILURE(stream->SetDataBlock(block.Get()))) return "the stream does not take the block";
-
-  Fields fields(*stream);
-  motion.name = fields.Text();
-  const U32 trackCount = fields.U32Value();
-  motion.timeStep = fields.F32Value();
-  motion.rotationStep = fields.F32Value();
-  for (U32 t = 0; t < trackCount && fields.ok; ++t) {
+  Fields fields(payload);
+  motion.name = fields.String();
+  const U32 trackCount = fields.U32();
+  motion.timeStep = fields.F32();
+  motion.rotationStep = fields.F32();
+  for (U32 t = 0; t < trackCount && !fields.Failed(); ++t) {
     motion.tracks.emplace_back();
-    ReadTrack(fields, motion.timeStep, motion.rotationStep, motion.tracks.back());
+    if (!ReadTrack(fields, motion.timeStep, motion.rotationStep, motion.tracks.back())) {
+      return "a track longer than the reader takes";
+    }
   }
-  motion.end = fields.U32Value();
-  if (!fields.ok) return "a field does not read";
+  motion.end = fields.U32();
+  if (fields.Failed()) return "a field does not read";
   if (motion.end != 0) return "the block does not end with 0";
   return "";
 }

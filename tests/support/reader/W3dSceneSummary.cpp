@@ -8,10 +8,6 @@ namespace w3d_test {
 
 namespace {
 
-constexpr std::uint32_t kTextureDeclaration = 0xFFFFFF20;
-constexpr std::uint32_t kLitTextureShader = 0xFFFFFF36;
-constexpr std::uint32_t kClodDeclaration = 0xFFFFFF45;
-constexpr std::uint32_t kModelNode = 0xFFFFFF72;
 constexpr std::uint32_t kBaseLayerBit = 0x2;
 constexpr std::uint32_t kMaterialBit = 0x1;
 constexpr std::uint32_t kLayers = 8;
@@ -67,20 +63,20 @@ W3dSceneSummary SummarizeW3d(const std::filesystem::path& path) {
   W3dSceneSummary scene;
   scene.fault = ReadW3dBlocks(ReadFileBytes(path.string()), blocks);
   for (const W3dBlock& block : blocks) {
-    const bool read = block.type == kModelNode || block.type == kTextureDeclaration ||
-                      block.type == kLitTextureShader || block.type == kClodDeclaration;
+    const bool read = block.type == kModelNodeBlock || block.type == kTextureDeclarationBlock ||
+                      block.type == kLitTextureShaderBlock || block.type == kClodDeclarationBlock;
     if (!read) continue;
     PayloadReader in(block.payload);
     const std::string name = in.String();
-    if (block.type == kModelNode) scene.models.push_back(name);
-    if (block.type == kTextureDeclaration) scene.textures.push_back(name);
-    if (block.type == kLitTextureShader) {
+    if (block.type == kModelNodeBlock) scene.models.push_back(name);
+    if (block.type == kTextureDeclarationBlock) scene.textures.push_back(name);
+    if (block.type == kLitTextureShaderBlock) {
       scene.shaders.push_back(name);
       std::map<std::uint32_t, std::string>& layers = scene.layersOf[name];
       const std::uint32_t channels = ReadShader(in, layers);
       scene.baseTextureOf[name] = channels & kBaseLayerBit ? layers[0] : std::string();
     }
-    if (block.type == kClodDeclaration) scene.resources[name] = ReadDeclaration(in);
+    if (block.type == kClodDeclarationBlock) scene.resources[name] = ReadDeclaration(in);
     if (in.Failed() && scene.fault.empty()) scene.fault = "the block of " + name + " is short";
   }
   return scene;

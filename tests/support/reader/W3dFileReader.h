@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace w3d_test {
+#include "W3dBlockTypes.h"
 
-inline constexpr std::uint32_t kFileHeaderBlock = 0x00584649;
+namespace w3d_test {
 
 struct W3dBlock {
   std::uint32_t type = 0;

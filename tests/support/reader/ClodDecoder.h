@@ -2,32 +2,23 @@
 // A reader of the CLOD blocks for the tests, written from the block layouts
 // (not from the encoder): it rebuilds every mesh from the declaration, the
 // mesh index, the update records and the progressive-geometry chunks, step
-// by step, as a reader of the file does. Neighbour walks need the adjacency
-// at the resolution a step starts from, which the caller hands in; without
-// one (a file read on its own) walked neighbours stay kUnknownNeighbour.
+// by step, as a reader of the file does. It reads with its own bit reader
+// and follows neighbour walks through links it rebuilds itself from the new
+// faces' records and the update records.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ClodFaceLinks.h"
 #include "IFXDataTypes.h"
-
-class MeshAdjacency;
 
 namespace clod_test {
 
-inline constexpr U32 kUnknownNeighbour = 0xFFFFFFFF;
-
-struct DecodedFace {
+// A face as read: its corners and, with an adjacency, its record as it stood
+// before the face's step (the neighbours walked or sent).
+struct DecodedFace : FaceRecord {
   U32 corners[3] = {0, 0, 0};
-  U8 faceFlags = 0;
-  U8 cornerFlags[3] = {0, 0, 0};
-  U32 neighborMesh[3] = {0, 0, 0};
-  U32 neighborFace[3] = {0, 0, 0};
-};
-
-struct DecodedUpdate {
-  U32 aMesh, aFace, aCorner, bMesh, bFace, bCorner;
 };
 
 struct DecodedMesh {
@@ -60,10 +51,6 @@ struct DecodedModel {
 
 class ClodDecoder {
  public:
-  // The adjacency at resolution r, asked for before the step from r to
-  // r + 1 is read (only when the model has one). Unset: walks are not
-  // followed.
-  std::function<MeshAdjacency*(U32 resolution)> adjacencyAt;
   // Called after every step with the resolution reached; "" or a fault.
   std::function<std::string(U32 resolution)> afterStep;
 

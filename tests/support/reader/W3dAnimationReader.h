@@ -16,11 +16,6 @@
 
 namespace w3d_test {
 
-inline constexpr std::uint32_t kSkeletonBlock = 0xFFFFFF4B;
-inline constexpr std::uint32_t kSkeletonParamBlock = 0xFFFFFF96;
-inline constexpr std::uint32_t kModelNodeBlock = 0xFFFFFF72;
-inline constexpr std::uint32_t kMotionBlock = 0xFFFFFF67;
-
 struct DecodedBone {
   std::string name;
   std::int32_t parent = 0;
