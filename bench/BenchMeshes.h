@@ -89,8 +89,7 @@ inline std::vector<Vector3> PositionNormals(const Mesh& input) {
     const Vector3& a = input.positions[f[0]];
     const Vector3& b = input.positions[f[1]];
     const Vector3& c = input.positions[f[2]];
-    const Vector3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
-    const Vector3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const Vector3 n = Cross(Minus(b, a), Minus(c, a));
     for (U32 k : f) sums[k] = {sums[k].x + n.x, sums[k].y + n.y, sums[k].z + n.z};
   }
   for (Vector3& s : sums) {

@@ -9,6 +9,7 @@
 
 #include "KFbxMesh.h"
 #include "KFbxNode.h"
+#include "Vector3.h"
 
 namespace {
 
@@ -69,8 +70,6 @@ void Normalise(KFbxVector4& n) {
   n.y /= length;
   n.z /= length;
 }
-
-double Dot(const KFbxVector4& a, const KFbxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

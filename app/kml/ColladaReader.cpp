@@ -10,6 +10,7 @@
 #include "IFXMaterialResource.h"
 #include "IFXShaderLitTexture.h"
 #include "KMLConverter.h"
+#include "Pi.h"
 #include "TextureImage.h"
 #include "WorkingFolders.h"
 #include "XmlFile.h"
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr U32 kAmbientLight = 0;
 constexpr U32 kDirectionalLight = 1;
 
@@ -125,8 +125,8 @@ IFXRESULT KMLConverter::AddDefaultLights() {
   NodeDesc directional;
   directional.name = "DefaultDirectional";
   directional.parentName = kRootName;
-  directional.matrix.RotateX(static_cast<F32>(-35.0 * kPi / 180.0));
-  directional.matrix.RotateY(static_cast<F32>(-(27.0 * kPi / 180.0)));
+  directional.matrix.RotateX(static_cast<F32>(-35.0 * kPi64 / 180.0));
+  directional.matrix.RotateY(static_cast<F32>(-(27.0 * kPi64 / 180.0)));
   light.Reset();
   const IFXRESULT result = builder.AddLight(directional, &light);
   if (IFXSUCCESS(result) && light) {

@@ -6,11 +6,7 @@
 namespace {
 
 Vector3 FaceNormal(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-  Vector3 a = p1;
-  a.Subtract(p0);
-  Vector3 b = p2;
-  b.Subtract(p0);
-  Vector3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  Vector3 n = Cross(Minus(p1, p0), Minus(p2, p0));
   n.Normalize();
   if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) n.z = 1.0f;
   return n;

@@ -8,6 +8,7 @@
 
 #include "ConsoleLines.h"
 #include "IFXShaderLitTexture.h"
+#include "Pi.h"
 #include "TextureImage.h"
 #include "WorkingFolders.h"
 #include "XmlFile.h"
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kEarthRadius = 6378137.0;
 
 F64 DecimalOf(const TiXmlElement* element) { return std::strtod(ElementText(element), nullptr); }
@@ -89,9 +89,9 @@ void KMLConverter::SetModelPrefix(const std::string& id) {
 }
 
 void KMLConverter::GeoToLocal(F64 longitude, F64 latitude, F64 altitude, Vector3& local) const {
-  const double x = std::cos(referenceLatitude * kPi / 180.0) *
-                   ((longitude - referenceLongitude) * kEarthRadius * kPi / 180.0);
-  const double y = (latitude - referenceLatitude) * kEarthRadius * kPi / 180.0;
+  const double x = std::cos(referenceLatitude * kPi64 / 180.0) *
+                   ((longitude - referenceLongitude) * kEarthRadius * kPi64 / 180.0);
+  const double y = (latitude - referenceLatitude) * kEarthRadius * kPi64 / 180.0;
   local.Set(static_cast<F32>(x), static_cast<F32>(y), static_cast<F32>(altitude));
 }
 
@@ -131,8 +131,8 @@ IFXRESULT KMLConverter::AddDefaultView(F64 range, F64 tilt, F64 heading) {
   NodeDesc desc;
   desc.name = "DefaultView";
   desc.parentName = kRootName;
-  desc.matrix.RotateX(static_cast<F32>(tilt * kPi / 180.0));
-  desc.matrix.RotateZ(static_cast<F32>(-(heading * kPi / 180.0)));
+  desc.matrix.RotateX(static_cast<F32>(tilt * kPi64 / 180.0));
+  desc.matrix.RotateZ(static_cast<F32>(-(heading * kPi64 / 180.0)));
   desc.matrix.TranslateLocal(0.0f, 0.0f, static_cast<F32>(range));
   PrintNodeLine("Camera", desc);
   return builder.AddView(desc, nullptr);

@@ -140,7 +140,7 @@ void ContractionRecorder::RecordPositionUpdates(U32 survivor, U32 removed, const
   }
   if (m_errorOutput == nullptr) return;
   if (moved.Empty()) {
-    largest = MRMLength(MRMSubtract(point, m_mesh.positions[survivor]));
+    largest = MRMLength(Minus(point, m_mesh.positions[survivor]));
   }
   m_errorOutput[m_recordsMade - 1] = largest;
 }
@@ -149,8 +149,8 @@ F32 ContractionRecorder::DistanceToFacePlane(const Vector3& point, U32 inputFace
   const U32* c = m_mesh.faces[inputFace].position;
   const Vector3& p0 = m_mesh.positions[c[0]];
   const Vector3 normal =
-      MRMNormalise(MRMCross(MRMSubtract(m_mesh.positions[c[1]], p0), MRMSubtract(m_mesh.positions[c[2]], p0)));
-  return std::fabs(MRMDot(normal, MRMSubtract(point, p0)));
+      MRMNormalise(Cross(Minus(m_mesh.positions[c[1]], p0), Minus(m_mesh.positions[c[2]], p0)));
+  return std::fabs(Dot(normal, Minus(point, p0)));
 }
 
 // An index outside the array equals only itself.

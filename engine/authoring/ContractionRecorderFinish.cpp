@@ -192,7 +192,7 @@ bool ContractionRecorder::FinishNormals() {
     if (c[0] >= n || c[1] >= n || c[2] >= n) continue;
     const Vector3& p0 = m_mesh.positions[c[0]];
     const Vector3 normal =
-        MRMNormalise(MRMCross(MRMSubtract(m_mesh.positions[c[1]], p0), MRMSubtract(m_mesh.positions[c[2]], p0)));
+        MRMNormalise(Cross(Minus(m_mesh.positions[c[1]], p0), Minus(m_mesh.positions[c[2]], p0)));
     for (U32 k = 0; k < 3; ++k) {
       Vector3& sum = sums[c[k]];
       sum = Vector3{sum.x + normal.x, sum.y + normal.y, sum.z + normal.z};

@@ -70,9 +70,9 @@ const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFa
   const U32* c = m_mesh.faces[cached.faceIndex].position;
   for (U32 k = 0; k < 3; ++k) cached.corners[k] = c[k];
   const Vector3& p0 = m_mesh.positions[c[0]];
-  const Vector3 a = MRMSubtract(m_mesh.positions[c[1]], p0);
-  const Vector3 b = MRMSubtract(m_mesh.positions[c[2]], p0);
-  const Vector3 cross = MRMCross(a, b);
+  const Vector3 a = Minus(m_mesh.positions[c[1]], p0);
+  const Vector3 b = Minus(m_mesh.positions[c[2]], p0);
+  const Vector3 cross = Cross(a, b);
   const bool none = a == b || (cross.x == 0.0f && cross.y == 0.0f && cross.z == 0.0f);
   cached.SetState(none ? 2 : 1);
   cached.normal = none ? Vector3{} : MRMNormalise(cross);
@@ -114,7 +114,7 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     entry.mark = 0;
     const FanEntry& previous = m_sorted[j == 0 ? count - 1 : j - 1];
     if (entry.face < 0 || previous.face < 0) continue;
-    F32 d = MRMDot(entry.normal, previous.normal);
+    F32 d = Dot(entry.normal, previous.normal);
     if (std::fabs(d) < 0.05f) d = 0.0f;
     if (!(d > k)) {
       entry.mark = 1;

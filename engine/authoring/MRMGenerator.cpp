@@ -111,7 +111,7 @@ bool MRMGenerator::CreateFaces() {
     const Vector3& p1 = m_vertices[c[1]].position;
     const Vector3& p2 = m_vertices[c[2]].position;
     F32 area = 0.0f;
-    if (!(p0 == p1 || p1 == p2 || p2 == p0)) area = MRMHalfCrossLength(MRMSubtract(p2, p0), MRMSubtract(p2, p1));
+    if (!(p0 == p1 || p1 == p2 || p2 == p0)) area = MRMHalfCrossLength(Minus(p2, p0), Minus(p2, p1));
     if (static_cast<F64>(area) <= m_skipArea) continue;
     if (static_cast<F64>(area) <= m_smallFaceArea) m_hasSmallFaces = true;
     const U32 e0 = CreatePair(c[0], c[1]);

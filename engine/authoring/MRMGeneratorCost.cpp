@@ -14,7 +14,7 @@ namespace {
 F32 NextJitter() { return static_cast<F32>(1e-12 * static_cast<F64>(CostJitterTable::Next())); }
 
 F32 AreaOf(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-  return MRMHalfCrossLength(MRMSubtract(p1, p0), MRMSubtract(p2, p0));
+  return MRMHalfCrossLength(Minus(p1, p0), Minus(p2, p0));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ bool MRMGenerator::ComputeQuadric(U32 vertex) {
   quadric.Clear();
   if (m_mesh.flags & MRMMesh::kPointQuadric) {
     const Vector3 w = EvaluationPoint(vertex);
-    quadric.AddOuter(w.x, w.y, w.z, -MRMDot(w, w));
+    quadric.AddOuter(w.x, w.y, w.z, -Dot(w, w));
     return true;
   }
   if (!CollectFaces(vertex, m_listA)) return false;
@@ -83,9 +83,9 @@ void MRMGenerator::AddBorderQuadric(U32 pair, MRMQuadric& quadric) {
                        (c[2] == record.first && c[0] == record.second);
   const Vector3& first = m_vertices[record.first].position;
   const Vector3& second = m_vertices[record.second].position;
-  const Vector3 e = forward ? MRMNormalise(MRMSubtract(first, second)) : MRMNormalise(MRMSubtract(second, first));
-  const Vector3 m = MRMCross(n, e);
-  quadric.AddScaledOuter(3.0f, m.x, m.y, m.z, -MRMDot(m, first));
+  const Vector3 e = forward ? MRMNormalise(Minus(first, second)) : MRMNormalise(Minus(second, first));
+  const Vector3 m = Cross(n, e);
+  quadric.AddScaledOuter(3.0f, m.x, m.y, m.z, -Dot(m, first));
 }
 
 bool MRMGenerator::HasFaceRecords() const {

@@ -9,8 +9,8 @@ constexpr U32 kSlot[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8,
 
 MRMPlane MRMTrianglePlane(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
   MRMPlane plane;
-  plane.normal = MRMNormalise(MRMCross(MRMSubtract(p1, p0), MRMSubtract(p2, p0)));
-  plane.d = -MRMDot(plane.normal, p1);
+  plane.normal = MRMNormalise(Cross(Minus(p1, p0), Minus(p2, p0)));
+  plane.d = -Dot(plane.normal, p1);
   return plane;
 }
 

@@ -15,15 +15,7 @@
 
 #include "Vector3.h"
 
-inline Vector3 MRMSubtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-inline Vector3 MRMCross(const Vector3& a, const Vector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-inline F32 MRMDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-inline F32 MRMLength(const Vector3& v) { return std::sqrt(MRMDot(v, v)); }
+inline F32 MRMLength(const Vector3& v) { return std::sqrt(Dot(v, v)); }
 
 inline Vector3 MRMNormalise(const Vector3& v) {
   const F32 length = MRMLength(v);
@@ -32,7 +24,7 @@ inline Vector3 MRMNormalise(const Vector3& v) {
 }
 
 // Half the length of a x b: the area of the triangle the two edges span.
-inline F32 MRMHalfCrossLength(const Vector3& a, const Vector3& b) { return 0.5f * MRMLength(MRMCross(a, b)); }
+inline F32 MRMHalfCrossLength(const Vector3& a, const Vector3& b) { return 0.5f * MRMLength(Cross(a, b)); }
 
 // The plane (n, d) of a triangle: n = normalise((p1 - p0) x (p2 - p0)),
 // d = -(n . p1).

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+#include "Pi.h"
 
-constexpr F32 kPi = 3.14159265f;
-constexpr F32 kTwoPi = 6.28318531f;
+namespace {
 
 bool Finite(F32 value) { return std::isfinite(value); }
 

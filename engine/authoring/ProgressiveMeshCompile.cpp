@@ -8,6 +8,7 @@
 #include "IFXMeshGroup.h"
 #include "MeshFactory.h"
 #include "PairListTableArray.h"
+#include "Vector3.h"
 #include "VertexMapRows.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 constexpr F32 kShareDot = 0.999f;
 constexpr U32 kMaxMaterials = 1024;
 constexpr U32 kStepsBetweenReleases = 256;
-
-F32 Dot(const F32 a[3], const F32 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 F32 CreaseCosine(F32 angle) {
   if (!(angle >= 0.0f && angle <= 180.0f)) angle = 180.0f;

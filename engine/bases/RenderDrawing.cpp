@@ -3,17 +3,18 @@
 #include <cmath>
 #include <vector>
 
+#include "Pi.h"
+
 namespace {
 
 constexpr U32 kSphereSegments = 10;
 constexpr F32 kAxisLength = 100.0f;
-constexpr F64 kPi = 3.14159265358979323846;
 
 // The point of the unit sphere at latitude step `ring` (0 the top pole,
 // kSphereSegments the bottom one) and longitude step `step`.
 Vector3 SpherePoint(const BoundingSphere& sphere, U32 ring, U32 step) {
-  const F64 polar = kPi * ring / kSphereSegments;
-  const F64 azimuth = 2.0 * kPi * step / kSphereSegments;
+  const F64 polar = kPi64 * ring / kSphereSegments;
+  const F64 azimuth = 2.0 * kPi64 * step / kSphereSegments;
   const F64 r = sphere.radius;
   return {static_cast<F32>(sphere.centre.x + r * std::sin(polar) * std::cos(azimuth)),
           static_cast<F32>(sphere.centre.y + r * std::cos(polar)),

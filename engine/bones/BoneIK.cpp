@@ -6,11 +6,10 @@
 
 #include "BoneNode.h"
 #include "Character.h"
+#include "Pi.h"
 
 namespace {
 
-constexpr F32 kPi = 3.1415925f;
-constexpr F32 kTwoPi = 6.283185f;
 // A loop of whole turns ends after this many; larger angles (from hostile
 // limits) are brought near first.
 constexpr int kTurnSteps = 64;
@@ -23,24 +22,24 @@ Quaternion ReferenceRotation(CoreNode& node) {
 
 // `a` plus whole turns until it is above 0.
 F32 TurnAbove0(F32 a) {
-  for (int i = 0; a <= 0.0f && i < kTurnSteps; ++i) a += kTwoPi;
+  for (int i = 0; a <= 0.0f && i < kTurnSteps; ++i) a += kTwoPiRoundedDown;
   if (a <= 0.0f) {
-    a = static_cast<F32>(std::fmod(static_cast<double>(a), static_cast<double>(kTwoPi)));
-    while (a <= 0.0f) a += kTwoPi;
+    a = static_cast<F32>(std::fmod(static_cast<double>(a), static_cast<double>(kTwoPiRoundedDown)));
+    while (a <= 0.0f) a += kTwoPiRoundedDown;
   }
   return a;
 }
 
 // `d` brought by whole turns into [-pi, pi) (lowClosed) or (-pi, pi].
 F32 WrapTurn(F32 d, bool lowClosed) {
-  auto low = [&](F32 x) { return lowClosed ? x < -kPi : x <= -kPi; };
-  auto high = [&](F32 x) { return lowClosed ? x >= kPi : x > kPi; };
-  for (int i = 0; i < kTurnSteps && low(d); ++i) d += kTwoPi;
-  for (int i = 0; i < kTurnSteps && high(d); ++i) d -= kTwoPi;
+  auto low = [&](F32 x) { return lowClosed ? x < -kPiRoundedDown : x <= -kPiRoundedDown; };
+  auto high = [&](F32 x) { return lowClosed ? x >= kPiRoundedDown : x > kPiRoundedDown; };
+  for (int i = 0; i < kTurnSteps && low(d); ++i) d += kTwoPiRoundedDown;
+  for (int i = 0; i < kTurnSteps && high(d); ++i) d -= kTwoPiRoundedDown;
   if (low(d) || high(d)) {
-    d = static_cast<F32>(std::remainder(static_cast<double>(d), static_cast<double>(kTwoPi)));
-    if (low(d)) d += kTwoPi;
-    if (high(d)) d -= kTwoPi;
+    d = static_cast<F32>(std::remainder(static_cast<double>(d), static_cast<double>(kTwoPiRoundedDown)));
+    if (low(d)) d += kTwoPiRoundedDown;
+    if (high(d)) d -= kTwoPiRoundedDown;
   }
   return d;
 }
@@ -55,13 +54,13 @@ bool OutsideLimits(F32 angle, F32 lo, F32 hi) {
     const F32 loTurned = TurnAbove0(lo);
     return hi < a && a < loTurned;
   }
-  if (static_cast<double>(hi) - lo >= kTwoPi) return false;
+  if (static_cast<double>(hi) - lo >= kTwoPiRoundedDown) return false;
   F32 a = angle;
-  for (int i = 0; i < kTurnSteps && a < lo; ++i) a += kTwoPi;
-  for (int i = 0; i < kTurnSteps && a >= lo + kTwoPi; ++i) a -= kTwoPi;
-  if (a < lo || a >= lo + kTwoPi) {
-    const double turns = std::floor((static_cast<double>(a) - lo) / kTwoPi);
-    a = static_cast<F32>(static_cast<double>(a) - turns * kTwoPi);
+  for (int i = 0; i < kTurnSteps && a < lo; ++i) a += kTwoPiRoundedDown;
+  for (int i = 0; i < kTurnSteps && a >= lo + kTwoPiRoundedDown; ++i) a -= kTwoPiRoundedDown;
+  if (a < lo || a >= lo + kTwoPiRoundedDown) {
+    const double turns = std::floor((static_cast<double>(a) - lo) / kTwoPiRoundedDown);
+    a = static_cast<F32>(static_cast<double>(a) - turns * kTwoPiRoundedDown);
   }
   return a > hi;
 }
@@ -118,7 +117,7 @@ void BoneNode::ClampJointAngles(Vector3& angles) {
     const F32 hi = std::max(limits.lower[i], limits.upper[i]);
     if (i != 1) {
       const F32 ay = angles.y;
-      const F32 fromPole = ay > 0.0f ? std::fabs(ay - kPi / 2.0f) : std::fabs(ay + kPi / 2.0f);
+      const F32 fromPole = ay > 0.0f ? std::fabs(ay - kPiRoundedDown / 2.0f) : std::fabs(ay + kPiRoundedDown / 2.0f);
       if (fromPole < 0.05f) {
         angle = limits.lastAngles[i];
         continue;
@@ -183,7 +182,7 @@ Quaternion TurnBetween(const Vector3& u, const Vector3& v, F32 k) {
     turn.Set(0.0f, axis.x, axis.y, axis.z);
     return turn;
   }
-  axis = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  axis = Cross(u, v);
   axis.Normalize();
   const F32 s = std::sqrt((1.0f - k) / 2.0f);
   turn.Set(std::sqrt((1.0f + k) / 2.0f), axis.x * s, axis.y * s, axis.z * s);

@@ -14,6 +14,7 @@
 #include "BonesManager.h"
 #include "Character.h"
 #include "MeshAdapter.h"
+#include "Pi.h"
 #include "SkeletonDebugDrawer.h"
 
 using namespace bones;
@@ -21,9 +22,7 @@ using namespace bones;
 namespace {
 
 constexpr U32 kStageDisplay = 1;
-constexpr F32 kHalfPi = 1.5707964f;
-constexpr F32 kPi = 3.1415927f;
-constexpr F32 kTwoPi = 6.283185f;
+constexpr F32 kHalfPi = kPi / 2.0f;
 // 1 / (2 pi), pi / 64 and 2 pi / 17 as the arc and the joint band use them.
 constexpr F32 kInverseTwoPi = 0.15915495f;
 constexpr F32 kPiOver64 = 0.049087383f;
@@ -330,7 +329,7 @@ void BonesManager::DrawJointLimits(BoneNode& bone, TransformRecord& base, F32 si
     if (allowed) {
       if (limits.limited[gauge.axis]) {
         const F32 lower = limits.lower[gauge.axis], upper = limits.upper[gauge.axis];
-        DrawArc(frame, scale, upper, lower + kTwoPi, shades.dim);
+        DrawArc(frame, scale, upper, lower + kTwoPiRoundedDown, shades.dim);
         DrawArc(frame, scale, lower, upper, shades.bright);
       } else {
         DrawCircle(frame, scale, shades.bright);

@@ -6,6 +6,7 @@
 
 #include "AuthorArray.h"
 #include "IFXDataTypes.h"
+#include "Pi.h"
 #include "Vector3.h"
 
 class IFXMesh;
@@ -40,7 +41,7 @@ struct PrimitiveShape {
   ShapeProfile bottomCapProfile;
   U32 sweepSteps = 22;  // cylinder: angle steps around the axis
   F32 startAngle = 0.0f;          // radians
-  F32 endAngle = 6.2831855f;      // radians; 2 pi as F32
+  F32 endAngle = kTwoPi;          // radians
   IFXMesh* parts[kPartSlots] = {};  // the parts while a build runs; empty after it
   IFXMeshGroup* meshGroup = nullptr;  // the last build's group, not owned
   U32 orientation = 0;  // 0 to 3

@@ -7,14 +7,6 @@ namespace {
 
 constexpr F32 kEpsilon = 1e-6f;
 
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-F32 Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 F32 SnapToZero(F32 d) { return std::fabs(d) < kEpsilon ? 0.0f : d; }
 
 // The triangle's interval on the common line, before the common

@@ -23,10 +23,6 @@ constexpr F32 kFlatBoxExtent = 10.0f;
 F32 Component(const Vector3& v, U32 axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 F32 Component(const Vector4& v, U32 axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-F32 Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // v normalised; zero when shorter than 0.0001.
 Vector3 Normalised(const Vector3& v) {
   const F32 length = std::sqrt(Dot(v, v));

@@ -7,10 +7,6 @@ namespace {
 
 constexpr Matrix4x4 kIdentity{};
 
-Vector3 Cross(const Vector3& u, const Vector3& v) {
-  return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-}
-
 F32 Determinant3(const Vector3& a0, const Vector3& a1, const Vector3& a2) { return a0.DotProduct(Cross(a1, a2)); }
 
 // a - s b.

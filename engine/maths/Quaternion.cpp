@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Matrix4x4.h"
+#include "Pi.h"
 
 namespace {
 
@@ -172,9 +173,8 @@ Vector3 Quaternion::ToEulerAngles() const {
   s.PostMultiply(r);
   s.MakeWNonNegative();
   // Past +-1 asin has no value; the float just below pi stands in.
-  constexpr F32 kNearlyPi = 3.1415925f;
   F32 x = 2.0f * std::asin(Clamped(s.x));
-  if (s.x < -1.0f) x = -kNearlyPi;
-  if (s.x > 1.0f) x = kNearlyPi;
+  if (s.x < -1.0f) x = -kPiRoundedDown;
+  if (s.x > 1.0f) x = kPiRoundedDown;
   return {x, y, z};
 }

@@ -69,3 +69,19 @@ struct Vector3 {
 
   friend bool operator==(const Vector3&, const Vector3&) = default;
 };
+
+// The free forms for expressions: a - b, a + b, a . b and a x b, each
+// component rounded to F32 in the order written.
+inline Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector3 Plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// x, y and z of any vector type (Vector3, or a double vector of the
+// importer's), summed left to right in the components' own type.
+template <class V>
+auto Dot(const V& a, const V& b) -> decltype(a.x * b.x) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// The same over three consecutive F32s.
+inline F32 Dot(const F32* a, const F32* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

@@ -1,8 +1,8 @@
 #include "CIFXCylinderGenerator.h"
 
-namespace {
+#include "Pi.h"
 
-constexpr F32 kPi = 3.1415927f;
+namespace {
 
 // Degrees to radians as the angle setters store them.
 F32 ToRadians(F32 degrees) { return degrees * kPi * (1.0f / 180.0f); }

@@ -314,10 +314,6 @@ IFXRESULT CIFXModelData::SetDeclarationOption(U32 option) {
 
 namespace {
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // One sixth of the unsigned volumes of the tetrahedra from the origin to
 // each current face.
 F32 MeshVolume(IFXMesh& mesh) {

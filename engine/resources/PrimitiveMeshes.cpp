@@ -9,6 +9,7 @@
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "MeshFactory.h"
+#include "Pi.h"
 
 namespace primitive_meshes {
 
@@ -17,7 +18,6 @@ namespace {
 constexpr MeshAttributes kPartAttributes = kMeshPositions | kMeshNormals | MeshLayerBits(1);  // 0x13
 constexpr F32 kLowCoordinate = 0.0001f;
 constexpr F32 kHighCoordinate = 0.9999f;
-constexpr F32 kFullTurn = 6.2831855f;  // 2 pi as F32
 constexpr U64 kMaxCount = std::numeric_limits<U32>::max();
 
 bool IsInside(U32 facing) { return facing == kFacingInside; }
@@ -149,7 +149,7 @@ IFXRESULT Sweep(PrimitiveShape& shape, const ShapeProfile& profile, U32 facing, 
   Coordinate u(IsInside(facing) ? kLowCoordinate : kHighCoordinate, 1.0f / static_cast<F32>(m));
   for (U64 k = 0; k <= m; ++k) {
     F32 angle = shape.startAngle + static_cast<F32>(k) * angleStep;
-    if (k == m && shape.endAngle == kFullTurn) angle = 0.0f;  // closes the ring exactly
+    if (k == m && shape.endAngle == kTwoPi) angle = 0.0f;  // closes the ring exactly
     const F32 c = std::cos(angle);
     const F32 s = std::sin(angle);
     Coordinate v(kHighCoordinate, 1.0f / static_cast<F32>(n));

@@ -17,10 +17,7 @@ constexpr F32 kShort = 0.0001f;
 constexpr F32 kFlatBoxExtent = 10.0f;
 constexpr U32 kAttempts = 5;
 
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 Times(const Vector3& a, F32 s) { return {a.x * s, a.y * s, a.z * s}; }
-F32 Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vector3 Normalised(const Vector3& v) {
   const F32 length = std::sqrt(Dot(v, v));

@@ -33,9 +33,7 @@ IFXRESULT CIFXPickObject::SetHitTriangle(const Vector3* vertex0, const Vector3* 
   m_vertices[0] = *vertex0;
   m_vertices[1] = *vertex1;
   m_vertices[2] = *vertex2;
-  const Vector3 a{vertex1->x - vertex0->x, vertex1->y - vertex0->y, vertex1->z - vertex0->z};
-  const Vector3 b{vertex2->x - vertex0->x, vertex2->y - vertex0->y, vertex2->z - vertex0->z};
-  m_normal.Set(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+  m_normal = Cross(Minus(*vertex1, *vertex0), Minus(*vertex2, *vertex0));
   m_normal.Normalize();  // shorter than 0.0001: (0, 0, 0)
   return IFX_SUCCESS;
 }

@@ -18,6 +18,7 @@
 #include "IFXStyle.h"
 #include "IFXTextureImage.h"
 #include "IFXTextureObject.h"
+#include "Pi.h"
 
 namespace {
 
@@ -247,7 +248,6 @@ constexpr const char* kLayerModelNames[2] = {"Overlay", "Backdrop"};
 constexpr const char* kLayerShaderNames[2] = {"OverlayShader", "BackdropShader"};
 constexpr U32 kFacingBack = 1;
 constexpr U32 kFacingDown = 3;
-constexpr F32 kPi = 3.14159265358979323846f;
 
 // A new entry for the resource under the name, or under a copy name when the
 // name is taken (the palette's copy naming on for that addition only).

@@ -9,6 +9,7 @@
 #include "KFbxNode.h"
 #include "KFbxSurfaceMaterial.h"
 #include "KFbxTexture.h"
+#include "Vector3.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ std::vector<FbxTriangle> AllPairsCreases(const FBXMeshData& smooth, double angle
     for (std::size_t k = j + 1; k < triangles.size(); ++k) {
       const KFbxVector4& a = faces[j];
       const KFbxVector4& b = faces[k];
-      if (a.x * b.x + a.y * b.y + a.z * b.z > threshold) continue;
+      if (Dot(a, b) > threshold) continue;
       for (int cj = 0; cj < 3; ++cj)
         for (int ck = 0; ck < 3; ++ck) {
           if (smooth.Triangles()[j].position[cj] != smooth.Triangles()[k].position[ck]) continue;

@@ -10,12 +10,11 @@
 #include "IFXPalette.h"
 #include "IFXShaderLitTexture.h"
 #include "KmlTestKit.h"
+#include "Pi.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // A geometry and a node showing it, so that a document reads to its end.
 std::string Tail() {
@@ -79,7 +78,7 @@ TEST_F(ColladaDocumentTest, EveryDocumentAddsTheTwoDefaultLights) {
   EXPECT_EQ(node.kind, "Light");
   EXPECT_EQ(node.parent, "World");
   // Ry(-27) Rx(-35).
-  const double x = -35.0 * kPi / 180.0, y = -27.0 * kPi / 180.0;
+  const double x = -35.0 * kPi64 / 180.0, y = -27.0 * kPi64 / 180.0;
   Matrix4x4 expected;
   expected.SetElements(static_cast<F32>(std::cos(y)), static_cast<F32>(std::sin(y) * std::sin(x)),
                        static_cast<F32>(std::sin(y) * std::cos(x)), 0, 0, static_cast<F32>(std::cos(x)),

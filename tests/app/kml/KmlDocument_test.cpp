@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "KmlTestKit.h"
+#include "Pi.h"
 
 namespace fs = std::filesystem;
 
@@ -71,9 +72,9 @@ TEST_F(KmlDocumentTest, GoldenConsoleOfALookAtAndTwoPlacedModels) {
   EXPECT_EQ(KmlTestEngine::writes, 1);
   const Vector3 first = Place("first.scene");
   EXPECT_NEAR(first.x, 0.0f, 1e-3f);
-  EXPECT_NEAR(first.y, 0.0005 * 6378137.0 * 3.141592653589793 / 180.0, 1e-3);
+  EXPECT_NEAR(first.y, 0.0005 * 6378137.0 * kPi64 / 180.0, 1e-3);
   EXPECT_EQ(first.z, 3.0f);
-  EXPECT_NEAR(Place("second.yard").x, std::cos(40.0 * 3.141592653589793 / 180.0) * 0.0005 * 111319.49, 1e-2);
+  EXPECT_NEAR(Place("second.yard").x, std::cos(40.0 * kPi64 / 180.0) * 0.0005 * 111319.49, 1e-2);
   EXPECT_EQ(converter->baseTextures, (std::vector<std::pair<std::string, U32>>{{"second.wood", 1}}));
 }
 
@@ -144,7 +145,7 @@ TEST_F(KmlDocumentTest, LocationsAreMetresFromTheLookAtAndCarryOver) {
   EXPECT_NEAR(north.x, 0.0f, 1e-4f);
   EXPECT_NEAR(north.y, 111.32f, 0.01f);
   const Vector3 east = Place("east.scene");
-  EXPECT_NEAR(east.x, 111.32f * std::cos(10.0 * 3.141592653589793 / 180.0), 0.01f);
+  EXPECT_NEAR(east.x, 111.32f * std::cos(10.0 * kPi64 / 180.0), 0.01f);
   EXPECT_NEAR(east.y, 0.0f, 1e-4f);
   EXPECT_EQ(east.z, -2.5f);
   EXPECT_EQ(Place("same.scene"), east);

@@ -9,13 +9,12 @@
 #include "IFXMaterialResource.h"
 #include "KmlTestKit.h"
 #include "KmzUnpacker.h"
+#include "Pi.h"
 #include "TestProgram.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 std::size_t FaceCount(const RecordingConverter& converter) {
   return std::accumulate(converter.meshes.begin(), converter.meshes.end(), std::size_t{0},
@@ -61,9 +60,9 @@ TEST_F(RealFilesTest, TheMackyArchiveConvertsWithItsImagesFoundThroughTheResourc
   ASSERT_TRUE(scene.found);
   EXPECT_EQ(scene.parent, "World");
   EXPECT_FLOAT_EQ(Scale("model_4.SketchUpScene"), 0.0254f);
-  const double east = std::cos(40.01000594412381 * kPi / 180.0) *
-                      ((-105.272774533734 - -105.2727379358738) * 6378137.0 * kPi / 180.0);
-  const double north = (40.009993372683 - 40.01000594412381) * 6378137.0 * kPi / 180.0;
+  const double east = std::cos(40.01000594412381 * kPi64 / 180.0) *
+                      ((-105.272774533734 - -105.2727379358738) * 6378137.0 * kPi64 / 180.0);
+  const double north = (40.009993372683 - 40.01000594412381) * 6378137.0 * kPi64 / 180.0;
   EXPECT_EQ(scene.matrix.GetColumn(3), (Vector3{static_cast<F32>(east), static_cast<F32>(north), 0.0f}));
   // The twenty images, each opened under the name its alias gives.
   ASSERT_EQ(converter->textures.size(), 20u);

@@ -122,7 +122,7 @@ class Literal {
       if (c[0] >= n || c[1] >= n || c[2] >= n) continue;
       const Vector3 p0 = m_mesh.positions[c[0]], p1 = m_mesh.positions[c[1]], p2 = m_mesh.positions[c[2]];
       F32 area = 0;
-      if (!(p0 == p1 || p1 == p2 || p2 == p0)) area = MRMHalfCrossLength(MRMSubtract(p2, p0), MRMSubtract(p2, p1));
+      if (!(p0 == p1 || p1 == p2 || p2 == p0)) area = MRMHalfCrossLength(Minus(p2, p0), Minus(p2, p1));
       if (static_cast<F64>(area) <= m_skip) continue;
       m_smallFaces = m_smallFaces || static_cast<F64>(area) <= m_small;
       Pair* e0 = CreatePair(&m_vertices[c[0]], &m_vertices[c[1]]);
@@ -224,7 +224,7 @@ class Literal {
     v.quadric.Clear();
     if (m_mesh.flags & 0x80) {
       const Vector3 w = Eval(&v);
-      v.quadric.AddOuter(w.x, w.y, w.z, -MRMDot(w, w));
+      v.quadric.AddOuter(w.x, w.y, w.z, -Dot(w, w));
       return;
     }
     FaceSet faces;
@@ -242,9 +242,9 @@ class Literal {
       bool forward = false;
       for (U32 k = 0; k < 3; ++k) forward |= c[k] == pair->first && c[(k + 1) % 3] == pair->second;
       const Vector3 a = pair->first->position, b = pair->second->position;
-      const Vector3 e = forward ? MRMNormalise(MRMSubtract(a, b)) : MRMNormalise(MRMSubtract(b, a));
-      const Vector3 m = MRMCross(n, e);
-      v.quadric.AddScaledOuter(3.0f, m.x, m.y, m.z, -MRMDot(m, a));
+      const Vector3 e = forward ? MRMNormalise(Minus(a, b)) : MRMNormalise(Minus(b, a));
+      const Vector3 m = Cross(n, e);
+      v.quadric.AddScaledOuter(3.0f, m.x, m.y, m.z, -Dot(m, a));
     }
   }
   const MRMTexCoord* Tex(const Face* f, U32 corner) const {
@@ -315,8 +315,8 @@ class Literal {
     if (f->area < 0) {
       Vertex* c[3];
       Corners(f, c);
-      f->area = MRMHalfCrossLength(MRMSubtract(c[1]->position, c[0]->position),
-                                   MRMSubtract(c[2]->position, c[0]->position));
+      f->area = MRMHalfCrossLength(Minus(c[1]->position, c[0]->position),
+                                   Minus(c[2]->position, c[0]->position));
     }
     return f->area;
   }
@@ -325,7 +325,7 @@ class Literal {
     Corners(f, c);
     Vector3 p[3];
     for (U32 k = 0; k < 3; ++k) p[k] = c[k] == from ? to : c[k]->position;
-    return MRMHalfCrossLength(MRMSubtract(p[1], p[0]), MRMSubtract(p[2], p[0]));
+    return MRMHalfCrossLength(Minus(p[1], p[0]), Minus(p[2], p[0]));
   }
   U32 Material(const Face* f) const { return m_mesh.faceAttributes[f->index].materialId; }
   void MaterialAreaCost(Pair* pair, F32 e1, F32 e2) {
@@ -444,7 +444,7 @@ class Literal {
     return true;
   }
   static Vector3 Normal(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-    return MRMNormalise(MRMCross(MRMNormalise(MRMSubtract(p2, p1)), MRMNormalise(MRMSubtract(p0, p1))));
+    return MRMNormalise(Cross(MRMNormalise(Minus(p2, p1)), MRMNormalise(Minus(p0, p1))));
   }
   bool IsInvalid(Pair* p, FaceSet& moved) {
     Vertex* s = p->Survivor();
@@ -457,11 +457,11 @@ class Literal {
       Corners(f, c);
       Vector3 pos[3] = {c[0]->position, c[1]->position, c[2]->position};
       const Vector3 before = Normal(pos[0], pos[1], pos[2]);
-      const F64 was = MRMHalfCrossLength(MRMSubtract(pos[2], pos[0]), MRMSubtract(pos[2], pos[1]));
+      const F64 was = MRMHalfCrossLength(Minus(pos[2], pos[0]), Minus(pos[2], pos[1]));
       for (U32 k = 0; k < 3; ++k) {
         if (c[k] == r) pos[k] = s->position;
       }
-      const F64 area = MRMHalfCrossLength(MRMSubtract(pos[0], pos[1]), MRMSubtract(pos[0], pos[2]));
+      const F64 area = MRMHalfCrossLength(Minus(pos[0], pos[1]), Minus(pos[0], pos[2]));
       // Below the plain limit, a face not above the small-face area (in a
       // mesh with such faces) may still shrink by the share the plain limit
       // allows a face of exactly that area, down to the skip area.
@@ -469,7 +469,7 @@ class Literal {
       bool bad = area < m_degenerate && (area <= m_skip || !small || area < 1e-6 / (25.0 / 2097152.0) * was);
       if (!bad) {
         const Vector3 after = Normal(pos[0], pos[1], pos[2]);
-        bad = (m_mesh.flags & 0xC0) ? !(after.z > 0) : !(MRMDot(before, after) >= 0.001f);
+        bad = (m_mesh.flags & 0xC0) ? !(after.z > 0) : !(Dot(before, after) >= 0.001f);
       }
       if (bad) {
         p->cost = std::max(p->cost, kInvalid);

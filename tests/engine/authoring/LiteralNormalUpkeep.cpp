@@ -107,9 +107,9 @@ bool LiteralRecorder::RegroupNormals(U32 vertex) {
   for (U32 k = 0; k < all.Count() && k < kFanSize; ++k) {
     const U32 input = Generator()->Face(all[k]).faceIndex;
     const U32* c = mesh.faces[input].position;
-    const Vector3 a = MRMSubtract(mesh.positions[c[1]], mesh.positions[c[0]]);
-    const Vector3 b = MRMSubtract(mesh.positions[c[2]], mesh.positions[c[0]]);
-    const Vector3 cross = MRMCross(a, b);
+    const Vector3 a = Minus(mesh.positions[c[1]], mesh.positions[c[0]]);
+    const Vector3 b = Minus(mesh.positions[c[2]], mesh.positions[c[0]]);
+    const Vector3 cross = Cross(a, b);
     const bool none = a == b || (cross.x == 0 && cross.y == 0 && cross.z == 0);
     fan.push_back({none ? -1 : static_cast<I32>(input), none ? Vector3{} : MRMNormalise(cross), false});
   }
@@ -149,7 +149,7 @@ bool LiteralRecorder::RegroupNormals(U32 vertex) {
   for (size_t j = 0; j < n; ++j) {
     const Entry& previous = sorted[j == 0 ? n - 1 : j - 1];
     if (sorted[j].face < 0 || previous.face < 0) continue;
-    F32 d = MRMDot(sorted[j].normal, previous.normal);
+    F32 d = Dot(sorted[j].normal, previous.normal);
     if (std::fabs(d) < 0.05f) d = 0.0f;
     sorted[j].mark = !(d > CreaseCosine());
     if (sorted[j].mark && start == 0 && j > 0) start = j;

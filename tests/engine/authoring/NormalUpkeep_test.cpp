@@ -45,7 +45,7 @@ std::vector<U32> CornersAfterRegroup(const MRMMesh& mesh, F32 crease, U32 vertex
 }
 
 Vector3 FaceNormal(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-  return MRMNormalise(MRMCross(MRMSubtract(p1, p0), MRMSubtract(p2, p0)));
+  return MRMNormalise(Cross(Minus(p1, p0), Minus(p2, p0)));
 }
 
 // Two faces hinged on the edge from vertex 0 along x, their normals at dot
@@ -73,7 +73,7 @@ TEST_F(UpkeepTest, CreaseAngleSplitsTheFan) {
     MRMMeshPtr mesh = MakeMesh(p, {{0, 1, 2}, {0, 3, 1}});
     const Vector3 a = FaceNormal(p[0], p[1], p[2]);
     const Vector3 b = FaceNormal(p[0], p[3], p[1]);
-    ASSERT_NEAR(MRMDot(a, b), c.dot, 1e-6);
+    ASSERT_NEAR(Dot(a, b), c.dot, 1e-6);
     const Vector3 mean = MRMNormalise({a.x + b.x, a.y + b.y, a.z + b.z});
     AddNormals(*mesh, {a, b, mean, {0, 0, -1}}, {{3, 3, 3}, {3, 3, 3}});
     const std::vector<U32> expected = c.joined ? std::vector<U32>{2, 2} : std::vector<U32>{0, 1};

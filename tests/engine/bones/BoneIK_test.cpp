@@ -4,10 +4,9 @@
 
 #include "BonesTestKit.h"
 #include "Character.h"
+#include "Pi.h"
 
 namespace {
-
-constexpr F32 kPi = 3.14159265f;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);

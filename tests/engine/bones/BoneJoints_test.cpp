@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "BonesHooks.h"
 #include "BonesTestKit.h"
 #include "JointPointIndex.h"
+#include "Pi.h"
 
 namespace {
-
-constexpr F32 kPi = std::numbers::pi_v<F32>;
 
 // A parent of length 2 along x and a child bone of length 2 at its tip.
 struct Arm {

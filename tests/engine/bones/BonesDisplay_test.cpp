@@ -4,7 +4,6 @@
 #include <limits>
 #include <map>
 #include <tuple>
-#include <numbers>
 #include <string>
 
 #include "GLEntryPoints.h"
@@ -12,13 +11,12 @@
 #include "IFXMeshGroup.h"
 #include "ManagerTestKit.h"
 #include "MeshAdapter.h"
+#include "Pi.h"
 #include "SkeletonDebugDrawer.h"
 
 using namespace bones;
 
 namespace {
-
-constexpr F32 kTwoPi = 2.0f * std::numbers::pi_v<F32>;
 
 // A manager drawing through the recording GL table.
 struct DisplayRig {

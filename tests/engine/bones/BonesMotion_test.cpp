@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <numbers>
 #include <string>
 
 #include "IFXMeshGroup.h"
 #include "ManagerTestKit.h"
 #include "MeshAdapter.h"
+#include "Pi.h"
 #include "TestAllocators.h"
 
 using namespace bones;
 
 namespace {
-
-constexpr F32 kPi = std::numbers::pi_v<F32>;
 
 Quaternion Euler(F32 x, F32 y, F32 z) {
   Quaternion q;
@@ -24,11 +22,6 @@ Vector3 Turned(const Quaternion& q, const Vector3& v) {
   Vector3 out;
   q.RotateVector(v, out);
   return out;
-}
-
-Vector3 Plus(Vector3 a, const Vector3& b) {
-  a.Add(b);
-  return a;
 }
 
 // A manager whose character has a top-level bone Hips (reference

@@ -4,16 +4,14 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 
 #include "BonesTestKit.h"
 #include "MeshAdapter.h"
 #include "PairListTableArray.h"
+#include "Pi.h"
 
 namespace {
-
-constexpr F32 kPi = std::numbers::pi_v<F32>;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);

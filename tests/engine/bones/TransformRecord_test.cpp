@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <numbers>
-
 #include "BonesTestKit.h"
+#include "Pi.h"
 
 namespace {
-
-constexpr F32 kPi = std::numbers::pi_v<F32>;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);

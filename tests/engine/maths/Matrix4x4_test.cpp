@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
-namespace {
+#include "Pi.h"
 
-constexpr F32 kPi = std::numbers::pi_v<F32>;
+namespace {
 
 void ExpectNear(const Matrix4x4& actual, const Matrix4x4& expected, F32 tolerance) {
   for (U32 i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "element " << i;

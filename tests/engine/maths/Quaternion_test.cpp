@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "Matrix4x4.h"
+#include "Pi.h"
 #include "Vector4.h"
 
 namespace {
-
-constexpr F32 kPi = std::numbers::pi_v<F32>;
 
 void ExpectNear(const Quaternion& actual, const Quaternion& expected, F32 tolerance = 1e-6f) {
   EXPECT_NEAR(actual.w, expected.w, tolerance);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <type_traits>
+
 #include "Matrix4x4.h"
+#include "Pi.h"
 #include "StridedIterator.h"
 #include "Vector4.h"
 
@@ -104,6 +108,59 @@ TEST(Vector3Test, ComponentWiseProductAndQuotient) {
   EXPECT_EQ(v, (Vector3{1, -6, -4}));
   v.DivideComponents({2, -3, 8});
   EXPECT_EQ(v, (Vector3{0.5f, 2, -0.5f}));
+}
+
+TEST(Vector3Test, FreeFormsWorkComponentByComponent) {
+  struct Case {
+    Vector3 a, b;
+    Vector3 minus, plus, cross;
+    F32 dot;
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, {0, 1, 0}, {1, -1, 0}, {1, 1, 0}, {0, 0, 1}, 0},
+      {{0, 1, 0}, {1, 0, 0}, {-1, 1, 0}, {1, 1, 0}, {0, 0, -1}, 0},
+      {{1, 2, 3}, {4, 5, 6}, {-3, -3, -3}, {5, 7, 9}, {-3, 6, -3}, 32},
+      {{0.5f, -2, 8}, {0.5f, -2, 8}, {0, 0, 0}, {1, -4, 16}, {0, 0, 0}, 68.25f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Minus(c.a, c.b), c.minus);
+    EXPECT_EQ(Plus(c.a, c.b), c.plus);
+    EXPECT_EQ(Cross(c.a, c.b), c.cross);
+    EXPECT_EQ(Dot(c.a, c.b), c.dot);
+    const F32 a[3] = {c.a.x, c.a.y, c.a.z};
+    const F32 b[3] = {c.b.x, c.b.y, c.b.z};
+    EXPECT_EQ(Dot(a, b), c.dot);
+  }
+}
+
+TEST(Vector3Test, DotSumsLeftToRightInTheComponentsType) {
+  // (1e8 + 1) rounds back to 1e8 in F32 before the last term: 0, not 1.
+  const Vector3 big{1e8f, 1, -1e8f};
+  const Vector3 ones{1, 1, 1};
+  EXPECT_EQ(Dot(big, ones), 0.0f);
+  const F32 a[3] = {1e8f, 1, -1e8f};
+  const F32 b[3] = {1, 1, 1};
+  EXPECT_EQ(Dot(a, b), 0.0f);
+  // A double vector keeps what F32 would lose.
+  struct Wide {
+    F64 x, y, z;
+  };
+  static_assert(std::is_same_v<decltype(Dot(Wide{}, Wide{})), F64>);
+  EXPECT_EQ(Dot(Wide{1, 0x1p-40, 0}, Wide{1, 1, 1}), 1 + 0x1p-40);
+  EXPECT_EQ(Dot(Wide{0x1p60, 1, -0x1p60}, Wide{1, 1, 1}), 0.0);
+}
+
+TEST(PiTest, EachFormIsPiRoundedAsNamed) {
+  EXPECT_EQ(std::bit_cast<U64>(kPi64), 0x400921FB54442D18u);
+  EXPECT_EQ(std::bit_cast<U32>(kPi), 0x40490FDBu);
+  EXPECT_EQ(std::bit_cast<U32>(kPiRoundedDown), 0x40490FDAu);
+  EXPECT_EQ(std::bit_cast<U32>(kTwoPi), 0x40C90FDBu);
+  EXPECT_EQ(std::bit_cast<U32>(kTwoPiRoundedDown), 0x40C90FDAu);
+  // The rounded-down forms lie below pi and 2 pi, the nearest ones above.
+  EXPECT_LT(static_cast<F64>(kPiRoundedDown), kPi64);
+  EXPECT_GT(static_cast<F64>(kPi), kPi64);
+  EXPECT_LT(static_cast<F64>(kTwoPiRoundedDown), 2 * kPi64);
+  EXPECT_GT(static_cast<F64>(kTwoPi), 2 * kPi64);
 }
 
 }  // namespace
