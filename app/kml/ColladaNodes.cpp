@@ -9,6 +9,7 @@
 #include "ColladaNames.h"
 #include "ConsoleLines.h"
 #include "KMLConverter.h"
+#include "Pi.h"
 #include "XmlFile.h"
 
 namespace {
@@ -41,8 +42,6 @@ class DepthStep {
  private:
   std::size_t& m_depth;
 };
-
-constexpr double kRadiansPerDegree = 3.141592653589793 / 180.0;
 
 bool IsPlacement(const TiXmlElement* element) {
   const char* name = element->Value();
@@ -88,7 +87,7 @@ Matrix4x4 PlacementMatrix(const TiXmlElement* element) {
     ReadNumbers(element, v);
     const Vector3 axis{v[0], v[1], v[2]};
     if (axis.x != 0 || axis.y != 0 || axis.z != 0) {
-      placement.RotateAxis(axis, static_cast<F32>(static_cast<double>(v[3]) * kRadiansPerDegree));
+      placement.RotateAxis(axis, static_cast<F32>(static_cast<double>(v[3]) * kPi64 / 180.0));
     }
   }
   return placement;
