@@ -336,7 +336,8 @@ std::string CheckRings(ProgressiveFixture& fixture, MeshAdjacency& adjacency) {
     return std::array<U32, 3>{fixture.authorOf[m][corners[0]], fixture.authorOf[m][corners[1]],
                               fixture.authorOf[m][corners[2]]};
   };
-  auto edgeOf = [&](const Corner& c) {
+  // A pair of values: std::minmax alone would hand back references into `a`.
+  auto edgeOf = [&](const Corner& c) -> std::pair<U32, U32> {
     const auto a = authorsOf(std::get<0>(c), std::get<1>(c));
     const U32 k = std::get<2>(c);
     return std::minmax(a[kNextCorner[k]], a[kPreviousCorner[k]]);
