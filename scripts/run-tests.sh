@@ -11,7 +11,7 @@ preset="${1:-ci}"
 extra=()
 case "$preset" in
   clang) extra=(clang) ;;
-  asan) extra=(clang libclang-rt-dev) ;;
+  asan) extra=(clang libclang-rt-dev lld) ;;
 esac
 scripts/install-deps.sh "${extra[@]}"
 jobs="$(nproc)"
