@@ -1,7 +1,7 @@
 #pragma once
 // The large meshes of the simplification benchmarks: a UV sphere of radius
-// 100 (at radius 1 most of a million faces would fall below the tiny-face
-// area and be left out), a bumpy grid with seeded noise and a flat grid, each
+// 100 (every face above 1.2e-5, so that figures compare with builds that left
+// smaller faces out), a bumpy grid with seeded noise and a flat grid, each
 // with a texture coordinate per position.
 
 #include <array>

@@ -11,10 +11,15 @@
 #include <fstream>
 #include <optional>
 
+#include "AnyCaseFile.h"
 #include "ComponentRegistry.h"
 #include "KmzUnpacker.h"
 #include "PathParts.h"
+#include "ProblemLines.h"
 #include "PlatformFiles.h"
+#include "PlatformMessages.h"
+#include "PlatformText.h"
+#include "ResultWords.h"
 #include "TextSearch.h"
 #include "WorkingFolders.h"
 
@@ -44,23 +49,26 @@ constexpr const char* kHelp =
 
 constexpr const char* kLoaderConfig = "loader.cfg";
 
-// A path as it may be printed: control bytes become '?'.
-std::string Printable(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
+using platform::Printable;
+constexpr auto& Say = platform::ReportProblem;
+
+// What the engine and the builder refuse or change, said the same way
+// (after the converter's lines so far).
+void SayProblem(const char* line) {
+  std::fflush(stdout);
+  Say(line);
 }
 
-void Say(const std::string& line) { std::fprintf(stderr, "w3dconv: %s\n", line.c_str()); }
-
-// FreeImage, the scratch folder, the registry and the current folder, put
-// back in order whatever way the run ends.
+// FreeImage, the engine's problem lines, the scratch folder, the registry and
+// the current folder, put back in order whatever way the run ends.
 class ProgramScope {
  public:
-  ProgramScope() : m_folder(platform::CurrentFolder()) { FreeImage_Initialise(FALSE); }
+  ProgramScope() : m_folder(platform::CurrentFolder()) {
+    FreeImage_Initialise(FALSE);
+    SetProblemLineReceiver(SayProblem);
+  }
   ~ProgramScope() {
+    SetProblemLineReceiver(nullptr);
     DeleteScratchFolder();
     ComponentRegistry::Shutdown();
     FreeImage_DeInitialise();
@@ -128,16 +136,28 @@ bool ReadLine(std::istream& file, std::string& line) {
 }
 
 // The input (first line) and output (second line) of "loader.cfg" in the
-// program folder, relative paths resolved there.
-std::optional<Paths> PathsFromLoaderConfig(std::string& problem) {
+// program folder, relative paths resolved there. `noInput` when the file is
+// missing or names no input (the usage goes before the problem then).
+std::optional<Paths> PathsFromLoaderConfig(std::string& problem, bool& noInput) {
   problem.clear();
   const std::optional<fs::path> folder = platform::ProgramFolder();
   if (!folder) return std::nullopt;
-  std::ifstream file(*folder / kLoaderConfig, std::ios::binary);
+  const fs::path config = *folder / kLoaderConfig;
+  std::ifstream file(config, std::ios::binary);
   std::string input;
   std::string output;
-  if (!file || !ReadLine(file, input)) return std::nullopt;
+  noInput = true;
+  if (!file) {
+    problem = "no loader.cfg beside the program: looked for " + Printable(config.string());
+    return std::nullopt;
+  }
+  ReadLine(file, input);
   ReadLine(file, output);
+  if (input.empty()) {
+    problem = "the first line of " + Printable(config.string()) + " names no input";
+    return std::nullopt;
+  }
+  noInput = false;
   return MakePaths(input, output, *folder, problem);
 }
 
@@ -154,6 +174,17 @@ std::string InputProblem(const std::string& path) {
   }
   if (info.st_size == 0) return Printable(path) + " is empty";
   return std::string();
+}
+
+// Why the output may not be written, or empty: an existing output that is
+// the input file itself (the same device and inode, so also through a hard
+// or symbolic link) would be overwritten by what is read from it.
+std::string OutputProblem(const std::string& input, const std::string& output) {
+  struct stat in {};
+  struct stat out {};
+  if (::stat(output.c_str(), &out) != 0 || ::stat(input.c_str(), &in) != 0) return std::string();
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return std::string();
+  return "the output " + Printable(output) + " is the input " + Printable(input) + ": nothing converted";
 }
 
 // The extension as the lines name it.
@@ -188,7 +219,9 @@ std::optional<std::string> UnpackInput(const std::string& archive) {
     Say("cannot unpack " + Printable(archive) + ": " + unpacked.reason);
     return std::nullopt;
   }
-  std::string document = (*scratch / "doc.kml").string();
+  // Archives made where case does not count name it in any case.
+  const std::optional<fs::path> found = FindFileAnyCase("doc.kml", *scratch);
+  std::string document = (found ? *found : *scratch / "doc.kml").string();
   const std::string problem = TooLong(document, "the scratch folder's path");
   if (!problem.empty()) {
     Say(problem);
@@ -197,31 +230,44 @@ std::optional<std::string> UnpackInput(const std::string& archive) {
   return document;
 }
 
-const char* ResultName(IFXRESULT result) {
-  switch (result) {
-    case IFX_E_GENERAL: return " (general failure)";
-    case IFX_E_NOT_SUPPORTED: return " (not supported by this build)";
-    case IFX_E_NO_MEMORY: return " (out of memory)";
-    case IFX_E_FILE_ERROR: return " (file error)";
-    case IFX_E_NOT_FOUND: return " (not found)";
-    default: return "";
-  }
+// The line for an input no converter takes; it points to the switch when the
+// general importer would read the file.
+std::string NoConverter(const std::string& path, const std::string& words, const ConverterSlot& general) {
+  std::string line = "no converter for " + words + ": " + Printable(path);
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || !general.reads || !general.reads(path)) return line;
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = platform::AsciiLower(c);
+  return line + "; use -e" + kGeneralImportWord + " to read " + Printable(extension) +
+         " files through the general importer";
+}
+
+// Tells the switch warnings; false (after telling why) when a value is
+// refused.
+bool SwitchesAccepted(const SwitchReport& report) {
+  for (const std::string& line : report.warnings) Say(line);
+  for (const std::string& line : report.refusals) Say(line);
+  return report.refusals.empty();
 }
 
 int Convert(std::span<const char* const> arguments, const ConverterTable& table) {
-  const ConverterOptions options = ReadSwitches(arguments);
+  SwitchReport report;
+  const ConverterOptions options = ReadSwitches(arguments, &report);
+  if (!SwitchesAccepted(report)) return -1;
   const int count = CountPathArguments(arguments);
   std::string problem;
+  bool noInput = false;
   std::optional<Paths> paths;
   if (count >= 2) paths = PathsFromArguments(arguments, count, problem);
   EnterProgramFolder();
-  if (count < 2) paths = PathsFromLoaderConfig(problem);
+  if (count < 2) paths = PathsFromLoaderConfig(problem, noInput);
   if (!paths) {
-    if (problem.empty()) std::fputs(kUsage, stderr);
-    else Say(problem);
+    if (problem.empty() || noInput) std::fputs(kUsage, stderr);
+    if (!problem.empty()) Say(problem);
     return -1;
   }
   problem = InputProblem(paths->input);
+  if (problem.empty()) problem = OutputProblem(paths->input, paths->output);
   if (!problem.empty()) {
     Say(problem);
     return -1;
@@ -230,7 +276,7 @@ int Convert(std::span<const char* const> arguments, const ConverterTable& table)
   const ConverterSlot* slot = PickSlot(extension, options, table);
   const std::string words = ExtensionWords(paths->inputAsGiven, extension);
   if (!slot) {
-    Say("no converter for " + words + ": " + Printable(paths->inputAsGiven));
+    Say(NoConverter(paths->inputAsGiven, words, table.generalImport));
     return -1;
   }
   Conversion conversion{paths->input, paths->output, options};
@@ -241,17 +287,14 @@ int Convert(std::span<const char* const> arguments, const ConverterTable& table)
   }
   const IFXRESULT result = slot->run(conversion);
   if (IFXSUCCESS(result)) return 0;
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-  Say("converting " + Printable(paths->input) + " failed with result " + code + ResultName(result));
+  Say("converting " + Printable(paths->input) + " failed with result " + ResultCodeText(result));
   return -1;
 }
 
 }  // namespace
 
 int RunConverterProgram(std::span<const char* const> arguments, const ConverterTable& table) {
-  if (arguments.size() == 2 && arguments[1] &&
-      (std::strcmp(arguments[1], "-h") == 0 || std::strcmp(arguments[1], "--help") == 0)) {
+  if (arguments.size() == 2 && IsHelpSwitch(arguments[1])) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
     return 0;

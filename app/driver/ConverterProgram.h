@@ -3,8 +3,9 @@
 // "loader.cfg" beside the program), picks a converter by the input's
 // extension, unpacks a KMZ input into the run's scratch folder, runs the
 // converter once and turns its result into the exit code. Lines for the user
-// go to standard error ("-h" and "--help" print the usage on standard
-// output); converters print their own lines.
+// go to standard error ("-h", "-help" and "--help" alone print the usage on
+// standard output); converters print their own lines. Switch values that
+// would write a wrong file are refused before anything is read.
 
 #include <cstddef>
 #include <span>
@@ -28,6 +29,9 @@ struct ConverterSlot {
   const char* converter;    // what runs
   ConverterRun run;
   bool unpacksKmz = false;  // a KMZ archive: its "doc.kml" is converted
+  // The general importer's slot: whether it reads a file of that name (so
+  // that a run without -e can point to the switch).
+  bool (*reads)(const std::string& path) = nullptr;
 };
 
 struct ConverterTable {
@@ -40,6 +44,7 @@ inline constexpr std::size_t kMaxPathLength = 2047;
 
 // The whole program for `arguments` (the program path first): 0 when the
 // conversion succeeded, -1 otherwise (no input, no converter, an input that
-// cannot be read, a failed conversion). The current folder is the same
-// afterwards, the scratch folder is gone and the component registry freed.
+// cannot be read, an output that is the input file itself, a failed
+// conversion). The current folder is the same afterwards, the scratch folder
+// is gone and the component registry freed.
 int RunConverterProgram(std::span<const char* const> arguments, const ConverterTable& table);

@@ -14,6 +14,7 @@
 #include "IFXWriteBuffer.h"
 #include "IFXWriteManager.h"
 #include "KmzPackageWriter.h"
+#include "PlatformMessages.h"
 #include "SceneDebugDump.h"
 
 namespace {
@@ -22,6 +23,15 @@ constexpr U32 kFullQuality = 1000;
 
 // A failed write leaves no file behind. Only a regular file is removed: an
 // output that names a device or a link is left as it is.
+// "cannot write <path>: <reason>" when the file failed the system; a failure
+// of the writers themselves is left to the caller's line.
+void TellWriteFailure(IFXStdio& file, const std::string& outputPath) {
+  I32 error = 0;
+  if (IFXSUCCESS(file.GetSystemError(&error)) && error != 0) {
+    platform::ReportProblem(platform::CannotWrite(outputPath, error));
+  }
+}
+
 void RemoveFailedOutput(const std::string& outputPath) {
   std::error_code error;
   if (std::filesystem::symlink_status(outputPath, error).type() == std::filesystem::file_type::regular) {
@@ -129,14 +139,20 @@ IFXRESULT SceneBuilder::WriteW3d(const std::string& outputPath) {
   }
   if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXStdioWriteBuffer, buffer);
   if (IFXSUCCESS(result)) result = buffer.Query(file);
-  if (IFXSUCCESS(result)) result = file->Open(outputPath.c_str());
+  if (IFXSUCCESS(result)) {
+    result = file->Open(outputPath.c_str());
+    if (IFXFAILURE(result)) TellWriteFailure(*file, outputPath);
+  }
   if (IFXFAILURE(result)) return result;
   result = sceneGraph->Mark();
   if (IFXSUCCESS(result)) result = manager->Write(buffer.Get(), kWriteEverything);
   // Closing flushes: a full disk may show only here.
   const IFXRESULT closed = file->Close();
   if (IFXSUCCESS(result)) result = closed;
-  if (IFXFAILURE(result)) RemoveFailedOutput(outputPath);
+  if (IFXFAILURE(result)) {
+    TellWriteFailure(*file, outputPath);
+    RemoveFailedOutput(outputPath);
+  }
   return result;
 }
 

@@ -6,15 +6,18 @@
 // A converter holds one builder, has main fill the option fields, calls
 // Initialize, ClearDefaultReflectivity, the building operations while it
 // reads, WriteDebugDump and Write. Every operation returns an IFX result code
-// (negative on failure), prints nothing and runs its steps only while the
+// (negative on failure), prints nothing (Write tells a failed file) and runs its steps only while the
 // result is not negative; a failure is returned as the step gave it. Each
 // created resource or node is attached to the scene graph and kept by its
 // palette entry (its parent too, for nodes); an interface handed out carries
 // one reference for the caller. Out arguments may be null when not wanted.
 //
-// Names are palette names, matched without regard to case. Adding a name the
-// palette holds replaces that entry's object (and succeeds); a
-// default entry's name ("World", "DefaultLight", "DefaultMaterial",
+// Names are palette names, matched without regard to case. Every entry added
+// stays: one whose name the palette already holds gets the first free
+// "<name>-2", "<name>-3", ..., one without a name "<Stem>-1", "<Stem>-2", ...
+// (Node, Model, Light, Shader, Material, Texture, Motion), each rename told
+// in a problem line; a lookup by a name finds the entry added last under it.
+// A default entry's name ("World", "DefaultLight", "DefaultMaterial",
 // "DefaultShader", "DefaultTexture", "DefaultModel", "DefaultIFXMotion")
 // finds entry 0, which refuses a new object (IFX_E_REFUSED). Names longer
 // than the engine's strings hold give IFX_E_OUT_OF_RANGE.
@@ -26,6 +29,7 @@
 #include "IFXPtr.h"
 #include "IFXResult.h"
 #include "NodeDesc.h"
+#include "PaletteNames.h"
 
 class IFXAuthorBones;
 class IFXAuthorMeshGroup;
@@ -41,6 +45,7 @@ class IFXPalette;
 class IFXSceneGraph;
 class IFXShaderLitTexture;
 class IFXView;
+class KitString;
 struct BoundingSphere;
 
 class SceneBuilder {
@@ -88,8 +93,10 @@ class SceneBuilder {
   // The W3D road (the write manager into a file) or the KMZ road (the plugged
   // KMZ writer). W3D: IFX_E_FILE_ERROR when the file cannot be made or does
   // not close (a full disk may show only then), the write manager's failure;
-  // a file whose writing failed is removed. KMZ: IFX_E_NOT_SUPPORTED without
-  // the KMZ writer, else the writer's first failure.
+  // a file whose writing failed is removed, and a failure the system gave a
+  // reason for is told on standard error ("cannot write <path>: <reason>").
+  // KMZ: IFX_E_NOT_SUPPORTED without the KMZ writer, else the writer's first
+  // failure.
   IFXRESULT Write(const std::string& outputPath);
   // With debugDump, the scene dump to the output path followed by
   // ".DebugInfo.txt"; IFX_SUCCESS and nothing written without it.
@@ -183,11 +190,22 @@ class SceneBuilder {
   // The four attachments: the motion by name (motionName) or by resource.
   IFXRESULT AttachMotion(const std::string& nodeName, const std::string* motionName, IFXMotionResource* motion,
                          bool keyFrame);
-  IFXRESULT AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<IFXNode>& node);
-  IFXRESULT AddNamedResource(IFXPalette& palette, const IFXCID& cid, const std::string& name, U32* index,
-                             IFXPtr<IFXBaseInterface>& resource);
+  IFXRESULT AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<IFXNode>& node, std::string* given = nullptr);
+  IFXRESULT AddNamedResource(IFXPalette& palette, PaletteNames& names, const IFXCID& cid, const std::string& name,
+                             U32* index, IFXPtr<IFXBaseInterface>& resource, std::string* given = nullptr);
+  IFXRESULT AddEntry(IFXPalette& palette, PaletteNames& names, const std::string& name, KitString& paletteName,
+                     U32& entry);
   IFXRESULT FindModelNode(const std::string& nodeName, IFXPtr<IFXModel>& model);
   IFXRESULT ForEachModelResource(F32 resolutionFactor);
   IFXRESULT WriteKmz(const std::string& outputPath);
   IFXRESULT WriteW3d(const std::string& outputPath);
+
+  // The names given in each palette the builder adds to by name.
+  PaletteNames m_nodeNames{"node", "Node"};
+  PaletteNames m_modelNames{"model resource", "Model"};
+  PaletteNames m_lightNames{"light resource", "Light"};
+  PaletteNames m_shaderNames{"shader", "Shader"};
+  PaletteNames m_materialNames{"material", "Material"};
+  PaletteNames m_textureNames{"texture", "Texture"};
+  PaletteNames m_motionNames{"motion", "Motion"};
 };

@@ -66,8 +66,9 @@ void GiveInterface(const IFXPtr<T>& value, IFXPtr<T>* out) {
 // Nodes
 
 // Creates the node, attaches it to the scene graph, parents it and names it
-// in the node palette. A node that cannot be named leaves its parent again.
-IFXRESULT SceneBuilder::AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<IFXNode>& node) {
+// in the node palette (*given: the name it got). A node that cannot be named
+// leaves its parent again.
+IFXRESULT SceneBuilder::AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<IFXNode>& node, std::string* given) {
   IFXPtr<IFXBaseInterface> object;
   IFXRESULT result = IFXCreateComponent(cid, object);
   if (IFXSUCCESS(result)) result = object.Query(node);
@@ -77,11 +78,18 @@ IFXRESULT SceneBuilder::AddNode(const IFXCID& cid, const NodeDesc& desc, IFXPtr<
   if (IFXSUCCESS(result)) result = node->SetParent(parent.Get());
   if (IFXFAILURE(result)) return result;
   KitString name;
+  std::string named;
   U32 index = 0;
-  result = MakeName(desc.name, name);
+  result = m_nodeNames.Give(*nodePalette, desc.name, named);
+  if (IFXSUCCESS(result)) result = MakeName(named, name);
   if (IFXSUCCESS(result)) result = nodePalette->Add(&name, &index);
   if (IFXSUCCESS(result)) result = nodePalette->SetResource(index, object.Get());
-  if (IFXFAILURE(result)) node->DetachFromParent();
+  if (IFXFAILURE(result)) {
+    node->DetachFromParent();
+    return result;
+  }
+  m_nodeNames.Took(desc.name, named);
+  if (given) *given = named;
   return result;
 }
 
@@ -100,9 +108,10 @@ IFXRESULT SceneBuilder::AddLight(const NodeDesc& desc, IFXPtr<IFXLightResource>*
   IFXPtr<IFXLight> lightNode;
   IFXPtr<IFXLightResource> resource;
   U32 index = 0;
-  IFXRESULT result = AddNode(CID_CIFXLight, desc, node);
+  std::string name;
+  IFXRESULT result = AddNode(CID_CIFXLight, desc, node, &name);
   if (IFXSUCCESS(result)) result = node.Query(lightNode);
-  if (IFXSUCCESS(result)) result = AddLightResource(desc.name, &index, &resource);
+  if (IFXSUCCESS(result)) result = AddLightResource(name, &index, &resource);
   if (IFXSUCCESS(result)) result = lightNode->SetLightResourceIndex(index);
   if (IFXSUCCESS(result)) result = node->SetMatrix(&desc.matrix);
   if (IFXSUCCESS(result)) GiveInterface(resource, light);
@@ -133,26 +142,41 @@ IFXRESULT SceneBuilder::AddView(const NodeDesc& desc, IFXPtr<IFXView>* view) {
 // Resources
 
 // Creates the component, attaches it to the scene graph and keeps it in the
-// palette under `name`.
-IFXRESULT SceneBuilder::AddNamedResource(IFXPalette& palette, const IFXCID& cid, const std::string& name,
-                                         U32* index, IFXPtr<IFXBaseInterface>& resource) {
+// palette under `name`, or the name `names` gives it instead (*given).
+IFXRESULT SceneBuilder::AddNamedResource(IFXPalette& palette, PaletteNames& names, const IFXCID& cid,
+                                         const std::string& name, U32* index, IFXPtr<IFXBaseInterface>& resource,
+                                         std::string* given) {
   IFXPtr<IFXMarker> marker;
   KitString paletteName;
   U32 entry = 0;
   IFXRESULT result = IFXCreateComponent(cid, resource);
   if (IFXSUCCESS(result)) result = resource.Query(marker);
   if (IFXSUCCESS(result)) result = marker->SetSceneGraph(sceneGraph.Get());
-  if (IFXSUCCESS(result)) result = MakeName(name, paletteName);
-  if (IFXSUCCESS(result)) result = palette.Add(&paletteName, &entry);
+  if (IFXSUCCESS(result)) result = AddEntry(palette, names, name, paletteName, entry);
   if (IFXSUCCESS(result)) result = palette.SetResource(entry, resource.Get());
-  if (IFXSUCCESS(result)) GiveIndex(entry, index);
+  if (IFXSUCCESS(result)) {
+    names.Took(name, paletteName.CStr());
+    GiveIndex(entry, index);
+    if (given) *given = paletteName.CStr();
+  }
+  return result;
+}
+
+// A new entry of the palette for a name asked for: its given name in
+// `paletteName`, its index in `entry`.
+IFXRESULT SceneBuilder::AddEntry(IFXPalette& palette, PaletteNames& names, const std::string& name,
+                                 KitString& paletteName, U32& entry) {
+  std::string named;
+  IFXRESULT result = names.Give(palette, name, named);
+  if (IFXSUCCESS(result)) result = MakeName(named, paletteName);
+  if (IFXSUCCESS(result)) result = palette.Add(&paletteName, &entry);
   return result;
 }
 
 IFXRESULT SceneBuilder::AddLightResource(const std::string& name, U32* index, IFXPtr<IFXLightResource>* light) {
   IFXPtr<IFXBaseInterface> resource;
   IFXPtr<IFXLightResource> made;
-  IFXRESULT result = AddNamedResource(*lightPalette, CID_CIFXLightResource, name, index, resource);
+  IFXRESULT result = AddNamedResource(*lightPalette, m_lightNames, CID_CIFXLightResource, name, index, resource);
   if (IFXSUCCESS(result)) result = resource.Query(made);
   if (IFXSUCCESS(result)) GiveInterface(made, light);
   return result;
@@ -161,7 +185,8 @@ IFXRESULT SceneBuilder::AddLightResource(const std::string& name, U32* index, IF
 IFXRESULT SceneBuilder::AddMaterial(const std::string& name, U32* index, IFXPtr<IFXMaterialResource>* material) {
   IFXPtr<IFXBaseInterface> resource;
   IFXPtr<IFXMaterialResource> made;
-  IFXRESULT result = AddNamedResource(*materialPalette, CID_CIFXMaterialResource, name + "mat", index, resource);
+  IFXRESULT result =
+      AddNamedResource(*materialPalette, m_materialNames, CID_CIFXMaterialResource, name + "mat", index, resource);
   if (IFXSUCCESS(result)) result = resource.Query(made);
   if (IFXSUCCESS(result)) GiveInterface(made, material);
   return result;
@@ -175,13 +200,15 @@ IFXRESULT SceneBuilder::AddShader(const std::string& name, U32* index, IFXPtr<IF
   KitString paletteName;
   U32 materialIndex = 0;
   U32 entry = 0;
+  std::string named;
   // The name is checked before anything is made, and the shader goes into
   // its palette last, so a failure leaves no half-made shader behind.
-  IFXRESULT result = MakeName(name, paletteName);
+  IFXRESULT result = m_shaderNames.Give(*shaderPalette, name, named);
+  if (IFXSUCCESS(result)) result = MakeName(named, paletteName);
   if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXShaderLitTexture, object);
   if (IFXSUCCESS(result)) result = object.Query(made);
   if (IFXSUCCESS(result)) result = made->SetSceneGraph(sceneGraph.Get());
-  if (IFXSUCCESS(result)) result = AddMaterial(name, &materialIndex, &madeMaterial);
+  if (IFXSUCCESS(result)) result = AddMaterial(named, &materialIndex, &madeMaterial);
   if (IFXSUCCESS(result)) result = made->SetMaterialID(materialIndex);
   if (IFXSUCCESS(result)) result = made->SetChannels(kChannelMaterial);
   if (IFXSUCCESS(result)) result = shaderPalette->Add(&paletteName, &entry);
@@ -189,6 +216,7 @@ IFXRESULT SceneBuilder::AddShader(const std::string& name, U32* index, IFXPtr<IF
   // alone, and the index (0) goes out all the same.
   if (IFXSUCCESS(result)) result = entry == 0 ? IFX_SUCCESS : shaderPalette->SetResource(entry, object.Get());
   if (IFXSUCCESS(result)) {
+    m_shaderNames.Took(name, named);
     GiveIndex(entry, index);
     GiveInterface(made, shader);
     GiveInterface(madeMaterial, material);
@@ -227,9 +255,9 @@ IFXRESULT SceneBuilder::CompileMeshGroup(const std::string& name, IFXAuthorMeshG
   IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorGeomCompiler, compiler);
   if (IFXSUCCESS(result)) result = compiler->Initialize(sceneGraph.Get());
   if (IFXSUCCESS(result)) result = compiler->CompileModel(group, &mrmParams, &geomParams, bones, made.ReceiveTyped());
-  if (IFXSUCCESS(result)) result = MakeName(name, paletteName);
-  if (IFXSUCCESS(result)) result = modelPalette->Add(&paletteName, &entry);
+  if (IFXSUCCESS(result)) result = AddEntry(*modelPalette, m_modelNames, name, paletteName, entry);
   if (IFXSUCCESS(result)) result = modelPalette->SetResource(entry, made.Get());
+  if (IFXSUCCESS(result)) m_modelNames.Took(name, paletteName.CStr());
   if (IFXSUCCESS(result)) GiveIndex(entry, index);
   if (IFXSUCCESS(result)) GiveInterface(made, resource);
   return result;
@@ -252,7 +280,9 @@ IFXRESULT SceneBuilder::AddTexture(const std::string& name, U32 width, U32 heigh
   IFXPtr<IFXTextureImageBlocks> blocks;
   IFXPtr<IFXCoreServices> weak;
   U32 entry = 0;
-  IFXRESULT result = MakeName(name, desc.name);
+  std::string named;
+  IFXRESULT result = m_textureNames.Give(*texturePalette, name, named);
+  if (IFXSUCCESS(result)) result = MakeName(named, desc.name);
   if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXTextureManager, manager);
   if (IFXSUCCESS(result)) result = manager->CreateTextureObject(object.ReceiveTyped());
   if (IFXSUCCESS(result)) {
@@ -265,8 +295,9 @@ IFXRESULT SceneBuilder::AddTexture(const std::string& name, U32 width, U32 heigh
   if (IFXSUCCESS(result)) result = blocks->Initialize(weak.Get());
   if (IFXSUCCESS(result)) result = image->SetImage(&desc, pixels.data());
   if (IFXSUCCESS(result)) result = image->SetCompressed(1);
-  if (IFXSUCCESS(result)) result = texturePalette->AddByText(name.c_str(), &entry);
+  if (IFXSUCCESS(result)) result = texturePalette->AddByText(named.c_str(), &entry);
   if (IFXSUCCESS(result)) result = texturePalette->SetResource(entry, IFXIdentityOf(object.Get()));
+  if (IFXSUCCESS(result)) m_textureNames.Took(name, named);
   if (IFXSUCCESS(result)) GiveIndex(entry, index);
   return result;
 }
@@ -276,7 +307,7 @@ IFXRESULT SceneBuilder::AddTexture(const std::string& name, U32 width, U32 heigh
 
 IFXRESULT SceneBuilder::FindNodeByName(const std::string& name, IFXPtr<IFXNode>* node) {
   U32 index = 0;
-  IFXRESULT result = name == kRootParent ? IFX_SUCCESS : FindByName(*nodePalette, name, &index);
+  IFXRESULT result = name == kRootParent ? IFX_SUCCESS : FindByName(*nodePalette, m_nodeNames.Resolve(name), &index);
   IFXPtr<IFXBaseInterface> resource;
   IFXPtr<IFXNode> found;
   if (IFXSUCCESS(result)) result = nodePalette->GetResource(index, resource.ReceiveTyped());
@@ -287,21 +318,21 @@ IFXRESULT SceneBuilder::FindNodeByName(const std::string& name, IFXPtr<IFXNode>*
 
 IFXRESULT SceneBuilder::FindModelResource(const std::string& name, U32* index) {
   U32 found = 0;
-  const IFXRESULT result = FindByName(*modelPalette, name, &found);
+  const IFXRESULT result = FindByName(*modelPalette, m_modelNames.Resolve(name), &found);
   if (IFXSUCCESS(result)) GiveIndex(found, index);
   return result;
 }
 
 IFXRESULT SceneBuilder::FindShader(const std::string& name, U32* index) {
   U32 found = 0;
-  const IFXRESULT result = FindByName(*shaderPalette, name, &found);
+  const IFXRESULT result = FindByName(*shaderPalette, m_shaderNames.Resolve(name), &found);
   if (IFXSUCCESS(result)) GiveIndex(found, index);
   return result;
 }
 
 IFXRESULT SceneBuilder::FindTexture(const std::string& name, U32* index) {
   U32 found = 0;
-  const IFXRESULT result = texturePalette->FindByText(name.c_str(), &found);
+  const IFXRESULT result = texturePalette->FindByText(m_textureNames.Resolve(name).c_str(), &found);
   if (IFXSUCCESS(result)) GiveIndex(found, index);
   return result;
 }
@@ -318,7 +349,7 @@ IFXRESULT SceneBuilder::GetShader(U32 index, IFXPtr<IFXBaseInterface>* shader) {
 
 IFXRESULT SceneBuilder::FindModelNode(const std::string& nodeName, IFXPtr<IFXModel>& model) {
   U32 index = 0;
-  IFXRESULT result = FindByName(*nodePalette, nodeName, &index);
+  IFXRESULT result = FindByName(*nodePalette, m_nodeNames.Resolve(nodeName), &index);
   if (IFXSUCCESS(result)) result = nodePalette->GetResourceInterface(index, IID_IFXModel, model.Receive());
   return result;
 }
@@ -338,9 +369,10 @@ IFXRESULT SceneBuilder::SetModelShadersOf(IFXModelResource* resource, const std:
   IFXPtr<IFXPalette> styles;
   IFXPtr<IFXStyle> style;
   U32 styleIndex = 0;
+  // The model's style is named after the node as the palette names it.
   IFXRESULT result = FindModelNode(nodeName, model);
   if (IFXSUCCESS(result)) result = resource->GetStylePalette(styles.ReceiveTyped());
-  if (IFXSUCCESS(result)) result = FindByName(*styles, nodeName, &styleIndex);
+  if (IFXSUCCESS(result)) result = FindByName(*styles, m_nodeNames.Resolve(nodeName), &styleIndex);
   if (IFXSUCCESS(result)) result = styles->GetResourceInterface(styleIndex, IID_IFXStyle, style.Receive());
   if (IFXSUCCESS(result)) result = model->SetShaderIndex(0);
   if (IFXSUCCESS(result)) result = model->RefreshStyle(styleIndex);
@@ -413,12 +445,14 @@ IFXRESULT SceneBuilder::AddMotion(const std::string& name, U32* index, IFXPtr<IF
   IFXPtr<IFXMotionResource> made;
   IFXPtr<IFXPalette> mixers;
   U32 mixerIndex = 0;
-  IFXRESULT result = AddNamedResource(*motionPalette, CID_CIFXMotionResource, name, index, resource);
+  std::string named;
+  IFXRESULT result =
+      AddNamedResource(*motionPalette, m_motionNames, CID_CIFXMotionResource, name, index, resource, &named);
   if (IFXSUCCESS(result)) result = resource.Query(made);
   if (IFXSUCCESS(result)) result = sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped());
-  if (IFXSUCCESS(result) && IFXFAILURE(FindByName(*mixers, name, &mixerIndex))) {
+  if (IFXSUCCESS(result) && IFXFAILURE(FindByName(*mixers, named, &mixerIndex))) {
     KitString mixerName;
-    result = MakeName(name, mixerName);
+    result = MakeName(named, mixerName);
     if (IFXSUCCESS(result)) result = mixers->Add(&mixerName, &mixerIndex);
   }
   IFXPtr<IFXMixerConstruct> construct;
@@ -438,7 +472,7 @@ IFXRESULT SceneBuilder::AddMotion(const std::string& name, U32* index, IFXPtr<IF
 IFXRESULT SceneBuilder::AddKeyFrameModifierByName(const std::string& resourceName) {
   IFXPtr<IFXModelResource> resource;
   U32 index = 0;
-  IFXRESULT result = FindByName(*modelPalette, resourceName, &index);
+  IFXRESULT result = FindByName(*modelPalette, m_modelNames.Resolve(resourceName), &index);
   if (IFXSUCCESS(result)) result = modelPalette->GetResourceInterface(index, IID_IFXModelResource, resource.Receive());
   if (IFXSUCCESS(result)) result = AddKeyFrameModifier(resource.Get());
   return result;
@@ -497,12 +531,12 @@ IFXRESULT SceneBuilder::AttachMotion(const std::string& nodeName, const std::str
   U32 index = 0;
   IFXRESULT result = IFX_SUCCESS;
   if (motionName) {
-    result = FindByName(*motionPalette, *motionName, &index);
+    result = FindByName(*motionPalette, m_motionNames.Resolve(*motionName), &index);
     if (IFXSUCCESS(result)) result = motionPalette->GetName(index, &queued);
   }
   IFXPtr<IFXNode> node;
   IFXPtr<IFXModel> model;
-  if (IFXSUCCESS(result)) result = FindByName(*nodePalette, nodeName, &index);
+  if (IFXSUCCESS(result)) result = FindByName(*nodePalette, m_nodeNames.Resolve(nodeName), &index);
   if (IFXSUCCESS(result)) result = nodePalette->GetResourceInterface(index, IID_IFXNode, node.Receive());
   if (IFXSUCCESS(result)) result = node.Query(model);
   IFXPtr<IFXSkeletonModifierParam> param;

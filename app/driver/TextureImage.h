@@ -17,9 +17,16 @@ class TextureImage {
 
   // Loads the image file. When the path does not open, its file name alone
   // (the text after the last '/' or '\') is tried in the current folder.
+  // Each is also looked up without regard to case (FindFileAnyCase).
   // True when the image holds pixels; otherwise the image is left empty.
   bool Load(const std::string& path);
+  // Why the last Load failed ("No such file or directory", "FreeImage cannot
+  // tell its image type", ...); empty after a Load that succeeded.
+  const std::string& Problem() const { return m_problem; }
 
  private:
   void Clear();
+  bool Fail(const char* problem);
+
+  std::string m_problem;
 };

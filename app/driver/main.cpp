@@ -20,7 +20,7 @@ constexpr ConverterSlot kConverters[] = {
     {"KML", "the KML reader", RunKmlConversion},
 };
 
-constexpr ConverterTable kTable{kConverters, {"", "the general importer", RunFbxConversion}};
+constexpr ConverterTable kTable{kConverters, {"", "the general importer", RunFbxConversion, false, GeneralImporterReads}};
 
 }  // namespace
 

@@ -71,11 +71,6 @@ std::unique_ptr<KFbxStreamOptions> WriterOptions(int writerIndex, bool embed) {
 
 void PrintFailureLine() { std::fputs("Something Failed prior \n", stdout); }
 
-void TellProblem(const std::string& line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "w3dconv: %s\n", line.c_str());
-}
-
 FBXConverter::FBXConverter() = default;
 
 FBXConverter::~FBXConverter() = default;

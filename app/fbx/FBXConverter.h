@@ -26,6 +26,7 @@
 #include "IFXPtr.h"
 #include "IFXResult.h"
 #include "NodeDesc.h"
+#include "PlatformMessages.h"
 #include "SceneBuilder.h"
 #include "Vector4.h"
 
@@ -186,4 +187,4 @@ class FBXConverter {
 // Prints the failure line of a conversion level.
 void PrintFailureLine();
 // Says why on standard error, after what standard output holds so far.
-void TellProblem(const std::string& line);
+inline void TellProblem(const std::string& line) { platform::ReportProblem(line); }

@@ -130,5 +130,7 @@ IFXRESULT FBXConverter::SampleNodeKeys(const KFbxNode& node, IFXMotionResource& 
     const KFbxXMatrix local = bone ? relativeAt(time) : fromStart * relativeAt(time);
     keys[static_cast<std::size_t>(i)] = KeyOf(local, step);
   }
-  return motion.InsertKeyFrames(track, static_cast<U32>(count), keys.data());
+  // Appended, not inserted: keys less than 0.01 s apart (rates from 100 per
+  // second on) would merge into one.
+  return motion.AppendKeyFrames(track, static_cast<U32>(count), keys.data());
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AnyCaseFile.h"
 #include "FBXConverter.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"

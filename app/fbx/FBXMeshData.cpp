@@ -19,10 +19,13 @@ bool Holds(const Vector& values, long long index) {
   return index >= 0 && static_cast<unsigned long long>(index) < values.size();
 }
 
+// An index array's -1 names no value: that place has none.
+constexpr int kNoValue = -1;
+
 // The direct-array index an element gives a corner of polygon `polygon` at
 // control point `point`, the `corner`-th corner of the mesh: -1 for a
-// mapping that gives corners none. False when the element names an index
-// outside its arrays.
+// mapping or an index that gives the corner none. False when the element
+// names an index outside its arrays.
 template <class Element>
 bool CornerIndex(const Element& element, int polygon, int point, int corner, int& index) {
   int place = 0;
@@ -36,6 +39,10 @@ bool CornerIndex(const Element& element, int polygon, int point, int corner, int
   if (element.ReferenceMode() != kReferenceDirect) {
     if (!Holds(element.IndexArray(), place)) return false;
     place = element.IndexArray()[static_cast<std::size_t>(place)];
+    if (place == kNoValue) {
+      index = kNoValue;
+      return true;
+    }
   }
   if (!Holds(element.DirectArray(), place)) return false;
   index = place;
@@ -164,7 +171,7 @@ IFXRESULT FBXMeshData::GatherMaterials(const KFbxMesh& mesh) {
         if (materials->ReferenceMode() != kReferenceDirect) {
           index = Holds(materials->IndexArray(), index) ? materials->IndexArray()[i] : -2;
         }
-        if (!Holds(materials->DirectArray(), index)) {
+        if (index != kNoValue && !Holds(materials->DirectArray(), index)) {
           return Fail("the materials name one they do not have (polygon " + std::to_string(i) + ")");
         }
       }
@@ -180,7 +187,7 @@ IFXRESULT FBXMeshData::GatherMaterials(const KFbxMesh& mesh) {
         index = 0;
       } else if (textures->MappingMode() == kMappingByPolygon) {
         index = Holds(textures->IndexArray(), static_cast<long long>(i)) ? textures->IndexArray()[i] : -2;
-        if (!Holds(textures->DirectArray(), index)) {
+        if (index != kNoValue && !Holds(textures->DirectArray(), index)) {
           return Fail(std::string("the ") + kElementNames[k] + " textures name one they do not have (polygon " +
                       std::to_string(i) + ")");
         }

@@ -7,7 +7,9 @@
 //
 // Every index a layer element or a cluster names is checked against its
 // array: a bad layer index fails the gathering with a reason; a cluster
-// entry naming no control point is passed by.
+// entry naming no control point is passed by. An index array's -1 gives its
+// place no value: no material or texture for that polygon; a corner without
+// a normal takes its triangle's face normal, one without a UV (0, 0).
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "FbxConversion.h"
 
 #include "FBXConverter.h"
+#include "FbxPluginRegistry.h"
 
 void ApplyFbxOptions(const ConverterOptions& options, FBXConverter& converter) {
   converter.sampleRate = options.sampleRate;
@@ -13,4 +14,8 @@ IFXRESULT RunFbxConversion(const Conversion& conversion) {
   FBXConverter converter;
   ApplyFbxOptions(conversion.options, converter);
   return converter.Run(conversion.input, conversion.output);
+}
+
+bool GeneralImporterReads(const std::string& path) {
+  return FbxPluginRegistry().ReaderIndexForFileName(path) >= 0;
 }

@@ -11,3 +11,5 @@ class FBXConverter;
 void ApplyFbxOptions(const ConverterOptions& options, FBXConverter& converter);
 // Converts the conversion's input with those options.
 IFXRESULT RunFbxConversion(const Conversion& conversion);
+// Whether the general importer reads a file of that name (by its extension).
+bool GeneralImporterReads(const std::string& path);

@@ -26,6 +26,8 @@ struct KMLConverter::Geometry {
   std::string normalSource;
   std::string texCoordSource;
   bool hasTriangles = false;
+  FacesLeftOut degenerate;  // corners not at three different positions
+  FacesLeftOut broken;      // indices outside their lists
 };
 
 namespace {
@@ -37,9 +39,12 @@ I32 OffsetOf(const TiXmlElement* input) {
                                                 std::numeric_limits<I32>::max()));
 }
 
-bool Distinct(const ColladaFace& face) {
-  return face.position[0] != face.position[1] && face.position[0] != face.position[2] &&
-         face.position[1] != face.position[2];
+// Corners at one position twice; a face whose positions are not given at
+// all counts among those whose indices lie outside their lists.
+bool Degenerate(const ColladaFace& face) {
+  const I32* p = face.position;
+  const bool given = p[0] >= 0 && p[1] >= 0 && p[2] >= 0;
+  return given && (p[0] == p[1] || p[0] == p[2] || p[1] == p[2]);
 }
 
 bool Within(const I32 (&indices)[3], std::size_t count) {
@@ -47,15 +52,21 @@ bool Within(const I32 (&indices)[3], std::size_t count) {
                      [count](I32 i) { return i >= 0 && static_cast<std::size_t>(i) < count; });
 }
 
-// Faces whose indices lie outside their lists are dropped: positions always,
-// normals and texture coordinates when the geometry has any.
+// Faces whose indices lie outside their lists are left out: positions
+// always, normals and texture coordinates when the geometry has any (and,
+// for normals, the face's group names them).
 void DropBrokenFaces(std::vector<ColladaFace>& faces, std::size_t positions, std::size_t normals,
-                     std::size_t texCoords) {
+                     std::size_t texCoords, FacesLeftOut& broken) {
   std::erase_if(faces, [&](const ColladaFace& face) {
-    return !Within(face.position, positions) || (normals != 0 && !Within(face.normal, normals)) ||
-           (texCoords != 0 && !Within(face.texCoord, texCoords));
+    const bool drop = !Within(face.position, positions) ||
+                      (normals != 0 && !face.flatNormal && !Within(face.normal, normals)) ||
+                      (texCoords != 0 && !Within(face.texCoord, texCoords));
+    if (drop) broken.Add(face);
+    return drop;
   });
 }
+
+std::string Triangles(std::size_t count) { return std::to_string(count) + (count == 1 ? " triangle" : " triangles"); }
 
 bool FitsU32(std::size_t count) { return count <= std::numeric_limits<U32>::max(); }
 
@@ -70,22 +81,34 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   if (!mesh) return IFX_SUCCESS;
   if (!read.hasTriangles) WarnAboutPrimitives(geometry, mesh);
   if (!read.faces.empty()) ReadSources(mesh, read);
-  DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size());
+  DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);
+  TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");
+  TellLeftOut(geometry, read.broken, "whose indices lie outside their lists");
   if (read.faces.empty() || read.positions.empty()) return IFX_SUCCESS;
   const std::string name = namePrefix + AttributeText(geometry, "id");
   PrintLine("Geometry", name);
   if (read.normals.empty()) {
     AssignFaceNormals(read.faces, read.positions, read.normals);
     if (creaseAngle != -1.0f) SmoothCreases(read.faces, read.normals, creaseAngle, read.positions.size());
+  } else {
+    AppendFlatNormals(read.faces, read.positions, read.normals);
   }
   return BuildModelResource(name, read);
+}
+
+void KMLConverter::TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const {
+  if (faces.count == 0) return;
+  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": left out " + Triangles(faces.count) + " " +
+       why + " (the first is triangle " + std::to_string(faces.triangle) + " of triangles group " +
+       std::to_string(faces.group) + ")");
 }
 
 void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry) {
   std::vector<IndexTriple> corners;
   U32 group = 0;
+  U32 read = 0;  // every group read, also past the material limit
   for (const TiXmlElement* triangles = Child(mesh, "triangles"); triangles;
-       triangles = triangles->NextSiblingElement("triangles")) {
+       triangles = triangles->NextSiblingElement("triangles"), ++read) {
     geometry.hasTriangles = true;
     I32 vertexOffset = -1, normalOffset = -1, texCoordOffset = -1;
     U32 inputs = 0;
@@ -104,13 +127,23 @@ void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTa
         geometry.texCoordSource = source;
       }
     }
+    U32 triangle = 0;
     for (const TiXmlElement* p = Child(triangles, "p"); p; p = p->NextSiblingElement("p")) {
       corners.clear();
       ParseIndexList(vertexOffset, normalOffset, texCoordOffset, inputs, ElementText(p), corners);
       for (std::size_t c = 0; c + 2 < corners.size(); c += 3) {
         ColladaFace face = MakeFace(corners[c], corners[c + 1], corners[c + 2]);
-        if (!Distinct(face)) continue;
+        face.group = read;
+        face.triangle = triangle++;
+        if (Degenerate(face)) {
+          geometry.degenerate.Add(face);
+          continue;
+        }
         face.material = static_cast<I32>(group);
+        // A group without normals takes face normals, one without texture
+        // coordinates pair 0, beside groups that have them.
+        face.flatNormal = normalOffset < 0;
+        if (texCoordOffset < 0) std::fill(std::begin(face.texCoord), std::end(face.texCoord), 0);
         geometry.faces.push_back(face);
       }
     }

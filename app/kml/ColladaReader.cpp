@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "AnyCaseFile.h"
 #include "ColladaNames.h"
 #include "ConsoleLines.h"
 #include "IFXLightResource.h"
@@ -35,18 +36,22 @@ IFXRESULT KMLConverter::ReadCollada(const std::string& path) {
   m_documentPath = path;
   colladaRoot = nullptr;
   materialLibrary = nullptr;
-  fs::path file = path;
-  if (archiveFolder) {
-    const std::optional<fs::path> inside = PathInside(*archiveFolder, fs::current_path(), path);
-    if (!inside) {
-      Tell("the link leads out of the archive; not opened");
-      return IFX_E_GENERAL;
-    }
-    file = *inside;
+  const auto inside = [this](const std::string& linked) {
+    return archiveFolder ? PathInside(*archiveFolder, fs::current_path(), linked) : std::optional<fs::path>(linked);
+  };
+  std::optional<fs::path> file = inside(path);
+  // The file as linked, else the one its name matches in another case
+  // (looked up only once the link is known to stay inside an archive).
+  if (file) {
+    if (const std::optional<fs::path> found = FindFileAnyCase(path)) file = inside(found->string());
+  }
+  if (!file) {
+    Tell("the link leads out of the archive; not opened");
+    return IFX_E_GENERAL;
   }
   TiXmlDocument document;
   std::string problem;
-  const XmlLoad load = LoadXmlFile(file.string(), document, problem);
+  const XmlLoad load = LoadXmlFile(file->string(), document, problem);
   if (load != XmlLoad::kLoaded) {
     Tell((load == XmlLoad::kCannotOpen ? "cannot open the COLLADA document: " : "cannot read the COLLADA document: ") +
          problem);
@@ -57,7 +62,7 @@ IFXRESULT KMLConverter::ReadCollada(const std::string& path) {
     Tell("cannot read the COLLADA document: its top-level element is not \"COLLADA\"");
     return IFX_E_GENERAL;
   }
-  m_documentFolder = fs::absolute(file).lexically_normal().parent_path();
+  m_documentFolder = fs::absolute(*file).lexically_normal().parent_path();
   SetWorkingFolder(m_documentFolder);
   const IFXRESULT result = ReadDocumentLibraries(root);
   colladaRoot = nullptr;
@@ -108,6 +113,7 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
 }
 
 IFXRESULT KMLConverter::AddDefaultLights() {
+  if (m_defaultLightsAdded) return IFX_SUCCESS;
   NodeDesc ambient;
   ambient.name = "DefaultAmbient";
   ambient.parentName = kRootName;
@@ -127,6 +133,7 @@ IFXRESULT KMLConverter::AddDefaultLights() {
     light->SetType(kDirectionalLight);
     light->SetColor({1.0f, 1.0f, 1.0f, 1.0f});
   }
+  m_defaultLightsAdded = IFXSUCCESS(result);
   return result;
 }
 

@@ -2,6 +2,7 @@
 // The records the COLLADA reader fills while it reads one document.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,28 @@ struct IndexTriple {
 };
 
 // A triangle: per corner its position, normal and texture-coordinate index,
-// and the face's material (its triangles group).
+// and the face's material (its triangles group). Where it was read, for the
+// lines about faces left out: its triangles group and its number there.
 struct ColladaFace {
   I32 position[3] = {-1, -1, -1};
   I32 normal[3] = {-1, -1, -1};
   I32 texCoord[3] = {-1, -1, -1};
   I32 material = 0;
+  bool flatNormal = false;  // its group has no NORMAL input: it takes its face normal
+  U32 group = 0;
+  U32 triangle = 0;
+};
+
+// Faces of a geometry left out for one reason: how many, and where the
+// first was read.
+struct FacesLeftOut {
+  std::size_t count = 0;
+  U32 group = 0;
+  U32 triangle = 0;
+
+  void Add(const ColladaFace& face) {
+    if (count++ == 0) group = face.group, triangle = face.triangle;
+  }
 };
 
 struct TexCoordPair {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "IFXResult.h"
+#include "PlatformMessages.h"
 
 struct NodeDesc;
 
@@ -20,11 +21,11 @@ void PrintNodeLine(const char* kind, const NodeDesc& desc);
 void PrintLine(const char* kind, const std::string& name);
 
 // "w3dconv: <line>\n" on standard error.
-void ReportLine(const std::string& line);
+inline void ReportLine(const std::string& line) { platform::ReportProblem(line); }
 // The text with control bytes shown as '?', for lines about names and paths
 // that come from files.
-std::string Printable(std::string_view text);
-// "result 0x80000001" and so on.
+using platform::Printable;
+// "result 0x80000001: not supported" and so on.
 std::string ResultText(IFXRESULT result);
 
 // Puts the current folder back when it goes.

@@ -38,18 +38,27 @@ FacesByPosition GroupFaces(const std::vector<ColladaFace>& faces, std::size_t po
   return grouped;
 }
 
+// Appends the face's normal and points its corners at it.
+void GiveFlatNormal(ColladaFace& face, const std::vector<Vector3>& positions, std::vector<Vector3>& normals) {
+  for (I32& n : face.normal) n = static_cast<I32>(normals.size());
+  normals.push_back(FaceNormal(positions[static_cast<std::size_t>(face.position[0])],
+                               positions[static_cast<std::size_t>(face.position[1])],
+                               positions[static_cast<std::size_t>(face.position[2])]));
+}
+
 }  // namespace
 
 void AssignFaceNormals(std::vector<ColladaFace>& faces, const std::vector<Vector3>& positions,
                        std::vector<Vector3>& normals) {
   normals.clear();
   normals.reserve(faces.size());
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    ColladaFace& face = faces[i];
-    normals.push_back(FaceNormal(positions[static_cast<std::size_t>(face.position[0])],
-                                 positions[static_cast<std::size_t>(face.position[1])],
-                                 positions[static_cast<std::size_t>(face.position[2])]));
-    for (I32& n : face.normal) n = static_cast<I32>(i);
+  for (ColladaFace& face : faces) GiveFlatNormal(face, positions, normals);
+}
+
+void AppendFlatNormals(std::vector<ColladaFace>& faces, const std::vector<Vector3>& positions,
+                       std::vector<Vector3>& normals) {
+  for (ColladaFace& face : faces) {
+    if (face.flatNormal) GiveFlatNormal(face, positions, normals);
   }
 }
 

@@ -15,6 +15,11 @@
 void AssignFaceNormals(std::vector<ColladaFace>& faces, const std::vector<Vector3>& positions,
                        std::vector<Vector3>& normals);
 
+// Appends the unit normal of each face marked `flatNormal` and gives its
+// corners that normal; the other faces keep theirs.
+void AppendFlatNormals(std::vector<ColladaFace>& faces, const std::vector<Vector3>& positions,
+                       std::vector<Vector3>& normals);
+
 // With limit = cos(creaseAngle x 3.14 / 180) in double precision: taking every
 // pair of faces i < j in order (i, then j), when normal i . normal j >= limit,
 // each corner of face i at a position that face j also has takes normal j,

@@ -95,6 +95,8 @@ class KMLConverter {
 
   // ---- A COLLADA document (its path relative to the current folder)
   IFXRESULT ReadCollada(const std::string& path);
+  // Once per conversion: a later document would only add the same two
+  // lights again, under new names.
   IFXRESULT AddDefaultLights();
   // Always 0: an image that cannot be used is left out.
   IFXRESULT ReadImage(TiXmlElement* image);
@@ -151,6 +153,8 @@ class KMLConverter {
   bool FollowInstance(const TiXmlElement* from, const TiXmlElement* target);
   void WarnAboutTransforms(const TiXmlElement* node);
   void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh);
+  // The line about the geometry's faces left out for one reason, if any.
+  void TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const;
   // A line on standard error, about the COLLADA document being read.
   void Tell(const std::string& line) const;
 
@@ -168,4 +172,5 @@ class KMLConverter {
   std::size_t m_expansions = 0;
   // The current model's resource map.
   ResourceAliases m_aliases;
+  bool m_defaultLightsAdded = false;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,31 +16,49 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The whole file; false with the reason when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
+std::string TooLarge() {
+  return "larger than " + std::to_string(kMaxXmlBytes) + " bytes, more than the XML reader takes";
+}
+
+// The file up to its first zero byte (where TinyXML's text ends), or why
+// it cannot be read: kCannotOpen, or kTooLarge for a file larger than the
+// parser can count in, refused before anything is read.
+XmlLoad ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     problem = std::strerror(errno);
-    return false;
+    return XmlLoad::kCannotOpen;
   }
   if (!S_ISREG(info.st_mode)) {
     problem = "not a regular file";
-    return false;
+    return XmlLoad::kCannotOpen;
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxXmlBytes) {
+    problem = TooLarge();
+    return XmlLoad::kTooLarge;
   }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     problem = std::strerror(errno);
-    return false;
+    return XmlLoad::kCannotOpen;
   }
   text.clear();
   char block[65536];
   std::size_t count = 0;
-  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, count);
+  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
+    const void* zero = std::memchr(block, 0, count);
+    text.append(block, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - block) : count);
+    if (zero) break;
+    if (text.size() > kMaxXmlBytes) {  // it grew since it was measured
+      problem = TooLarge();
+      return XmlLoad::kTooLarge;
+    }
+  }
   if (std::ferror(file.get())) {
     problem = "read error";
-    return false;
+    return XmlLoad::kCannotOpen;
   }
-  return true;
+  return XmlLoad::kLoaded;
 }
 
 // Line ends as TinyXML's file loading leaves them: "\r\n" and "\r" become
@@ -119,7 +138,8 @@ std::size_t XmlNestingDepth(const std::string& text, std::size_t limit) {
 
 XmlLoad LoadXmlFile(const std::string& path, TiXmlDocument& document, std::string& problem) {
   std::string text;
-  if (!ReadWholeFile(path, text, problem)) return XmlLoad::kCannotOpen;
+  const XmlLoad read = ReadWholeFile(path, text, problem);
+  if (read != XmlLoad::kLoaded) return read;
   NormalizeLineEnds(text);
   if (XmlNestingDepth(text, kMaxXmlDepth) > kMaxXmlDepth) {
     problem = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels";

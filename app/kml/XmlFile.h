@@ -5,22 +5,27 @@
 // than kMaxXmlDepth is refused before it is parsed.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "tinyxml.h"
 
 inline constexpr std::size_t kMaxXmlDepth = 1000;
+// The largest document read: TinyXML counts its rows and columns in int.
+inline constexpr std::uintmax_t kMaxXmlBytes = 2147483647;
 
 enum class XmlLoad {
   kLoaded,
   kCannotOpen,  // missing, unreadable, or no regular file
+  kTooLarge,    // more than kMaxXmlBytes, refused before it is read
   kTooDeep,     // nested deeper than kMaxXmlDepth
   kBadXml,      // empty, or not well-formed as far as TinyXML parsed it
 };
 
-// Reads the file whole, turns "\r\n" and "\r" into "\n" as TinyXML's own
-// file loading does, checks the nesting and parses it (encoding detected by
-// TinyXML). On failure `problem` tells why in a few words, without the path.
+// Reads the file whole (up to its first zero byte, where TinyXML's text
+// ends), turns "\r\n" and "\r" into "\n" as TinyXML's own file loading does,
+// checks the nesting and parses it (encoding detected by TinyXML). On failure
+// `problem` tells why in a few words, without the path.
 XmlLoad LoadXmlFile(const std::string& path, TiXmlDocument& document, std::string& problem);
 
 // The deepest element nesting of the text, counted as TinyXML would meet

@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -24,11 +25,18 @@ zip_fileinfo FixedEntryInfo() {
 
 }  // namespace
 
+bool KmzArchive::Kept(bool done) {
+  if (!done && m_error == 0) m_error = errno;
+  return done;
+}
+
 bool KmzArchive::Create(const std::filesystem::path& path) {
   Discard();
+  m_path = path;
+  m_error = 0;
+  errno = 0;
   m_zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (m_zip) m_path = path;
-  return m_zip != nullptr;
+  return Kept(m_zip != nullptr);
 }
 
 bool KmzArchive::AddFile(const std::string& entryName, const std::filesystem::path& file) {
@@ -38,8 +46,9 @@ bool KmzArchive::AddFile(const std::string& entryName, const std::filesystem::pa
   std::ifstream in(file, std::ios::binary);
   if (error || !in) return false;
   const zip_fileinfo info = FixedEntryInfo();
-  if (zipOpenNewFileInZip64(m_zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION, size >= kZip64Size ? 1 : 0) != ZIP_OK) {
+  errno = 0;
+  if (!Kept(zipOpenNewFileInZip64(m_zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, size >= kZip64Size ? 1 : 0) == ZIP_OK)) {
     return false;
   }
   std::array<char, 1 << 16> buffer;
@@ -47,16 +56,19 @@ bool KmzArchive::AddFile(const std::string& entryName, const std::filesystem::pa
   while (written && in) {
     in.read(buffer.data(), buffer.size());
     const auto count = static_cast<unsigned>(in.gcount());
-    if (count > 0) written = zipWriteInFileInZip(m_zip, buffer.data(), count) == ZIP_OK;
+    errno = 0;
+    if (count > 0) written = Kept(zipWriteInFileInZip(m_zip, buffer.data(), count) == ZIP_OK);
   }
   const bool readWhole = in.eof() && !in.bad();
-  const bool closed = zipCloseFileInZip(m_zip) == ZIP_OK;
+  errno = 0;
+  const bool closed = Kept(zipCloseFileInZip(m_zip) == ZIP_OK);
   return written && readWhole && closed;
 }
 
 bool KmzArchive::Close() {
   if (!m_zip) return false;
-  const bool closed = zipClose(m_zip, nullptr) == ZIP_OK;
+  errno = 0;
+  const bool closed = Kept(zipClose(m_zip, nullptr) == ZIP_OK);
   m_zip = nullptr;
   if (!closed) {
     std::error_code ignored;

@@ -28,7 +28,18 @@ class KmzArchive {
   // Closes and removes an archive still open.
   void Discard();
 
+  // The archive's path as Create was given it.
+  const std::filesystem::path& Path() const { return m_path; }
+  // The system's error number of the first failed step of the archive since
+  // Create (reading an added file is not one); 0 when none or when the
+  // system gave no reason.
+  int SystemError() const { return m_error; }
+
  private:
+  // Keeps errno of a failed archive step; returns `done`.
+  bool Kept(bool done);
+
   void* m_zip = nullptr;
   std::filesystem::path m_path;
+  int m_error = 0;
 };

@@ -14,6 +14,7 @@
 #include "KmzXml.h"
 #include "MemoryHooks.h"
 #include "PathParts.h"
+#include "PlatformMessages.h"
 #include "TextureImageDesc.h"
 #include "WorkingFolders.h"
 
@@ -108,19 +109,27 @@ IFXRESULT KmzWriter::Finish(const std::string& /*outputPath*/) {
   return result;
 }
 
-IFXRESULT KmzWriter::CreateArchive(const fs::path& path) {
-  return m_archive.Create(path) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
-}
+IFXRESULT KmzWriter::CreateArchive(const fs::path& path) { return ArchiveStep(m_archive.Create(path)); }
 
 IFXRESULT KmzWriter::AddArchiveEntry(const std::string& entryName, const fs::path& file) {
-  return m_archive.AddFile(entryName, file) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
+  return ArchiveStep(m_archive.AddFile(entryName, file));
+}
+
+// A failed step the system gave a reason for is told with the archive's
+// path; others are left to the caller's line.
+IFXRESULT KmzWriter::ArchiveStep(bool done) {
+  if (done) return IFX_SUCCESS;
+  if (m_archive.SystemError() != 0) {
+    platform::ReportProblem(platform::CannotWrite(m_archive.Path().string(), m_archive.SystemError()));
+  }
+  return IFX_E_FILE_ERROR;
 }
 
 IFXRESULT KmzWriter::AddFilesEntry(const std::string& name) {
   return AddArchiveEntry(kFilesEntryFolder + name, m_filesFolder / name);
 }
 
-IFXRESULT KmzWriter::CloseArchive() { return m_archive.Close() ? IFX_SUCCESS : IFX_E_FILE_ERROR; }
+IFXRESULT KmzWriter::CloseArchive() { return ArchiveStep(m_archive.Close()); }
 
 // ---------------------------------------------------------------------------
 // Images

@@ -130,6 +130,7 @@ class KmzWriter : public KmzPackageWriter {
   IFXRESULT AddArchiveEntry(const std::string& entryName, const std::filesystem::path& file);
   IFXRESULT AddFilesEntry(const std::string& name);
   IFXRESULT CloseArchive();
+  IFXRESULT ArchiveStep(bool done);
 
   IFXPalette* m_materialPalette = nullptr;  // the builder's; no reference held
   IFXPalette* m_modelPalette = nullptr;

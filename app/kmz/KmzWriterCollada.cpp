@@ -2,7 +2,6 @@
 // nodes and visual scene.
 
 #include <initializer_list>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "KmzWriter.h"
 #include "KmzXml.h"
 #include "Matrix4x4.h"
+#include "PlatformMessages.h"
 #include "Vector4.h"
 
 namespace {
@@ -416,8 +416,8 @@ IFXRESULT KmzWriter::WriteVisualScene(IFXPalette* nodes) {
 // subtree.
 IFXRESULT KmzWriter::WriteNode(TiXmlElement& parent, IFXNode* first, U32 count, U32 depth) {
   if (depth > kMaxNodeDepth) {
-    std::cerr << "w3dconv: the node tree is deeper than " << kMaxNodeDepth
-              << " levels; the KMZ package cannot hold it\n";
+    platform::ReportProblem("the node tree is deeper than " + std::to_string(kMaxNodeDepth) +
+                            " levels; the KMZ package cannot hold it");
     return IFX_E_OUT_OF_RANGE;
   }
   IFXRESULT result = IFX_SUCCESS;

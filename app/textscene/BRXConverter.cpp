@@ -6,6 +6,7 @@
 #include "IFXShaderLitTexture.h"
 #include "IFXView.h"
 #include "KitString.h"
+#include "PlatformMessages.h"
 #include "TextSearch.h"
 #include "TextureImage.h"
 #include "Vector3.h"
@@ -209,20 +210,30 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
 // Textures and materials
 
 // A texture whose image cannot be loaded, or whose items are missing, is
-// left out without a failure: only the closing brace counts.
+// left out without a failure (only the closing brace counts), and a line
+// says so.
 IFXRESULT BRXConverter::ReadTexture() {
   std::string name;
   std::string file;
   TextureImage image;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(name));
+  const U64 fileAt = m_tokens.Offset();
   if (IFXSUCCESS(result)) {
     PrintLine("Texture ", name);
     result = Fits(m_tokens.ReadString(file));
   }
-  if (IFXSUCCESS(result) && (image.Load(file) || image.Load(InputFolder() + file))) {
+  std::string leftOut;
+  if (IFXFAILURE(result)) {
+    leftOut = Where() + ": a texture is left out: expected " + m_tokens.Expected() + ", found " +
+              platform::Printable(m_tokens.Found());
+  } else if (image.Load(file) || image.Load(InputFolder() + file)) {
     Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
+  } else {
+    leftOut = Where(fileAt) + ": the texture \"" + platform::Printable(name) + "\" is left out: cannot read \"" +
+              platform::Printable(file) + "\": " + image.Problem();
   }
   result = Fits(m_tokens.ExpectClose());
+  if (IFXSUCCESS(result) && !leftOut.empty()) platform::ReportProblem(leftOut);
   return Failed(result, kTextureLine);
 }
 
@@ -297,7 +308,10 @@ IFXRESULT BRXConverter::ReadGeometry() {
 IFXRESULT BRXConverter::FaceMaterial(I32 value, U32& material) {
   if (value > m_largestMaterial) m_largestMaterial = value;
   const I64 sum = static_cast<I64>(value) + m_materialOffset;
-  if (sum < 0 || sum >= kMaterialLimit) return IFX_E_GENERAL;
+  if (sum < 0 || sum >= kMaterialLimit) {
+    return Refuse("the face material %d (%lld with the meshes before it) is outside the %lld a mesh may have", value,
+                  static_cast<long long>(sum), static_cast<long long>(kMaterialLimit));
+  }
   material = static_cast<U32>(sum);
   return IFX_SUCCESS;
 }
@@ -311,7 +325,9 @@ void BRXConverter::FaceMaterialsRead() {
 // when it has one.
 IFXRESULT BRXConverter::ReadWeightItems(I32& bone, F32& weight) {
   IFXRESULT result = Fits(m_tokens.ReadInt(bone) && m_tokens.ReadFloat(weight));
-  if (IFXSUCCESS(result) && m_bones) result = Fits(bone >= 0 && static_cast<U32>(bone) < BoneCount());
+  if (IFXSUCCESS(result) && m_bones && (bone < 0 || static_cast<U32>(bone) >= BoneCount())) {
+    result = Refuse("the bone %d is outside the skeleton's %u bones", bone, BoneCount());
+  }
   return result;
 }
 

@@ -1,5 +1,9 @@
 #include "KTQConverter.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "AnyCaseFile.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
 #include "IFXModelResource.h"
@@ -267,7 +271,12 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
   TgaImage image;
   U32 textureIndex = 0;
   IFXRESULT result = Fits(m_tokens.BeginBlock("texture") && m_tokens.ReadString(file));
-  if (IFXSUCCESS(result)) result = Fits(image.Read(file));
+  if (IFXSUCCESS(result)) {
+    const std::optional<std::filesystem::path> found = FindFileAnyCase(file);
+    if (!image.Read(found ? found->string() : file)) {
+      result = Refuse("cannot read the texture image \"%s\": %s", file.c_str(), image.Problem().c_str());
+    }
+  }
   if (IFXSUCCESS(result)) {
     const std::string name = file.substr(0, file.find('.'));
     result = Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, &textureIndex);
@@ -284,10 +293,12 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
 // unsigned); the first face to use a material puts its shader at the end of
 // the model's shader list, and the face takes that place.
 IFXRESULT KTQConverter::FaceMaterial(I32 value, U32& material) {
-  if (m_meshMaterials.empty()) return IFX_E_GENERAL;
+  if (m_meshMaterials.empty()) return Refuse("a face names a material of a mesh without materials");
   MeshMaterial& record = m_meshMaterials[static_cast<U32>(value) % m_meshMaterials.size()];
   if (!record.used) {
-    if (m_modelShaders.size() >= kMaterialLimit) return IFX_E_GENERAL;
+    if (m_modelShaders.size() >= kMaterialLimit) {
+      return Refuse("the model uses more than %zu materials", kMaterialLimit);
+    }
     record.used = true;
     record.modelMaterial = static_cast<I32>(m_modelShaders.size());
     m_modelShaders.push_back(record.shader);

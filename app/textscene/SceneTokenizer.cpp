@@ -30,6 +30,15 @@ bool SceneTokenizer::Open(const std::string& path) {
   m_atEnd = false;
   m_consumed = 0;
   m_size = 0;
+  m_current = -1;
+  m_path = path;
+  m_depth = 0;
+  m_lastKeyword = nullptr;
+  m_tokenOffset = 0;
+  m_missOffset = kNowhere;
+  m_unclosedOffset = kNowhere;
+  m_countedOffset = 0;
+  m_counted = ScenePosition();
   if (std::fseek(m_file, 0, SEEK_END) == 0) {
     const long size = std::ftell(m_file);
     if (size > 0) m_size = static_cast<U64>(size);
@@ -68,7 +77,9 @@ const SceneToken& SceneTokenizer::NextToken() {
   m_token.intValue = 0;
   m_token.floatValue = 0.0f;
   m_token.text.clear();
+  m_previousOffset = m_tokenOffset;
   SkipSpaceAndComments();
+  m_tokenOffset = m_consumed - (m_atEnd ? 0 : 1);
   if (m_atEnd) {
     m_token.type = TokenEnd;
   } else if (IsLetter(m_current)) {
@@ -116,7 +127,10 @@ void SceneTokenizer::ScanString() {
     if (length++ < kMaxTextLength) m_token.text += m_current == '\\' ? '/' : static_cast<char>(m_current);
     Advance();
   }
-  if (m_atEnd) return;  // no closing quote: TokenOther up to the end
+  if (m_atEnd) {  // no closing quote: TokenOther up to the end
+    m_unclosedOffset = m_tokenOffset;
+    return;
+  }
   Advance();
   m_token.type = length <= kMaxTextLength ? TokenString : TokenOther;
 }
@@ -181,8 +195,24 @@ void SceneTokenizer::ScanPunctuation() {
   Advance();
 }
 
+void SceneTokenizer::MissType(int type) {
+  Miss(type == TokenOpenBrace ? "'{'" : type == TokenCloseBrace ? "'}'" : type == TokenOpenSquare ? "'['"
+       : type == TokenCloseSquare ? "']'" : "another token");
+}
+
 bool SceneTokenizer::Expect(int type) {
-  if (m_token.type != type) return false;
+  if (m_token.type != type) {
+    MissType(type);
+    return false;
+  }
+  if (type == TokenOpenBrace) {
+    if (m_depth == m_blocks.size()) m_blocks.emplace_back();
+    OpenBlock& block = m_blocks[m_depth++];
+    block.keyword = m_lastKeyword;
+    block.named = false;  // its name is set when it gets one
+  } else if (type == TokenCloseBrace && m_depth > 0) {
+    --m_depth;
+  }
   NextToken();
   return true;
 }
@@ -192,7 +222,11 @@ bool SceneTokenizer::IsKeyword(const char* word) const {
 }
 
 bool SceneTokenizer::AcceptKeyword(const char* word) {
-  if (!IsKeyword(word)) return false;
+  if (!IsKeyword(word)) {
+    Miss("the keyword", word);
+    return false;
+  }
+  m_lastKeyword = word;
   NextToken();
   return true;
 }
@@ -207,22 +241,110 @@ bool SceneTokenizer::BeginArrayBlock(const char* word, U32& count) {
 }
 
 bool SceneTokenizer::ReadFloat(F32& value) {
-  if (m_token.type != TokenInteger && m_token.type != TokenReal) return false;
+  if (m_token.type != TokenInteger && m_token.type != TokenReal) {
+    Miss("a number");
+    return false;
+  }
   value = m_token.floatValue;
   NextToken();
   return true;
 }
 
 bool SceneTokenizer::ReadInt(I32& value) {
-  if (m_token.type != TokenInteger) return false;
+  if (m_token.type != TokenInteger) {
+    Miss("an integer");
+    return false;
+  }
   value = m_token.intValue;
   NextToken();
   return true;
 }
 
 bool SceneTokenizer::ReadString(std::string& value) {
-  if (m_token.type != TokenString) return false;
+  if (m_token.type != TokenString) {
+    Miss("a string in double quotes");
+    return false;
+  }
   value = m_token.text;
+  if (m_depth > 0 && !m_blocks[m_depth - 1].named) {
+    m_blocks[m_depth - 1].name = value;
+    m_blocks[m_depth - 1].named = true;
+  }
   NextToken();
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Where reading stands
+
+ScenePosition SceneTokenizer::PositionAt(U64 offset) const {
+  if (offset < m_countedOffset) {
+    m_countedOffset = 0;
+    m_counted = ScenePosition();
+  }
+  ScenePosition at = m_counted;
+  std::FILE* file = std::fopen(m_path.c_str(), "r");
+  if (!file || fseeko(file, static_cast<off_t>(m_countedOffset), SEEK_SET) != 0) {
+    if (file) std::fclose(file);
+    return at;
+  }
+  for (U64 i = m_countedOffset; i < offset; ++i) {
+    const int c = std::fgetc(file);
+    if (c == EOF) break;
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  std::fclose(file);
+  m_countedOffset = offset;
+  m_counted = at;
+  return at;
+}
+
+void SceneTokenizer::Miss(const char* what, const char* keyword) {
+  m_missWhat = what;
+  m_missKeyword = keyword;
+  m_missOffset = m_tokenOffset;
+}
+
+std::string SceneTokenizer::Expected() const {
+  if (!m_missWhat || m_missOffset != m_tokenOffset) return std::string();
+  std::string expected = m_missWhat;
+  if (m_missKeyword) expected += std::string(" \"") + m_missKeyword + "\"";
+  return expected;
+}
+
+std::string SceneTokenizer::Found() const {
+  constexpr std::size_t kShown = 60;
+  const std::string text = m_token.text.size() > kShown ? m_token.text.substr(0, kShown) + "..." : m_token.text;
+  switch (m_token.type) {
+    case TokenEnd: return "the end of the file";
+    case TokenString: return "the string \"" + text + "\"";
+    case TokenInteger: return std::to_string(m_token.intValue);
+    case TokenReal: {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", static_cast<double>(m_token.floatValue));
+      return number;
+    }
+    default: break;
+  }
+  if (m_token.type == TokenOther) {
+    if (m_unclosedOffset == m_tokenOffset) return "a string without its closing quote";
+    if (text.empty()) return "a number the format cannot hold";
+    if (m_token.text.size() > 1) return "a name or string longer than " + std::to_string(kMaxTextLength) + " characters";
+  }
+  return "\"" + text + "\"";
+}
+
+std::string SceneTokenizer::OpenBlocks() const {
+  std::string blocks;
+  for (std::size_t i = 0; i < m_depth; ++i) {
+    if (i > 0) blocks += " > ";
+    blocks += m_blocks[i].keyword ? m_blocks[i].keyword : "a block";
+    if (m_blocks[i].named) blocks += " \"" + m_blocks[i].name + "\"";
+  }
+  return blocks;
 }

@@ -18,10 +18,16 @@
 // characters, a string without its closing quote, an integer part outside the
 // 32-bit range, an exponent whose value is not finite) becomes one
 // TokenOther, so whatever expected it fails.
+//
+// For the lines that say where reading stopped, the tokenizer knows the line
+// and column of the current token, what the last operation that refused it
+// expected, and the blocks open around it (each a keyword and '{', named by
+// the first string read inside it).
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "IFXDataTypes.h"
 
@@ -37,6 +43,12 @@ enum SceneTokenType : int {
   TokenCloseSquare = ']',
   TokenOpenBrace = '{',
   TokenCloseBrace = '}',
+};
+
+// Where a token starts: line and column counted from 1 (a column is a byte).
+struct ScenePosition {
+  U32 line = 1;
+  U32 column = 1;
 };
 
 struct SceneToken {
@@ -90,13 +102,45 @@ class SceneTokenizer {
   U64 InputSize() const { return m_size; }
   U64 BytesLeft() const { return m_size > m_consumed ? m_size - m_consumed : 0; }
 
+  // ---- Where reading stands, for the lines that tell a failure
+
+  // The byte offsets of the current token and of the one consumed last (the
+  // current one's before any), and their positions: found by reading the
+  // file again, so only lines that tell a problem ask.
+  U64 Offset() const { return m_tokenOffset; }
+  U64 PreviousOffset() const { return m_previousOffset; }
+  ScenePosition PositionAt(U64 offset) const;
+  ScenePosition Position() const { return PositionAt(m_tokenOffset); }
+  ScenePosition PreviousPosition() const { return PositionAt(m_previousOffset); }
+  // Records that `what` was expected at the current token (the keyword's
+  // name follows when `keyword` is given); forgotten when a token is
+  // consumed. The operations above record their own refusals.
+  [[gnu::cold, gnu::noinline]] void Miss(const char* what, const char* keyword = nullptr);
+  // What was expected at the current token ("a number", "'}'", "the keyword
+  // "point3"""); empty when nothing refused it.
+  std::string Expected() const;
+  // The current token as the lines show it: "\"abc\"", "12", "the string
+  // \"x\"", "the end of the file".
+  std::string Found() const;
+  // The blocks open around the current token, outermost first:
+  // "light \"Sun\" > matrix3 > point3"; empty at the top level.
+  std::string OpenBlocks() const;
+
  private:
+  struct OpenBlock {
+    const char* keyword = nullptr;
+    std::string name;
+    bool named = false;
+  };
+
   void Advance();
   void SkipSpaceAndComments();
   void ScanIdentifier();
   void ScanString();
   void ScanNumber();
   void ScanPunctuation();
+  // Records the refusal of Expect(type); out of the way of the tokens that fit.
+  [[gnu::cold, gnu::noinline]] void MissType(int type);
 
   bool m_opened = false;
   std::FILE* m_file = nullptr;
@@ -109,4 +153,23 @@ class SceneTokenizer {
   U64 m_size = 0;
   U64 m_consumed = 0;
   SceneToken m_token;
+  // The file, and the byte offsets of the current and the last consumed
+  // token.
+  std::string m_path;
+  U64 m_tokenOffset = 0;
+  U64 m_previousOffset = 0;
+  // The last position found: later ones count on from it, so lines that
+  // come in the order of the file read it once in all.
+  mutable U64 m_countedOffset = 0;
+  mutable ScenePosition m_counted;
+  // A refusal counts for the token at its offset only, so nothing need be
+  // cleared as tokens go by.
+  static constexpr U64 kNowhere = ~U64{0};
+  const char* m_missWhat = nullptr;
+  const char* m_missKeyword = nullptr;
+  U64 m_missOffset = kNowhere;
+  const char* m_lastKeyword = nullptr;
+  U64 m_unclosedOffset = kNowhere;  // a TokenOther there is a string without its closing quote
+  std::vector<OpenBlock> m_blocks;  // reused: only the first m_depth are open
+  std::size_t m_depth = 0;
 };

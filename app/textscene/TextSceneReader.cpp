@@ -1,5 +1,8 @@
 #include "TextSceneReader.h"
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -7,7 +10,9 @@
 #include "IFXLightResource.h"
 #include "IFXView.h"
 #include "Matrix4x4.h"
+#include "PlatformMessages.h"
 #include "Quaternion.h"
+#include "ResultWords.h"
 #include "TextSearch.h"
 #include "Vector3.h"
 #include "Vector4.h"
@@ -52,9 +57,18 @@ IFXRESULT TextSceneReader::Run(const std::string& inputPath, const std::string& 
   std::fprintf(m_console, "%s\n", m_banner);
   const std::string remembered = GetWorkingFolder();
   m_inputFolder = FolderOf(inputPath);
+  m_inputPath = inputPath;
+  m_told = false;
+  m_reason.clear();
   if (!m_inputFolder.empty()) SetWorkingFolder(m_inputFolder);
   IFXRESULT result = Fits(m_tokens.Open(inputPath));
-  if (IFXSUCCESS(result)) result = ReadHeader();
+  if (IFXFAILURE(result)) {
+    platform::ReportProblem("cannot open " + platform::Printable(inputPath) + ": " + std::strerror(errno));
+  }
+  if (IFXSUCCESS(result)) {
+    result = ReadHeader();
+    if (IFXFAILURE(result)) TellStop(result);
+  }
   if (IFXSUCCESS(result)) result = Target().Initialize();
   if (IFXSUCCESS(result)) result = Target().ClearDefaultReflectivity();
   if (IFXSUCCESS(result)) result = ReadElements();
@@ -79,6 +93,10 @@ IFXRESULT TextSceneReader::ReadElementLoop(std::span<const ElementRule> rules, i
     if (which < rules.size()) {
       result = Failed(read(which), rules[which].line);
     } else {
+      m_elementWords = "an element keyword (";
+      for (const ElementRule& rule : rules) m_elementWords += std::string(&rule == rules.data() ? "" : ", ") + rule.keyword;
+      m_elementWords += ")";
+      m_tokens.Miss(m_elementWords.c_str());
       result = Failed(IFX_E_GENERAL, otherLine);
     }
   }
@@ -86,11 +104,60 @@ IFXRESULT TextSceneReader::ReadElementLoop(std::span<const ElementRule> rules, i
 }
 
 IFXRESULT TextSceneReader::Failed(IFXRESULT result, int line) {
-  if (IFXFAILURE(result)) std::fprintf(m_console, "Something Failed prior to Line %d\n", line);
+  if (IFXFAILURE(result)) {
+    TellStop(result);
+    std::fprintf(m_console, "Something Failed prior to Line %d\n", line);
+  }
   return result;
 }
 
-IFXRESULT TextSceneReader::CheckCount(U64 count) const { return Fits(count <= m_tokens.BytesLeft()); }
+IFXRESULT TextSceneReader::Refuse(const char* format, ...) {
+  if (!m_reason.empty()) return IFX_E_GENERAL;
+  std::va_list values;
+  va_start(values, format);
+  std::va_list again;
+  va_copy(again, values);
+  const int length = std::vsnprintf(nullptr, 0, format, values);
+  va_end(values);
+  if (length > 0) {
+    m_reason.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(m_reason.data(), m_reason.size(), format, again);
+    m_reason.pop_back();
+  }
+  va_end(again);
+  m_reasonAt = m_tokens.PreviousOffset();
+  return IFX_E_GENERAL;
+}
+
+std::string TextSceneReader::Where(U64 offset) const {
+  const ScenePosition at = m_tokens.PositionAt(offset);
+  return platform::Printable(m_inputPath) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+// Innermost first: the token a step refused, else the value refused, else
+// the scene operation that failed, each with the blocks around it.
+void TextSceneReader::TellStop(IFXRESULT result) {
+  if (m_told) return;
+  m_told = true;
+  const std::string blocks = platform::Printable(m_tokens.OpenBlocks());
+  const std::string expected = m_tokens.Expected();
+  std::string line;
+  if (!m_reason.empty()) {
+    line = Where(m_reasonAt) + ": " + (blocks.empty() ? "" : blocks + ": ") + platform::Printable(m_reason);
+  } else if (!expected.empty()) {
+    line = Where() + ": expected " + expected + (blocks.empty() ? " at the top level" : " in " + blocks) +
+           ", found " + platform::Printable(m_tokens.Found());
+  } else {
+    line = Where() + ": " + (blocks.empty() ? std::string("the scene") : blocks) + " cannot be built: " +
+           ResultWords(result) + " (" + ResultCode(result) + ")";
+  }
+  platform::ReportProblem(line);
+}
+
+IFXRESULT TextSceneReader::CheckCount(U64 count) {
+  if (count <= m_tokens.BytesLeft()) return IFX_SUCCESS;
+  return Refuse("a count of %llu is more than the rest of the file can hold", static_cast<unsigned long long>(count));
+}
 
 void TextSceneReader::PrintNode(const char* kind, const NodeDesc& desc) {
   std::fprintf(m_console, "%s%s\t Parent %s\n", kind, desc.name.c_str(), desc.parentName.c_str());
@@ -364,7 +431,9 @@ IFXRESULT TextSceneReader::ReadMeshFormat(AuthorMeshDesc& desc) {
     if (IFXSUCCESS(result)) result = CheckCount(count);
     m_groupCounts += count;
   }
-  if (IFXSUCCESS(result)) result = Fits(m_groupCounts <= m_tokens.InputSize());
+  if (IFXSUCCESS(result) && m_groupCounts > m_tokens.InputSize()) {
+    result = Refuse("the mesh group's counts together are more than the file can hold");
+  }
   if (IFXSUCCESS(result)) {
     desc.faceCount = counts[0];
     desc.positionCount = counts[1];
@@ -380,7 +449,10 @@ IFXRESULT TextSceneReader::ReadMeshFormat(AuthorMeshDesc& desc) {
 template <class ReadEntry>
 IFXRESULT TextSceneReader::ReadMeshArray(MeshArray array, U64 limit, ReadEntry readEntry) {
   U32 count = 0;
-  IFXRESULT result = Fits(m_tokens.BeginArrayBlock(kArrayNames[array], count) && count <= limit);
+  IFXRESULT result = Fits(m_tokens.BeginArrayBlock(kArrayNames[array], count));
+  if (IFXSUCCESS(result) && count > limit) {
+    result = Refuse("%u entries are more than the meshformat's %llu", count, static_cast<unsigned long long>(limit));
+  }
   for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) result = readEntry(i);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
   return Failed(result, m_lines.meshArrays[array]);
@@ -395,7 +467,9 @@ IFXRESULT TextSceneReader::ReadFaceIndices(IFXAuthorMesh& mesh, U32 face, U32 li
   }
   if (!keep) return IFX_SUCCESS;
   for (I32 index : indices) {
-    if (index < 0 || static_cast<U32>(index) >= limit) return IFX_E_GENERAL;
+    if (index < 0 || static_cast<U32>(index) >= limit) {
+      return Refuse("the index %d is outside the %u entries it points into", index, limit);
+    }
   }
   AuthorFaceRef ref;
   const IFXRESULT result = mesh.GetFace(face, &ref);
@@ -469,7 +543,10 @@ IFXRESULT TextSceneReader::ReadMeshArrays(IFXAuthorMesh& mesh, const AuthorMeshD
   if (IFXSUCCESS(result) && desc.hasBaseVertexFlags) {
     result = ReadMeshArray(kBaseVerts, ~U64{0}, [&](U32) {
       I32 position = 0;
-      IFXRESULT entry = Fits(m_tokens.ReadInt(position) && position >= 0 && static_cast<U32>(position) < positions);
+      IFXRESULT entry = Fits(m_tokens.ReadInt(position));
+      if (IFXSUCCESS(entry) && (position < 0 || static_cast<U32>(position) >= positions)) {
+        entry = Refuse("the position %d is outside the mesh's %u positions", position, positions);
+      }
       if (IFXSUCCESS(entry)) entry = mesh.SetBaseVertex(static_cast<U32>(position), 1);
       return entry;
     });

@@ -10,7 +10,10 @@
 // operation passes its own result on. A block that fails prints
 // "Something Failed prior to Line <n>" with its number, so a failure prints
 // a chain of lines from the innermost block outward, and the first failure
-// ends the conversion before anything is written.
+// ends the conversion before anything is written. The first failure is also
+// told once on standard error with where reading stopped:
+// "<input>:<line>:<column>: expected <what> in <blocks>, found <token>", or
+// the reason a value was refused, or the scene operation's failure.
 //
 // Counts read from the file are checked before anything is sized by them:
 // no count may exceed the bytes left in the input, and the element counts
@@ -146,10 +149,18 @@ class TextSceneReader {
 
   // IFX_SUCCESS for true, IFX_E_GENERAL for false.
   static IFXRESULT Fits(bool fits) { return fits ? IFX_SUCCESS : IFX_E_GENERAL; }
+  // IFX_E_GENERAL, with the reason the failure's line gives (printf-style):
+  // the value just read cannot be taken (the line points at that token).
+  // Built here, out of the way of the values that fit.
+  [[gnu::cold, gnu::noinline]] IFXRESULT Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // "<input>:<line>:<column>" of the current token, or of the token at that
+  // byte offset.
+  std::string Where() const { return Where(m_tokens.Offset()); }
+  std::string Where(U64 offset) const;
   // Prints the failure line with `line` when the result is negative.
   IFXRESULT Failed(IFXRESULT result, int line);
   // A count the input can hold (at most the bytes left); IFX_E_GENERAL.
-  IFXRESULT CheckCount(U64 count) const;
+  IFXRESULT CheckCount(U64 count);
   // "<kind><name>\t Parent <parent>" and "<kind><name>" lines.
   void PrintNode(const char* kind, const NodeDesc& desc);
   void PrintLine(const char* kind, const std::string& name);
@@ -210,8 +221,16 @@ class TextSceneReader {
   IFXRESULT ReadFaceIndices(IFXAuthorMesh& mesh, U32 face, U32 limit, bool keep, MeshArray array);
   IFXRESULT ReadWeights(IFXAuthorMesh& mesh, U32 position);
 
+  // Tells the first failure of the run on standard error.
+  void TellStop(IFXRESULT result);
+
   const char* m_banner;
   const TextSceneLines& m_lines;
+  std::string m_inputPath;
+  bool m_told = false;   // the run's failure has been told
+  std::string m_reason;  // why a value was refused, for that line
+  U64 m_reasonAt = 0;  // the byte offset of the token refused
+  std::string m_elementWords;  // what the top level expects, for that line
   BuilderTarget m_builderTarget;
   SceneTarget* m_target;
   std::FILE* m_console;

@@ -1,7 +1,9 @@
 #include "TgaImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -63,28 +65,37 @@ bool TgaImage::Allocate(U32 newWidth, U32 newHeight, U32 newChannels) {
   return true;
 }
 
+bool TgaImage::Fail(std::string problem) {
+  Free();
+  m_problem = std::move(problem);
+  return false;
+}
+
 bool TgaImage::Read(const std::string& path) {
   Free();
+  m_problem.clear();
   File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Fail(std::strerror(errno));
   U8 header[kHeaderSize];
   U64 length = 0;
-  if (!file || !LengthOf(file.get(), length) || std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize) {
-    return false;
+  if (!LengthOf(file.get(), length) || std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize) {
+    return Fail("it is shorter than a TGA header");
   }
   const U32 depth = header[16];
-  if (header[1] != 0 || header[2] != kTrueColour || (depth != 24 && depth != 32)) return false;
+  if (header[1] != 0 || header[2] != kTrueColour || (depth != 24 && depth != 32)) {
+    return Fail("it is not an uncompressed true-colour TGA of 24 or 32 bits per pixel");
+  }
   const U32 w = ReadU16(header + 12);
   const U32 h = ReadU16(header + 14);
   const U32 c = depth / 8;
   const U64 idLength = header[0];
   const U64 bytes = U64{w} * h * c;  // at most 65535^2 x 4: no overflow
   // The pixels must be in the file before anything is sized by the header.
-  if (w == 0 || h == 0 || length < kHeaderSize + idLength + bytes) return false;
-  if (std::fseek(file.get(), static_cast<long>(kHeaderSize + idLength), SEEK_SET) != 0) return false;
-  if (!Allocate(w, h, c)) return false;
-  if (std::fread(pixels.data(), 1, pixels.size(), file.get()) != pixels.size()) {
-    Free();
-    return false;
+  if (w == 0 || h == 0) return Fail("its header gives it no pixels");
+  if (length < kHeaderSize + idLength + bytes) return Fail("it is shorter than its header says");
+  if (std::fseek(file.get(), static_cast<long>(kHeaderSize + idLength), SEEK_SET) != 0 || !Allocate(w, h, c) ||
+      std::fread(pixels.data(), 1, pixels.size(), file.get()) != pixels.size()) {
+    return Fail("its pixels cannot be read");
   }
   SwapRedAndBlue(pixels, channels);
   if (header[17] & kTopRowFirst) ReverseRows(pixels, static_cast<std::size_t>(w) * c, h);

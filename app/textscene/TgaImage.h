@@ -30,4 +30,12 @@ class TgaImage {
   // false (and empty) for a width or height of 0, other channel counts or
   // when the memory cannot be had.
   bool Allocate(U32 width, U32 height, U32 channels);
+  // Why the last Read failed ("No such file or directory", "not an
+  // uncompressed true-colour TGA of 24 or 32 bits per pixel", ...).
+  const std::string& Problem() const { return m_problem; }
+
+ private:
+  bool Fail(std::string problem);
+
+  std::string m_problem;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PairListTableArray.h"
+#include "ProblemLines.h"
 
 namespace {
 
@@ -16,7 +17,14 @@ bool DescriptorFits(const AuthorMeshDesc& desc) {
          desc.faceDataCount == 0;
 }
 
-IFXRESULT ValidateMesh(IFXAuthorMesh& mesh, U32& materialCount) {
+// A value the compiler cannot take: refused with a line naming the mesh.
+IFXRESULT RefuseNonFinite(U32 meshIndex, const char* what, U32 index) {
+  ReportProblemLine("mesh " + std::to_string(meshIndex) + " of the mesh group being compiled is refused: its " +
+                    what + " " + std::to_string(index) + " is not finite");
+  return IFX_E_NOT_SUPPORTED;
+}
+
+IFXRESULT ValidateMesh(IFXAuthorMesh& mesh, U32 meshIndex, U32& materialCount) {
   AuthorMeshDesc desc;
   if (IFXFAILURE(mesh.GetDescriptor(&desc)) || !DescriptorFits(desc)) return IFX_E_NOT_SUPPORTED;
   const U32 positions = mesh.GetPositionCount();
@@ -24,10 +32,14 @@ IFXRESULT ValidateMesh(IFXAuthorMesh& mesh, U32& materialCount) {
   const bool hasTex = desc.texCoordLayerCount == 1;
   const U32 texCoords = hasTex ? mesh.GetTexCoordCount(0) : 0;
   for (U32 p = 0; p < positions; ++p) {
-    if (!Finite3(mesh.GetPosition(p))) return IFX_E_NOT_SUPPORTED;
+    if (!Finite3(mesh.GetPosition(p))) return RefuseNonFinite(meshIndex, "position", p);
   }
   for (U32 n = 0; n < normals; ++n) {
-    if (!Finite3(mesh.GetNormal(n))) return IFX_E_NOT_SUPPORTED;
+    if (!Finite3(mesh.GetNormal(n))) return RefuseNonFinite(meshIndex, "normal", n);
+  }
+  for (U32 t = 0; t < texCoords; ++t) {
+    const F32* uv = mesh.GetTexCoord(t, 0);
+    if (!std::isfinite(uv[0]) || !std::isfinite(uv[1])) return RefuseNonFinite(meshIndex, "texture coordinate", t);
   }
   for (U32 f = 0; f < mesh.GetFaceCount(); ++f) {
     AuthorFaceRef face;
@@ -51,7 +63,7 @@ IFXRESULT ValidateAuthorGroup(IFXAuthorMeshGroup& group, U32* materialCount) {
   for (U32 m = 0; m < group.GetMeshCount(); ++m) {
     IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group.GetMesh(m));
     if (!mesh) return IFX_E_NOT_SUPPORTED;
-    const IFXRESULT result = ValidateMesh(*mesh, count);
+    const IFXRESULT result = ValidateMesh(*mesh, m, count);
     if (IFXFAILURE(result)) return result;
   }
   *materialCount = count;

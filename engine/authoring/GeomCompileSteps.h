@@ -16,8 +16,9 @@ class PairListTableArray;
 // IFX_E_NOT_SUPPORTED unless the group holds at least one mesh and every mesh
 // has triangles, positions, faces and normals, no colour layer, at most one
 // texture layer, no corner or face data, every corner index inside its array,
-// material ids below 1024, finite positions and normals. *materialCount gets
-// the largest material id + 1.
+// material ids below 1024, finite positions, normals and texture coordinates
+// (a value that is not finite is told on standard error with its mesh's
+// index). *materialCount gets the largest material id + 1.
 IFXRESULT ValidateAuthorGroup(IFXAuthorMeshGroup& group, U32* materialCount);
 
 // The author's records with every position update of a corner followed by

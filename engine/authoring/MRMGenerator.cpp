@@ -6,16 +6,6 @@
 #include "MRMSharedState.h"
 #include "VirtualPairGrid.h"
 
-namespace {
-
-// Faces of at most this area are left out of the graph, and a contraction that
-// leaves a moved face below the second area is refused as degenerate; both
-// are scaled down for models smaller than one unit.
-constexpr F64 kSkipArea = 25.0 / 2097152.0;  // 25 x 2^-21 = 1.1920929e-5
-constexpr F64 kDegenerateArea = 1e-6;
-
-}  // namespace
-
 MRMGenerator::MRMGenerator(MRMMesh& mesh, MRMRecorder* recorder) : m_mesh(mesh), m_recorder(recorder) {}
 
 bool MRMGenerator::Fail() {
@@ -82,9 +72,12 @@ bool MRMGenerator::CreateVertices() {
   }
   F64 squared = 0.0;
   for (U32 axis = 0; axis < 3; ++axis) squared += (high[axis] - low[axis]) * (high[axis] - low[axis]);
-  const F64 scale = std::isfinite(squared) ? std::min(1.0, squared) : 1.0;
-  m_skipArea = kSkipArea * scale;
+  const bool finite = std::isfinite(squared);
+  const F64 scale = finite ? std::min(1.0, squared) : 1.0;
+  m_smallFaceArea = kSkipArea * scale;
+  m_skipArea = finite ? std::min(m_smallFaceArea, kPrecisionArea * squared) : m_smallFaceArea;
   m_degenerateArea = kDegenerateArea * scale;
+  m_hasSmallFaces = false;
   return true;
 }
 
@@ -120,6 +113,7 @@ bool MRMGenerator::CreateFaces() {
     F32 area = 0.0f;
     if (!(p0 == p1 || p1 == p2 || p2 == p0)) area = MRMHalfCrossLength(MRMSubtract(p2, p0), MRMSubtract(p2, p1));
     if (static_cast<F64>(area) <= m_skipArea) continue;
+    if (static_cast<F64>(area) <= m_smallFaceArea) m_hasSmallFaces = true;
     const U32 e0 = CreatePair(c[0], c[1]);
     const U32 e1 = CreatePair(c[1], c[2]);
     const U32 e2 = CreatePair(c[2], c[0]);

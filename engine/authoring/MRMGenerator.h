@@ -25,6 +25,18 @@ class MRMGenerator {
   static constexpr F32 kInvalidCost = 8.5070587e37f;    // 2^126 - 2^102
   static constexpr F32 kProtectedCost = 1.7014117e38f;  // 2^127 - 2^103
 
+  // A face is left out of the graph when its area is not above the smaller of
+  // kSkipArea and kPrecisionArea x D^2 (D the diagonal of the positions' box):
+  // only faces degenerate at the float precision of the mesh's extent go, so
+  // a finely tessellated model of any unit keeps its faces. A contraction that
+  // leaves a moved face below kDegenerateArea is refused; in a mesh with faces
+  // not above kSkipArea, the limit of such a face shrinks with its own area.
+  // The two absolute areas are scaled by min(1, D^2) for models smaller than
+  // one unit. A mesh without small faces is treated as it always was.
+  static constexpr F64 kSkipArea = 25.0 / 2097152.0;            // 25 x 2^-21 = 1.1920929e-5
+  static constexpr F64 kPrecisionArea = 1.0 / 1099511627776.0;  // 2^-40
+  static constexpr F64 kDegenerateArea = 1e-6;
+
   // Works on `mesh` (the recorder may rewrite its corners); `recorder` may be
   // null, and then nothing is recorded.
   MRMGenerator(MRMMesh& mesh, MRMRecorder* recorder);
@@ -81,10 +93,14 @@ class MRMGenerator {
   U32 CallbackPeriod() const { return m_callbackPeriod; }
   I32 MetricSwitchCount() const { return m_switchCount; }
 
-  // The thresholds of this generation's input: the tiny-face areas scaled by
-  // min(1, D^2), D the diagonal of the positions' bounding box.
+  // The areas of this generation's input (D the diagonal of the positions'
+  // bounding box): faces not above the skip area are left out; a moved face
+  // below the degenerate area is refused, and (when the mesh has small faces)
+  // one not above the small-face area only below the same share of its own.
   F64 SkipAreaThreshold() const { return m_skipArea; }
   F64 DegenerateAreaThreshold() const { return m_degenerateArea; }
+  F64 SmallFaceArea() const { return m_smallFaceArea; }
+  bool HasSmallFaces() const { return m_hasSmallFaces; }
 
   // What the steps did, for tests and measurements.
   struct Statistics {
@@ -120,6 +136,7 @@ class MRMGenerator {
   bool GatherMoved(U32 pair);
   bool IsInvalid(U32 pair, bool& movedReady);
   bool FoldsOrDegenerates(U32 face, U32 survivor, U32 removed) const;
+  bool Degenerates(F32 area, const Vector3 before[3]) const;
   void Raise(MRMPair& pair);
   void BumpVersions(U32 pair);
   bool Contract(U32 pair);
@@ -167,6 +184,8 @@ class MRMGenerator {
 
   F64 m_skipArea = 0.0;
   F64 m_degenerateArea = 0.0;
+  F64 m_smallFaceArea = 0.0;
+  bool m_hasSmallFaces = false;  // a face kept at set-up is not above m_smallFaceArea
 
   PairQueue m_queue;
   PairRegistry m_registry;

@@ -136,19 +136,32 @@ void MRMGenerator::Raise(MRMPair& pair) {
 bool MRMGenerator::FoldsOrDegenerates(U32 face, U32 survivor, U32 removed) const {
   U32 c[3];
   Corners(face, c);
-  Vector3 p[3];
-  for (U32 k = 0; k < 3; ++k) p[k] = m_vertices[c[k]].position;
+  Vector3 was[3], p[3];
+  for (U32 k = 0; k < 3; ++k) was[k] = m_vertices[c[k]].position;
   const Vector3 before =
-      MRMNormalise(MRMCross(MRMNormalise(MRMSubtract(p[2], p[1])), MRMNormalise(MRMSubtract(p[0], p[1]))));
-  for (U32 k = 0; k < 3; ++k) {
-    if (c[k] == removed) p[k] = m_vertices[survivor].position;
-  }
+      MRMNormalise(MRMCross(MRMNormalise(MRMSubtract(was[2], was[1])), MRMNormalise(MRMSubtract(was[0], was[1]))));
+  for (U32 k = 0; k < 3; ++k) p[k] = c[k] == removed ? m_vertices[survivor].position : was[k];
   const F32 area = MRMHalfCrossLength(MRMSubtract(p[0], p[1]), MRMSubtract(p[0], p[2]));
-  if (static_cast<F64>(area) < m_degenerateArea) return true;
+  if (static_cast<F64>(area) < m_degenerateArea && Degenerates(area, was)) return true;
   const Vector3 after =
       MRMNormalise(MRMCross(MRMNormalise(MRMSubtract(p[2], p[1])), MRMNormalise(MRMSubtract(p[0], p[1]))));
   if (m_mesh.flags & (MRMMesh::kPlanarFoldTest | MRMMesh::kPointQuadric)) return !(after.z > 0.0f);
   return !(MRMDot(before, after) >= 0.001f);
+}
+
+// Whether a moved face whose new area is below the degenerate area is too
+// small. A face above the small-face area keeps that plain limit; in a mesh
+// with small faces a smaller one may shrink to the share of its own area that
+// the plain limit is of the small-face area (so no contraction of a fine mesh
+// is refused for the mesh's absolute size), but never to an area the set-up
+// would leave out. A mesh without small faces keeps the plain limit
+// throughout, and with it the contractions it always had.
+bool MRMGenerator::Degenerates(F32 area, const Vector3 before[3]) const {
+  constexpr F64 kShare = kDegenerateArea / kSkipArea;
+  const F64 after = area;
+  if (!m_hasSmallFaces || !(after > m_skipArea)) return true;
+  const F64 was = MRMHalfCrossLength(MRMSubtract(before[2], before[0]), MRMSubtract(before[2], before[1]));
+  return was > m_smallFaceArea || after < kShare * was;
 }
 
 // A pair found invalid remembers where it stood; as long as neither endpoint

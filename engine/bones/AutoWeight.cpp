@@ -15,6 +15,7 @@
 IFXRESULT Character::AutoWeight(bool regenerate, bool removeRogue, bool smooth, F32 smoothingAmount,
                                 F32 toleranceScale, F32 toleranceRange) {
   const MeshAdapter* input = GetSkin().GetInputAdapter();
+  m_overlapStopped = false;
   if (input == nullptr || input->GetMeshCount() == 0) return IFX_E_NOT_SET_UP;
   return RunWeightingStages(regenerate, removeRogue, smooth, smoothingAmount, toleranceScale, toleranceRange);
 }
@@ -39,7 +40,7 @@ IFXRESULT Character::RunWeightingStages(bool regenerate, bool removeRogue, bool 
 
   if (regenerate) SelectTopSpine();
   stage("Adopt VertexMap", [&] { return AdoptVertexMap(); });
-  stage("Find Overlap", [&] { return FindOverlap(toleranceScale * toleranceRange); });
+  stage("Find Overlap", [&] { return FindOverlap(toleranceScale * toleranceRange, m_overlapLimit); });
   stage("Filter Weights", [&] { return skin.FilterWeights(*this); });
   if (regenerate) {
     stage("Regenerate Weights 1", [&] {
@@ -323,12 +324,15 @@ class OverlapSearch {
 // Adds to the duplicate lists as adopting the vertex map left them (sized
 // afresh when they do not fit the input meshes).
 IFXRESULT Character::FindOverlap(F32 tolerance, U64 maxEntries) {
+  m_overlapStopped = false;
   MeshAdapter* input = GetSkin().GetInputAdapter();
   if (input == nullptr || !(tolerance > 0.0f)) return IFX_SUCCESS;
   const IFXRESULT result = GetSkin().Duplicates().Fit(*input);
   if (IFXFAILURE(result)) return result;
   OverlapSearch search(*input, GetSkin().Duplicates(), tolerance, maxEntries);
-  return search.Run();
+  const IFXRESULT searched = search.Run();
+  m_overlapStopped = searched == IFX_E_OUT_OF_RANGE;  // only the entry limit gives that
+  return searched;
 }
 
 namespace {

@@ -8,7 +8,13 @@
 #include "BoneNode.h"
 #include "CIFXSkeletonModifierParam.h"
 #include "Character.h"
+#include "IFXIdentity.h"
+#include "IFXNode.h"
+#include "IFXPalette.h"
+#include "IFXSceneGraph.h"
 #include "MotionMixer.h"
+#include "PlatformMessages.h"
+#include "ProblemLines.h"
 
 namespace {
 
@@ -37,6 +43,38 @@ void SetConstraints(BonesManager& manager, const char* arguments) {
 }
 
 }  // namespace
+
+std::string CIFXSkeletonModifierParam::ModelName() {
+  IFXPtr<IFXPalette> nodes;
+  U32 index = 0;
+  KitString name;
+  if (m_model && m_sceneGraph && IFXSUCCESS(m_sceneGraph->GetPalette(kNodePalette, nodes.ReceiveTyped())) &&
+      IFXSUCCESS(nodes->FindByResource(IFXIdentityOf(m_model), &index)) && IFXSUCCESS(nodes->GetName(index, &name))) {
+    return "\"" + platform::Printable(name.View()) + "\"";
+  }
+  return "a model";
+}
+
+// The weights stay as they were; the user hears why.
+void CIFXSkeletonModifierParam::TellWeightingGivenUp(IFXSkeletonModifier& modifier, const AutoWeightRecord& record,
+                                                      IFXRESULT result) {
+  Character* character = nullptr;
+  BonesManager* weighting = modifier.GetBonesManager();
+  if (weighting) weighting->GetCharacter(&character);
+  std::string line = "the automatic weighting of " + ModelName();
+  if (character && character->OverlapStopped()) {
+    char tolerance[32];
+    std::snprintf(tolerance, sizeof tolerance, "%g",
+                  static_cast<double>(record.toleranceScale) * static_cast<double>(record.toleranceRange));
+    line += " gave up: its overlap search reached its limit of " + std::to_string(character->GetOverlapLimit()) +
+            " entries (tolerance " + tolerance + ")";
+  } else {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    line += std::string(" failed with result ") + code;
+  }
+  ReportProblemLine(line + "; its weights are written as they were");
+}
 
 bool CIFXSkeletonModifierParam::BonesCommandParser(const KitString& name) {
   const std::string text(name.View());
@@ -95,7 +133,8 @@ bool CIFXSkeletonModifierParam::BonesCommandParser(const KitString& name) {
       record.smoothingAmount = values[0];
       record.toleranceScale = values[1];
       record.toleranceRange = values[2];
-      modifier->AutoWeight(record);
+      const IFXRESULT result = modifier->AutoWeight(record);
+      if (IFXFAILURE(result)) TellWeightingGivenUp(*modifier, record, result);
     }
   } else {
     return false;

@@ -8,6 +8,7 @@
 // first query. A queued name that begins "pragma " runs a bones command.
 
 #include <memory>
+#include <string>
 
 #include "BonesManager.h"
 #include "CIFXModifierParam.h"
@@ -84,6 +85,11 @@ class CIFXSkeletonModifierParam final
 
   // Bones commands (BonesCommandParser.cpp): true when the name is one.
   bool BonesCommandParser(const KitString& name);
+  // The model node's palette name in quotes, for lines ("a model" when the
+  // node palette does not hold it).
+  std::string ModelName();
+  // Tells that the "enhance" command's weighting failed.
+  void TellWeightingGivenUp(IFXSkeletonModifier& modifier, const AutoWeightRecord& record, IFXRESULT result);
 
   // Queue steps (SkeletonParamQueue.cpp).
   void NormaliseEntryTimes(IFXSkeletonMixer& entry);

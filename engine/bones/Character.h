@@ -129,6 +129,11 @@ class Character final : public CoreNode {
   // 0. IFX_E_NO_MEMORY; IFX_E_OUT_OF_RANGE when the lists would pass
   // `maxEntries` (the pairs linked so far stay).
   IFXRESULT FindOverlap(F32 tolerance, U64 maxEntries = kMaxDuplicateEntries);
+  // The entry limit AutoWeight gives the overlap search (kMaxDuplicateEntries
+  // unless set), and whether the last search stopped there.
+  void SetOverlapLimit(U64 entries) { m_overlapLimit = entries; }
+  U64 GetOverlapLimit() const { return m_overlapLimit; }
+  bool OverlapStopped() const { return m_overlapStopped; }
 
   // Declares an IK chain: `end` becomes an effector of itself and of each
   // ancestor up to, not including, `base` (up to and including the
@@ -167,4 +172,6 @@ class Character final : public CoreNode {
   SharedRef<MeshShare> m_meshes;
   void* m_externalData = nullptr;
   BonesManager* m_manager = nullptr;
+  U64 m_overlapLimit = kMaxDuplicateEntries;
+  bool m_overlapStopped = false;
 };

@@ -105,6 +105,14 @@ IFXRESULT KeyTrack::InsertKeyFrame(F32 time, const MotionKeyFrame& key, KeyCurso
   return IFX_SUCCESS;
 }
 
+IFXRESULT KeyTrack::AppendKeyFrame(const MotionKeyFrame& key) {
+  if (std::isnan(key.time) || (m_count > 0 && key.time < Key(m_count - 1).time)) return IFX_E_OUT_OF_RANGE;
+  const MotionKeyFrame pose = key;  // `key` may be one of this track's own keys
+  const IFXRESULT result = OpenSlot(m_count);
+  if (IFXSUCCESS(result)) Key(m_count - 1) = pose;
+  return result;
+}
+
 IFXRESULT KeyTrack::OpenSlot(U32 index) {
   if (m_count == UINT32_MAX) return IFX_E_NO_MEMORY;
   const bool frontIsShorter = U64{index} * 2 < m_count;

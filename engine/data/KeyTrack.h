@@ -41,6 +41,11 @@ class KeyTrack {
   // time (the earlier neighbour first), else a new key is added in order.
   // IFX_E_NO_MEMORY when a new key cannot be had (the track is unchanged).
   IFXRESULT InsertKeyFrame(F32 time, const MotionKeyFrame& key, KeyCursor* cursor = nullptr);
+  // Puts `key` after the last key however close to it it lies (no merging
+  // window): keys sampled at a fixed rate all stay. IFX_E_OUT_OF_RANGE for a
+  // time that is no number or lies before the last key's, IFX_E_NO_MEMORY
+  // (the track is unchanged either way).
+  IFXRESULT AppendKeyFrame(const MotionKeyFrame& key);
   // Removes each key that follows the last kept key by less than `gap`.
   void RemoveCloseKeys(F32 gap);
   // Removes each key that interpolating its kept predecessor and its

@@ -61,4 +61,11 @@ class IFXMotionResource : public IFXMarker {
   virtual IFXRESULT GetSceneGraphPointer(IFXSceneGraph** sceneGraph) = 0;
   // The resource's motion (owned by the resource); null before SetSceneGraph.
   virtual IFXMotion* GetMotion() = 0;
+  // Adds the keys after the track's last key in the order given, each kept
+  // however close it lies to the one before (InsertKeyFrames merges keys
+  // within 0.01 s): for keys sampled at a fixed rate. IFX_E_NULL_ARGUMENT for
+  // null keys with a nonzero count, IFX_E_NOT_SET_UP, IFX_E_BAD_INDEX;
+  // IFX_E_OUT_OF_RANGE for a key whose time is no number or lies before the
+  // one before it, IFX_E_NO_MEMORY (the keys before that key stay).
+  virtual IFXRESULT AppendKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys) = 0;
 };

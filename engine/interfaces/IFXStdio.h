@@ -16,4 +16,8 @@ class IFXStdio : public IFXBaseInterface {
   // Without a file: IFX_SUCCESS. IFX_E_FILE_ERROR when the close fails (the
   // file is forgotten all the same).
   virtual IFXRESULT Close() = 0;
+  // The system's error number (errno) of the first open, seek, write or
+  // close that failed since the last Open began; 0 when none did.
+  // IFX_E_NULL_ARGUMENT.
+  virtual IFXRESULT GetSystemError(I32* error) = 0;
 };

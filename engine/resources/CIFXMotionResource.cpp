@@ -96,13 +96,21 @@ IFXRESULT CIFXMotionResource::FilterKeyFrames(F32 minimumGap, F32 positionTolera
 }
 
 IFXRESULT CIFXMotionResource::InsertKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys) {
+  return PutKeyFrames(track, count, keys, false);
+}
+
+IFXRESULT CIFXMotionResource::AppendKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys) {
+  return PutKeyFrames(track, count, keys, true);
+}
+
+IFXRESULT CIFXMotionResource::PutKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys, bool append) {
   if (!keys && count > 0) return IFX_E_NULL_ARGUMENT;
   KeyTrack* target = nullptr;
   const IFXRESULT result = Track(track, &target);
   if (IFXFAILURE(result)) return result;
   for (U32 i = 0; i < count; ++i) {
-    const IFXRESULT inserted = target->InsertKeyFrame(keys[i].time, keys[i]);
-    if (IFXFAILURE(inserted)) return inserted;
+    const IFXRESULT put = append ? target->AppendKeyFrame(keys[i]) : target->InsertKeyFrame(keys[i].time, keys[i]);
+    if (IFXFAILURE(put)) return put;
   }
   return IFX_SUCCESS;
 }

@@ -31,11 +31,14 @@ class CIFXMotionResource final : public IFXComponent<CIFXMotionResource, CIFXMar
   IFXRESULT GetFirstTrackDuration(F32* duration) override;
   IFXRESULT GetSceneGraphPointer(IFXSceneGraph** sceneGraph) override;
   IFXMotion* GetMotion() override { return m_motion.get(); }
+  IFXRESULT AppendKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys) override;
 
  private:
   // The track at `index` into *out. IFX_E_NOT_SET_UP without a motion,
   // IFX_E_BAD_INDEX past the track count.
   IFXRESULT Track(U32 index, KeyTrack** out) const;
+  // The keys in order, each appended or inserted at its time.
+  IFXRESULT PutKeyFrames(U32 track, U32 count, const MotionKeyFrame* keys, bool append);
 
   std::unique_ptr<IFXMotion> m_motion;
 };

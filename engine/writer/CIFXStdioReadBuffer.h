@@ -4,6 +4,7 @@
 // is left; every read seeks first).
 
 #include "IFXComponent.h"
+#include "IFXOutValue.h"
 #include "IFXReadBuffer.h"
 #include "IFXStdio.h"
 #include "StdioFile.h"
@@ -21,6 +22,7 @@ class CIFXStdioReadBuffer final : public IFXComponent<CIFXStdioReadBuffer, IFXRe
 
   IFXRESULT Open(const char* path) override { return m_file.Open(path, "rb"); }
   IFXRESULT Close() override { return m_file.Close(); }
+  IFXRESULT GetSystemError(I32* error) override { return IFXCopyOut(static_cast<I32>(m_file.SystemError()), error); }
 
  private:
   StdioFile m_file;

@@ -10,5 +10,5 @@ IFXRESULT CIFXStdioWriteBuffer::Write(const U8* source, U32 position, U32 count)
   const IFXRESULT result = m_file.SeekTo(position);
   if (IFXFAILURE(result)) return result;
   const std::size_t written = std::fwrite(source, 1, count, m_file.Handle());
-  return written == count ? IFX_SUCCESS : IFX_E_WRITE_ERROR;
+  return written == count ? IFX_SUCCESS : m_file.Failed(IFX_E_WRITE_ERROR);
 }

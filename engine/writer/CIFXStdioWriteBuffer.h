@@ -3,6 +3,7 @@
 // so the file header's size word can be patched in place.
 
 #include "IFXComponent.h"
+#include "IFXOutValue.h"
 #include "IFXStdio.h"
 #include "IFXWriteBuffer.h"
 #include "StdioFile.h"
@@ -15,6 +16,7 @@ class CIFXStdioWriteBuffer final : public IFXComponent<CIFXStdioWriteBuffer, IFX
 
   IFXRESULT Open(const char* path) override { return m_file.Open(path, "wb"); }
   IFXRESULT Close() override { return m_file.Close(); }
+  IFXRESULT GetSystemError(I32* error) override { return IFXCopyOut(static_cast<I32>(m_file.SystemError()), error); }
 
  private:
   StdioFile m_file;

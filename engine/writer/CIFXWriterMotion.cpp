@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "IFXMotionResource.h"
 #include "IFXOutValue.h"
 #include "KitString.h"
+#include "ProblemLines.h"
 
 IFXRESULT CIFXWriterMotion_Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<CIFXWriterMotion>(iid, out);
@@ -24,11 +26,11 @@ struct Quantum {
   double inverse;
 };
 
-// round(magnitude x step), halves up; false when that does not fit 31 bits
-// (or is not a number).
+// round(magnitude x step), halves up; false when that does not fit the 32
+// unsigned bits the block codes it in (or is not a number).
 bool Quantise(double magnitude, double step, U32* quantum) {
   const double scaled = magnitude * step + 0.5;
-  if (!(scaled < 2147483648.0)) return false;
+  if (!(scaled < 4294967296.0)) return false;
   *quantum = static_cast<U32>(scaled);
   return true;
 }
@@ -85,22 +87,23 @@ class KeyCoder {
   KeyCoder(BlockFields& fields, const CIFXWriterMotion::Steps& steps, F32 positionStep)
       : m_fields(fields), m_rotation(steps.rotation), m_position(positionStep), m_scale(steps.scale) {}
 
-  // Key `index` of `count` after `prev` (already rebuilt). False when a
-  // difference is too large to code.
-  bool Code(MotionKeyFrame& key, const MotionKeyFrame& prev, U32 index, U32 count) {
+  // Key `index` of `count` after `prev` (already rebuilt). Null, or the part
+  // whose difference is too large to code.
+  const char* Code(MotionKeyFrame& key, const MotionKeyFrame& prev, U32 index, U32 count) {
     const bool first = index == 0;
-    if (!CodeTime(key.time, prev.time, first || index + 1 == count)) return false;
+    if (!CodeTime(key.time, prev.time, first || index + 1 == count)) return "time";
     if (first) {
       m_fields.F32Field(key.position.x).F32Field(key.position.y).F32Field(key.position.z);
       m_fields.F32Field(key.rotation.w).F32Field(key.rotation.x).F32Field(key.rotation.y).F32Field(key.rotation.z);
       for (F32 scale : {key.scale.x, key.scale.y, key.scale.z}) {
         m_fields.F32Field(static_cast<F32>(static_cast<double>(scale) - 1.0));
       }
-      return true;
+      return nullptr;
     }
-    return CodeVector(key.position, prev.position, m_position, CIFXWriterMotion::kPositionSigns) &&
-           CodeRotation(key.rotation, prev.rotation) &&
-           CodeVector(key.scale, prev.scale, m_scale, CIFXWriterMotion::kScaleSigns);
+    if (!CodeVector(key.position, prev.position, m_position, CIFXWriterMotion::kPositionSigns)) return "position";
+    if (!CodeRotation(key.rotation, prev.rotation)) return "rotation";
+    if (!CodeVector(key.scale, prev.scale, m_scale, CIFXWriterMotion::kScaleSigns)) return "scale";
+    return nullptr;
   }
 
  private:
@@ -208,14 +211,16 @@ IFXRESULT CIFXWriterMotion::AddEntry(IFXBaseInterface* resource, const KitString
     fields.StringField(*name);
     if (fields.Ok()) fields.Check(motion->GetTrackCount(&trackCount));
     fields.U32Field(trackCount).F32Field(kTimeStep).F32Field(Quantum(steps.rotation).inverse);
-    for (U32 track = 0; track < trackCount && fields.Ok(); ++track) WriteTrack(fields, *motion, track, steps, keys);
+    for (U32 track = 0; track < trackCount && fields.Ok(); ++track) {
+      WriteTrack(fields, *motion, name->CStr(), track, steps, keys);
+    }
     // Also ends the coder's output.
     fields.U32Field(0);
   });
 }
 
-void CIFXWriterMotion::WriteTrack(BlockFields& fields, IFXMotionResource& motion, U32 track, const Steps& steps,
-                                  HooksVector<MotionKeyFrame>& keys) {
+void CIFXWriterMotion::WriteTrack(BlockFields& fields, IFXMotionResource& motion, const char* motionName, U32 track,
+                                  const Steps& steps, HooksVector<MotionKeyFrame>& keys) {
   KitString trackName;
   U32 count = 0;
   fields.Check(motion.GetTrackName(track, &trackName));
@@ -225,7 +230,9 @@ void CIFXWriterMotion::WriteTrack(BlockFields& fields, IFXMotionResource& motion
   if (fields.Ok()) fields.Check(keys.Resize(count));
   if (fields.Ok()) fields.Check(motion.GetKeyFrames(track, 0, count, keys.data()));
   if (!fields.Ok()) return;
+  const std::string where = "the motion \"" + std::string(motionName) + "\", track \"" + trackName.CStr() + "\"";
   if (!std::all_of(keys.begin(), keys.end(), IsFinite)) {
+    ReportProblemLine(where + " holds a key value that is no finite number: the motion is not written");
     fields.Check(IFX_E_OUT_OF_RANGE);
     return;
   }
@@ -235,7 +242,12 @@ void CIFXWriterMotion::WriteTrack(BlockFields& fields, IFXMotionResource& motion
   KeyCoder coder(fields, steps, positionStep);
   MotionKeyFrame prev;
   for (U32 j = 0; j < count && fields.Ok(); ++j) {
-    if (!coder.Code(keys[j], prev, j, count)) fields.Check(IFX_E_OUT_OF_RANGE);
+    if (const char* part = coder.Code(keys[j], prev, j, count)) {
+      ReportProblemLine(where + ": the " + part + " of key " + std::to_string(j) +
+                        " differs from the key before by more than a motion block can carry (2^32 - 1 steps): "
+                        "the motion is not written");
+      fields.Check(IFX_E_OUT_OF_RANGE);
+    }
     prev = keys[j];
   }
   if (fields.Ok()) fields.Check(motion.ClearTrack(track));

@@ -51,7 +51,8 @@ class CIFXWriterMotion final : public IFXComponent<CIFXWriterMotion, CIFXQueuedW
   // Encodes the motion and queues its block; the motion's keys become the
   // rebuilt ones, track by track. IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP,
   // IFX_E_NOT_SUPPORTED for a resource that is no motion, IFX_E_OUT_OF_RANGE
-  // for a key value that is not finite or a difference too large to code,
+  // for a key value that is not finite or a difference whose quantum does
+  // not fit 32 unsigned bits (either named in a problem line),
   // IFX_E_NO_MEMORY, a getter's or the stream's failure (nothing queued;
   // tracks finished before keep their rebuilt keys).
   IFXRESULT AddEntry(IFXBaseInterface* resource, const KitString* name) override;
@@ -62,8 +63,9 @@ class CIFXWriterMotion final : public IFXComponent<CIFXWriterMotion, CIFXQueuedW
 
  private:
   // One track record; `keys` holds the track's keys while it is encoded.
-  static void WriteTrack(BlockFields& fields, IFXMotionResource& motion, U32 track, const Steps& steps,
-                         HooksVector<MotionKeyFrame>& keys);
+  // A track that cannot be coded is named in a problem line.
+  static void WriteTrack(BlockFields& fields, IFXMotionResource& motion, const char* motionName, U32 track,
+                         const Steps& steps, HooksVector<MotionKeyFrame>& keys);
 
   U32 m_quality = kDefaultQuality;
 };

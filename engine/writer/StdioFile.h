@@ -27,6 +27,13 @@ class StdioFile {
   bool IsOpen() const { return m_file != nullptr; }
   std::FILE* Handle() const { return m_file; }
 
+  // Keeps errno as the failure's reason unless an earlier failure since the
+  // last Open already gave one; returns `result`.
+  IFXRESULT Failed(IFXRESULT result);
+  // errno of the first failure since the last Open; 0 when none.
+  int SystemError() const { return m_error; }
+
  private:
   std::FILE* m_file = nullptr;
+  int m_error = 0;
 };

@@ -13,6 +13,8 @@ constexpr std::uint32_t kLitTextureShader = 0xFFFFFF36;
 constexpr std::uint32_t kClodDeclaration = 0xFFFFFF45;
 constexpr std::uint32_t kModelNode = 0xFFFFFF72;
 constexpr std::uint32_t kBaseLayerBit = 0x2;
+constexpr std::uint32_t kMaterialBit = 0x1;
+constexpr std::uint32_t kLayers = 8;
 
 DeclaredModel ReadDeclaration(PayloadReader& in) {
   DeclaredModel model;
@@ -31,12 +33,23 @@ DeclaredModel ReadDeclaration(PayloadReader& in) {
   return model;
 }
 
-// Name, channel word, alpha layers, material, then the first layer's texture.
-std::string BaseTexture(PayloadReader& in) {
+// After the name: channel word, alpha layers, material, then each layer the
+// channel word names (bit 16 + layer): its texture and settings.
+std::uint32_t ReadShader(PayloadReader& in, std::map<std::uint32_t, std::string>& layers) {
   const std::uint32_t channels = in.U32();
   in.U32();
-  in.String();
-  return channels & kBaseLayerBit ? in.String() : std::string();
+  if (channels & kMaterialBit) in.String();
+  for (std::uint32_t layer = 0; layer < kLayers && !in.Failed(); ++layer) {
+    if (!(channels & (0x10000u << layer))) continue;
+    layers[layer] = in.String();
+    in.F32();                                     // intensity
+    in.U8(), in.U8();                             // blend function, source
+    in.F32();                                     // blend constant
+    in.U8();                                      // texture mode
+    for (int i = 0; i < 32; ++i) in.F32();        // texture and wrap transforms
+    in.U8();                                      // layer word
+  }
+  return channels;
 }
 
 }  // namespace
@@ -63,7 +76,9 @@ W3dSceneSummary SummarizeW3d(const std::filesystem::path& path) {
     if (block.type == kTextureDeclaration) scene.textures.push_back(name);
     if (block.type == kLitTextureShader) {
       scene.shaders.push_back(name);
-      scene.baseTextureOf[name] = BaseTexture(in);
+      std::map<std::uint32_t, std::string>& layers = scene.layersOf[name];
+      const std::uint32_t channels = ReadShader(in, layers);
+      scene.baseTextureOf[name] = channels & kBaseLayerBit ? layers[0] : std::string();
     }
     if (block.type == kClodDeclaration) scene.resources[name] = ReadDeclaration(in);
     if (in.Failed() && scene.fault.empty()) scene.fault = "the block of " + name + " is short";

@@ -1,7 +1,7 @@
 #pragma once
 // What a whole converted W3D file holds, read with the tests' block reader:
 // the names of its model nodes, shaders and textures, each lit-texture
-// shader's base texture, and every CLOD model resource's declaration (face
+// shader's base texture and layer textures, and every CLOD model resource's declaration (face
 // counts at full resolution and the shaders it binds for each model).
 
 #include <cstdint>
@@ -21,6 +21,8 @@ struct W3dSceneSummary {
   std::string fault;  // "" when the file and every block read were well formed
   std::vector<std::string> models, shaders, textures;
   std::map<std::string, std::string> baseTextureOf;  // by shader; "" when it has no base layer
+  // By shader: the texture of each layer it writes (0 base, 4 specular).
+  std::map<std::string, std::map<std::uint32_t, std::string>> layersOf;
   std::map<std::string, DeclaredModel> resources;
   std::uint32_t Faces() const;
 };

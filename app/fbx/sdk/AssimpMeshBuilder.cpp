@@ -95,6 +95,9 @@ class DistinctValues {
   std::vector<Value> m_values;
 };
 
+// An index array's entry for a place that has no value.
+constexpr int kNoValue = -1;
+
 // A list of (cluster, weight) pairs in cluster order; weights compared by bits.
 using WeightList = std::vector<std::pair<int, std::uint64_t>>;
 
@@ -145,6 +148,10 @@ class MeshMerger {
   void DecideLayers();
   std::vector<int> VertexWeightLists(const aiMesh& mesh);
   int ControlPoint(const aiMesh& mesh, unsigned vertex, int weights);
+  int NormalIndex(const aiVector3D& n) {
+    return m_normalValues.Index({Bits(n.x), Bits(n.y), Bits(n.z)}, FromLibrary(n, 0.0));
+  }
+  int UVIndex(const aiVector3D& t) { return m_uvValues.Index({Bits(t.x), Bits(t.y), 0}, KFbxVector2{t.x, t.y}); }
   void AddMesh(const aiMesh& mesh);
   void FillLayer();
   void FillSkin(KFbxNode& node);
@@ -186,16 +193,17 @@ bool MeshMerger::CheckSizes(std::string& error) const {
   return false;
 }
 
-// Normals and UVs are kept when every mesh with polygons has them.
+// The layer has normals (UVs) when any mesh with polygons has them; the
+// corners of a mesh without them name none (-1).
 void MeshMerger::DecideLayers() {
-  m_normals = m_uvs = true;
+  m_normals = m_uvs = false;
   for (unsigned i = 0; i < m_from.mNumMeshes; ++i) {
     const aiMesh& mesh = Mesh(i);
     const bool polygons = std::any_of(mesh.mFaces, mesh.mFaces + mesh.mNumFaces,
                                       [](const aiFace& face) { return face.mNumIndices >= 3; });
     if (!polygons) continue;
-    m_normals = m_normals && mesh.mNormals;
-    m_uvs = m_uvs && mesh.mTextureCoords[0];
+    m_normals = m_normals || mesh.mNormals;
+    m_uvs = m_uvs || mesh.mTextureCoords[0];
   }
 }
 
@@ -255,14 +263,8 @@ void MeshMerger::AddMesh(const aiMesh& mesh) {
       const unsigned v = face.mIndices[c];
       if (points[v] < 0) points[v] = ControlPoint(mesh, v, lists[v]);
       m_mesh->AddPolygonCorner(points[v]);
-      if (m_normals) {
-        const aiVector3D& n = mesh.mNormals[v];
-        m_normalCorners.push_back(m_normalValues.Index({Bits(n.x), Bits(n.y), Bits(n.z)}, FromLibrary(n, 0.0)));
-      }
-      if (m_uvs) {
-        const aiVector3D& t = mesh.mTextureCoords[0][v];
-        m_uvCorners.push_back(m_uvValues.Index({Bits(t.x), Bits(t.y), 0}, KFbxVector2{t.x, t.y}));
-      }
+      if (m_normals) m_normalCorners.push_back(mesh.mNormals ? NormalIndex(mesh.mNormals[v]) : kNoValue);
+      if (m_uvs) m_uvCorners.push_back(mesh.mTextureCoords[0] ? UVIndex(mesh.mTextureCoords[0][v]) : kNoValue);
     }
     m_polygonMaterials.push_back(material);
     for (size_t slot = 0; slot < kTextureSlotCount; ++slot)

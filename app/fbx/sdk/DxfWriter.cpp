@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "KFbxScene.h"
+#include "StagedFile.h"
 
 namespace {
 
@@ -66,10 +66,6 @@ void MeshFaces(std::string& out, const KFbxNode& node, const KFbxMesh& mesh) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 bool WriteDxfFile(const KFbxScene& scene, const std::string& path, std::string& error) {
@@ -91,17 +87,5 @@ bool WriteDxfFile(const KFbxScene& scene, const std::string& path, std::string& 
   Group(out, 0, "ENDSEC");
   Group(out, 0, "EOF");
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = "the file cannot be created";
-    return false;
-  }
-  const bool written = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    std::remove(path.c_str());
-    error = "the file cannot be written";
-    return false;
-  }
-  return true;
+  return platform::WriteWholeFile(path, out, error);
 }

@@ -6,5 +6,6 @@
 
 class KFbxScene;
 
-// False with `error` set when the file cannot be written completely.
+// False with `error` set ("cannot write <path>: <reason>") when the file
+// cannot be written completely; no partial file is left.
 bool WriteDxfFile(const KFbxScene& scene, const std::string& path, std::string& error);

@@ -5,12 +5,14 @@
 #include <assimp/scene.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 
 #include "DxfWriter.h"
 #include "FbxPluginRegistry.h"
 #include "KFbxScene.h"
 #include "KFbxStreamOptions.h"
+#include "PlatformMessages.h"
+#include "StagedIOSystem.h"
 
 namespace {
 
@@ -36,9 +38,11 @@ const char* LibraryFormat(int writer) {
 
 KFbxExporter::KFbxExporter(std::string name) : KFbxObject(std::move(name)) {}
 
-bool KFbxExporter::Fail(std::string reason) {
-  m_error = m_path + ": " + reason;
-  std::fprintf(stderr, "%s\n", m_error.c_str());
+bool KFbxExporter::Fail(std::string reason) { return FailWith(m_path + ": " + reason); }
+
+bool KFbxExporter::FailWith(std::string line) {
+  m_error = std::move(line);
+  platform::ReportProblem(m_error);
   return false;
 }
 
@@ -59,20 +63,23 @@ bool KFbxExporter::WriteScene(const KFbxScene& scene, const KFbxStreamOptions* o
   if (m_path.empty()) return Fail("no file was named to write");
   std::string error;
   if (m_writer == FbxPluginRegistry::kDxf) {
-    if (!WriteDxfFile(scene, m_path, error)) return Fail(error);
+    if (!WriteDxfFile(scene, m_path, error)) return FailWith(error);
     m_error.clear();
     return true;
   }
   const aiScene* source = scene.SourceScene();
   if (!source) return Fail("the scene holds nothing read from a file");
   const bool triangulate = options && options->GetBoolOption("TRIANGULATE").value_or(false);
+  // The writers write into memory; the files go out only once all is
+  // written.
+  const auto outputs = std::make_shared<StagedOutputs>();
   Assimp::Exporter exporter;
+  exporter.SetIOHandler(new StagedIOSystem(outputs));
   if (exporter.Export(source, LibraryFormat(m_writer), m_path, triangulate ? aiProcess_Triangulate : 0u) !=
       aiReturn_SUCCESS) {
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
     return Fail(exporter.GetErrorString());
   }
+  if (!outputs->Commit(error)) return FailWith(error);
   m_error.clear();
   return true;
 }

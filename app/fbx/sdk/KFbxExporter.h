@@ -2,7 +2,9 @@
 // Writes a scene to a file: FBX (ASCII), 3DS, OBJ and COLLADA as the file
 // library writes them, DXF by the layer itself. What is written is the scene
 // as it was read. A failure is reported as false and as one line on standard
-// error; no partly written file is left.
+// error ("cannot write <path>: <the system's reason>" when the disk refuses);
+// no file is written unless all of it was, and then through a temporary file
+// beside it that takes its place.
 
 #include <string>
 
@@ -27,7 +29,9 @@ class KFbxExporter final : public KFbxObject {
  private:
   friend class KFbxSdkManager;
   explicit KFbxExporter(std::string name);
+  // "<path>: <reason>", or the line as it stands.
   bool Fail(std::string reason);
+  bool FailWith(std::string line);
 
   int m_writer = 0;
   std::string m_path;

@@ -5,19 +5,43 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
+#include <string>
 
 #include "AssimpSceneReader.h"
 #include "FbxFileVersion.h"
 #include "KFbxScene.h"
 #include "KFbxSdkManager.h"
+#include "MemoryCeiling.h"
+#include "PlatformMessages.h"
 
 namespace {
 
 constexpr int kOldestReadableFbx = 7100;
+
+// What the reading step may take: far above what real files need, 4 GiB
+// and 64 times the file's size, so that a reader that grows without end is
+// stopped.
+constexpr std::uint64_t kReadingBase = std::uint64_t{4} << 30;
+constexpr std::uint64_t kReadingPerByte = 64;
+
+std::uint64_t ReadingLimit(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  if (error || size > (most - kReadingBase) / kReadingPerByte) return error ? kReadingBase : most;
+  return kReadingBase + size * kReadingPerByte;
+}
+
+std::string NeedsMoreMemory(const std::string& path, std::uint64_t limit) {
+  return "w3dconv: reading " + path + " needs more memory than " + std::to_string((limit + (1u << 20) - 1) >> 20) +
+         " MB; stopped";
+}
 
 std::string TooOldMessage(int version, const std::string& path) {
   char text[128];
@@ -39,7 +63,7 @@ KFbxImporter::KFbxImporter(KFbxSdkManager& manager, std::string name)
 
 bool KFbxImporter::Fail(std::string line) {
   m_error = std::move(line);
-  std::fprintf(stderr, "%s\n", m_error.c_str());
+  platform::ReportProblem(m_error);
   return false;
 }
 
@@ -66,6 +90,8 @@ bool KFbxImporter::ReadScene(KFbxScene* scene) {
   scene->Clear();
   if (!m_initialized) return Fail(m_path + ": no readable file was named");
 
+  const std::uint64_t limit = ReadingLimit(m_path);
+  const platform::MemoryCeiling ceiling(limit, NeedsMoreMemory(m_path, limit));
   Assimp::Importer importer;
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, true);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_OPTIMIZE_EMPTY_ANIMATION_CURVES, false);

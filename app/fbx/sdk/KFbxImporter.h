@@ -17,7 +17,9 @@ class KFbxImporter final : public KFbxObject {
   // than version 7.1, which the reader does not take.
   bool Initialize(const std::string& path);
   // Replaces the scene's content by the file's; false (scene left empty)
-  // when the file cannot be read.
+  // when the file cannot be read. A reading that grows past 4 GiB and 64
+  // times the file's size ends the process with exit code 255 and the line
+  // "w3dconv: reading <path> needs more memory than <n> MB; stopped".
   bool ReadScene(KFbxScene* scene);
 
   // The reason of the last failure; empty after a success.

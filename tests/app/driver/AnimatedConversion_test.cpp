@@ -10,6 +10,7 @@
 #include "DriverTestKit.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dAnimationReader.h"
 #include "W3dFileReader.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +145,54 @@ TEST(AnimatedConversion, AKtqModelWithBoneKeysAndModelKeysConverts) {
   }
   EXPECT_EQ(afterNode.size(), 2u);
   EXPECT_EQ(skeletons, 1);  // the key-frame modifier writes none
+}
+
+// A motion whose differences pass 2^31 quanta but fit 32 bits converts (a
+// scale step from 1 to 70000, a gap of ten million seconds); one beyond 32
+// bits fails the conversion with a line naming motion and track.
+std::string GrowingScene(const char* scale) {
+  return std::string(
+             "brxfile { 1 0 }\n"
+             "geometry { \"G\" meshgroup [1] { mesh { meshformat { 1 0 0 0 0 3 1 1 0 0 } facepositions [1] { 0 1 2 }"
+             " facenormals [1] { 0 0 0 } facetexcoords [1] { 0 0 0 } facematerials [1] { 0 }"
+             " positions [3] { point3 { 0 0 0 } point3 { 1 0 0 } point3 { 0 1 0 } }"
+             " normals [1] { point3 { 0 0 1 } } texcoords [1] { point2 { 0 0 } } } } }\n"
+             "motion { \"Grow\" trackarray [1] { track { \"key\" keys [4] {"
+             " key { 0 point3 { 0 0 0 } quat { 1 0 0 0 } point3 { 1 1 1 } }"
+             " key { 1 point3 { 0 0 0 } quat { 1 0 0 0 } point3 { ") +
+         scale +
+         " 1 1 } }"
+         " key { 10000001 point3 { 0 0 0 } quat { 1 0 0 0 } point3 { 1 1 1 } }"
+         " key { 10000002 point3 { 0 0 0 } quat { 1 0 0 0 } point3 { 1 1 1 } } } } } }\n"
+         "model { \"Box\" \"<NULL>\" matrix3 { point3 { 1 0 0 } point3 { 0 1 0 } point3 { 0 0 1 } point3 { 0 0 0 } }"
+         " \"G\" materialarray [1] { \"\" } \"Grow\" \"\" }\n";
+}
+
+TEST(AnimatedConversion, MotionDifferencesUpTo32BitsConvert) {
+  TempTestFolder folder;
+  const fs::path output = folder.Path() / "scene.w3d";
+  WriteFile(folder.Path() / "scene.brx", GrowingScene("70000"));
+  ProgramRun run = RunW3dconv(Quoted(folder.Path() / "scene.brx") + " " + Quoted(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const w3d_test::AnimatedW3d file = w3d_test::ReadAnimatedW3d(output);
+  ASSERT_EQ(file.fault, "");
+  ASSERT_EQ(file.motions.count("Grow"), 1u);
+  ASSERT_EQ(file.motions.at("Grow").tracks.size(), 1u);
+  const std::vector<MotionKeyFrame>& keys = file.motions.at("Grow").tracks[0].keys;
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_NEAR(keys[1].scale.x, 70000.0f, 1.0f / 32768);
+  EXPECT_NEAR(keys[2].scale.x, 1.0f, 1.0f / 32768);
+  EXPECT_NEAR(keys[2].time, 10000001.0f, 0.0031f);
+  EXPECT_FLOAT_EQ(keys[3].time, 10000002.0f);
+
+  WriteFile(folder.Path() / "scene.brx", GrowingScene("140000"));
+  run = RunW3dconv(Quoted(folder.Path() / "scene.brx") + " " + Quoted(output));
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.output.find("w3dconv: the motion \"Grow\", track \"key\": the scale of key 1 differs from the key "
+                            "before by more than a motion block can carry"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(output));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "SceneBuilder.h"
@@ -62,6 +63,53 @@ TEST(ReadSwitches, LettersValuesRepeatsAndTheImportWord) {
   EXPECT_EQ(all.unitScale, 0.0254);
   EXPECT_TRUE(all.yUp);
   EXPECT_TRUE(std::isnan(Switches({"-Cnan"}).quality));
+}
+
+// Each argument gets at most one line, naming it; the values read stay the
+// runtime's reading.
+TEST(ReadSwitches, ReportsWhatReadsOtherwiseAndRefusesWhatWouldWriteAWrongFile) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> warnings;  // each a piece of its line, in order
+    std::vector<std::string> refusals;
+  };
+  const Case cases[] = {
+      {{"in.brx", "out.w3d", "-C80", "-D", "-eany-file", "-T-90", "-N180", "-U0.5"}, {}, {}},
+      {{"in.brx", "-Q"}, {"unknown switch -Q is ignored"}, {}},
+      {{"in.brx", "-c80", "-", "-9"}, {"-c80 is ignored (switch letters count their case: -C80?)", "switch - is", "-9"}, {}},
+      {{"in.brx", "-Cx", "-Aabc", "-M12x", "-C"},
+       {"-Cx: \"x\" is not a number: read as 0", "-Aabc: \"abc\"", "\"12x\" is not a number: read as 12",
+        "-C has no number"},
+       {}},
+      {{"in.brx", "-eany", "-eanyfile"}, {"-eany is not -eany-file", "-eanyfile is not"}, {}},
+      {{"in.brx", "out.w3d", "third", "-D", "fourth"}, {"\"third\" is ignored", "\"fourth\""}, {}},
+      {{"-D", "in.brx"}, {"\"in.brx\" is ignored"}, {}},  // the first argument is taken as the input
+      {{"in.brx", "-h", "-help", "--help"}, {"-h is ignored", "-help is", "--help is"}, {}},
+      {{"in.brx", "-U0", "-U2"}, {}, {}},  // the later value is the one checked
+      {{"in.brx", "-U0"}, {}, {"-U0 is refused"}},
+      {{"in.brx", "-U-1", "-T90.01", "-N-180.5", "-Anan", "-Minf"},
+       {},
+       {"-Anan is refused", "-Minf is refused", "-N-180.5 is refused", "-T90.01 is refused", "-U-1 is refused"}},
+      {{"in.brx", "-Tnan", "-Uinf", "-Ux"},
+       {"-Ux: \"x\" is not a number"},
+       {"-Tnan is refused", "-Ux is refused"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + std::string(" ") + c.arguments.back());
+    std::vector<const char*> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "w3dconv");
+    SwitchReport report;
+    const ConverterOptions options = ReadSwitches(arguments, &report);
+    EXPECT_EQ(options.quality, ReadSwitches(arguments).quality);
+    ASSERT_EQ(report.warnings.size(), c.warnings.size()) << testing::PrintToString(report.warnings);
+    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+      EXPECT_NE(report.warnings[i].find(c.warnings[i]), std::string::npos) << report.warnings[i];
+    }
+    ASSERT_EQ(report.refusals.size(), c.refusals.size()) << testing::PrintToString(report.refusals);
+    for (std::size_t i = 0; i < c.refusals.size(); ++i) {
+      EXPECT_NE(report.refusals[i].find(c.refusals[i]), std::string::npos) << report.refusals[i];
+    }
+  }
 }
 
 TEST(CountPathArguments, CountsEveryArgumentThatIsNoSwitchProgramIncluded) {

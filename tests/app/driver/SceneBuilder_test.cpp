@@ -43,6 +43,7 @@
 #include "KitString.h"
 #include "KmzPackageWriter.h"
 #include "MemoryHooks.h"
+#include "ProblemLineCatcher.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "SceneFakes.h"
@@ -219,14 +220,121 @@ TEST_F(SceneBuilderTest, NodesAreParentedByNameAndTheRootMarkerIsExact) {
   EXPECT_EQ(after, entries);
 }
 
-TEST_F(SceneBuilderTest, TheSecondNodeOfANameTakesThePaletteEntry) {
+// Nodes that share a name (without regard to case) or have none all stay in
+// the palette under new names, one line each; a lookup by the shared name
+// finds the node added last, so children and shaders find their own node.
+TEST_F(SceneBuilderTest, NodesThatShareANameOrHaveNoneAllStay) {
+  const ProblemLineCatcher lines;
   ASSERT_EQ(m_builder.AddGroup(Desc("Twin", "<NULL>")), IFX_SUCCESS);
   IFXPtr<IFXNode> first = Node("Twin");
+  ASSERT_EQ(m_builder.AddGroup(Desc("Child", "twin")), IFX_SUCCESS);
   ASSERT_EQ(m_builder.AddGroup(Desc("twin", "<NULL>")), IFX_SUCCESS);
   IFXPtr<IFXNode> second = Node("Twin");
+  ASSERT_EQ(m_builder.AddGroup(Desc("Child", "Twin")), IFX_SUCCESS);
   EXPECT_NE(first, second);
-  EXPECT_EQ(ParentOf(*first), Node("<NULL>"));  // still in the tree
-  EXPECT_EQ(ChildCount(*Node("<NULL>")), 2u);
+  EXPECT_EQ(Node("Twin-2"), second);
+  EXPECT_EQ(ParentOf(*Node("child")), second);
+  EXPECT_EQ(ParentOf(*Node("Child-2")), second);
+  EXPECT_EQ(ChildCount(*first), 1u);
+  // "Node" twice takes "Node-2"; the nameless take the free "Node-1", then
+  // pass it by.
+  ASSERT_EQ(m_builder.AddGroup(Desc("Node", "<NULL>")), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc("Node", "<NULL>")), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc("", "<NULL>")), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc("", "")), IFX_SUCCESS);  // under the last one without a name
+  EXPECT_EQ(ParentOf(*Node("Node-3")), Node("Node-1"));
+  EXPECT_EQ(ParentOf(*Node("Node-1")), Node("<NULL>"));
+
+  // Names are kept up to a zero byte, so these two share "Cut".
+  ASSERT_EQ(m_builder.AddGroup(Desc(std::string("Cut\0one", 7), "<NULL>")), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddGroup(Desc(std::string("Cut\0two", 7), "<NULL>")), IFX_SUCCESS);
+
+  std::vector<std::string> names;
+  for (U32 i = 1; i <= 10; ++i) names.push_back(NameAt(*m_builder.nodePalette, i));
+  EXPECT_EQ(names, (std::vector<std::string>{"Twin", "Child", "twin-2", "Child-2", "Node", "Node-2", "Node-1",
+                                             "Node-3", "Cut", "Cut-2"}));
+  EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
+                               "a second node named \"twin\" is named \"twin-2\"",
+                               "a second node named \"Child\" is named \"Child-2\"",
+                               "a second node named \"Node\" is named \"Node-2\"",
+                               "a node without a name is named \"Node-1\"",
+                               "a node without a name is named \"Node-3\"",
+                               "a second node named \"Cut\" is named \"Cut-2\"",
+                           }));
+}
+
+// A second light of a name is its own light with its own resource; so are
+// the model resources, motions, shaders, materials and textures that share
+// a name. Lookups find the one added last.
+TEST_F(SceneBuilderTest, ResourcesThatShareANameAllStay) {
+  const ProblemLineCatcher lines;
+  IFXPtr<IFXLightResource> lamps[2];
+  for (IFXPtr<IFXLightResource>& lamp : lamps) ASSERT_EQ(m_builder.AddLight(Desc("Lamp", "<NULL>"), &lamp), IFX_SUCCESS);
+  for (const char* name : {"Lamp", "Lamp-2"}) {
+    U32 index = 0;
+    ASSERT_EQ(m_builder.lightPalette->FindByText(name, &index), IFX_SUCCESS) << name;
+    U32 node = 0;
+    ASSERT_EQ(m_builder.nodePalette->FindByText(name, &node), IFX_SUCCESS) << name;
+    IFXPtr<IFXLight> light;
+    ASSERT_EQ(m_builder.nodePalette->GetResourceInterface(node, IID_IFXLight, light.Receive()), IFX_SUCCESS);
+    U32 bound = 0;
+    ASSERT_EQ(light->GetLightResourceIndex(&bound), IFX_SUCCESS);
+    EXPECT_EQ(bound, index) << name;
+    IFXPtr<IFXLightResource> held;
+    ASSERT_EQ(m_builder.lightPalette->GetResourceInterface(index, IID_IFXLightResource, held.Receive()), IFX_SUCCESS);
+    EXPECT_EQ(held, lamps[std::string(name) == "Lamp" ? 0 : 1]);
+  }
+
+  U32 shaders[2] = {0, 0};
+  for (U32& shader : shaders) ASSERT_EQ(m_builder.AddShader("Wood", &shader, nullptr, nullptr), IFX_SUCCESS);
+  EXPECT_NE(shaders[0], shaders[1]);
+  EXPECT_EQ(NameAt(*m_builder.shaderPalette, shaders[1]), "Wood-2");
+  U32 found = 0;
+  ASSERT_EQ(m_builder.FindShader("WOOD", &found), IFX_SUCCESS);
+  EXPECT_EQ(found, shaders[1]);
+  IFXPtr<IFXShaderLitTexture> second;
+  ASSERT_EQ(m_builder.shaderPalette->GetResourceInterface(found, IID_IFXShaderLitTexture, second.Receive()),
+            IFX_SUCCESS);
+  EXPECT_EQ(NameAt(*m_builder.materialPalette, second->GetMaterialID()), "Wood-2mat");
+
+  const std::vector<U8> pixels(2 * 2 * 3, 0x80);
+  U32 textures[2] = {0, 0};
+  for (U32& texture : textures) ASSERT_EQ(m_builder.AddTexture("Planks", 2, 2, 3, pixels, &texture), IFX_SUCCESS);
+  EXPECT_EQ(NameAt(*m_builder.texturePalette, textures[1]), "Planks-2");
+  ASSERT_EQ(m_builder.FindTexture("planks", &found), IFX_SUCCESS);
+  EXPECT_EQ(found, textures[1]);
+
+  U32 motions[2] = {0, 0};
+  for (U32& motion : motions) ASSERT_EQ(m_builder.AddMotion("Walk", &motion, nullptr), IFX_SUCCESS);
+  EXPECT_EQ(NameAt(*m_builder.motionPalette, motions[1]), "Walk-2");
+
+  EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
+                         "a second node named \"Lamp\" is named \"Lamp-2\"",
+                         "a second shader named \"Wood\" is named \"Wood-2\"",
+                         "a second texture named \"Planks\" is named \"Planks-2\"",
+                         "a second motion named \"Walk\" is named \"Walk-2\"",
+                     }));
+}
+
+// Two models of one name on one resource: each uses the style named after
+// it, found through the shared name right after it was added.
+TEST_F(SceneBuilderTest, ModelsThatShareANameEachGetTheirShaders) {
+  const U32 box = AddBoxResource();
+  const U32 shaders[2][2] = {{3, 4}, {5, 6}};
+  for (const auto& pair : shaders) {
+    ASSERT_EQ(m_builder.AddModel(Desc("Crate", "<NULL>"), box), IFX_SUCCESS);
+    EXPECT_EQ(m_builder.SetModelShaders(box, "Crate", pair), IFX_SUCCESS);
+  }
+  U32 shader = 0;
+  EXPECT_EQ(StyleOf(box, "Crate")->GetShaderIndex(1, &shader), IFX_SUCCESS);
+  EXPECT_EQ(shader, 4u);
+  EXPECT_EQ(StyleOf(box, "Crate-2")->GetShaderIndex(1, &shader), IFX_SUCCESS);
+  EXPECT_EQ(shader, 6u);
+  KitString styleName;
+  IFXPtr<IFXModel> model;
+  ASSERT_EQ(Node("Crate-2").Query(model), IFX_SUCCESS);
+  ASSERT_EQ(model->GetStyleName(&styleName), IFX_SUCCESS);
+  EXPECT_STREQ(styleName.CStr(), "Crate-2");
 }
 
 TEST_F(SceneBuilderTest, ALightNodeComesWithItsLightResource) {
@@ -304,11 +412,11 @@ TEST_F(SceneBuilderTest, ResourcesByNameLookupsAndRefusals) {
   IFXPtr<IFXMaterialResource> again;
   U32 second = 0;
   EXPECT_EQ(m_builder.AddMaterial("RED", &second, &again), IFX_SUCCESS);
-  EXPECT_EQ(second, index);
+  EXPECT_EQ(NameAt(*m_builder.materialPalette, second), "REDmat-2");
   IFXPtr<IFXMaterialResource> held;
   ASSERT_EQ(m_builder.materialPalette->GetResourceInterface(index, IID_IFXMaterialResource, held.Receive()),
             IFX_SUCCESS);
-  EXPECT_EQ(held, again);
+  EXPECT_EQ(held, material);
 
   EXPECT_EQ(m_builder.AddLightResource("defaultlight", nullptr, nullptr), IFX_E_REFUSED);
   EXPECT_EQ(m_builder.AddGroup(Desc(std::string(70000, 'n'), "<NULL>")), IFX_E_OUT_OF_RANGE);
@@ -332,25 +440,30 @@ TEST_F(SceneBuilderTest, ResourcesByNameLookupsAndRefusals) {
   }
 }
 
-TEST_F(SceneBuilderTest, AMotionOfAnExistingNameKeepsTheOldMixerConstruct) {
-  IFXPtr<IFXMotionResource> first;
-  IFXPtr<IFXMotionResource> second;
-  U32 index = 0;
-  U32 again = 0;
-  ASSERT_EQ(m_builder.AddMotion("Walk", &index, &first), IFX_SUCCESS);
-  ASSERT_EQ(m_builder.AddMotion("Walk", &again, &second), IFX_SUCCESS);
-  EXPECT_EQ(again, index);
-  IFXPtr<IFXMotionResource> held;
-  ASSERT_EQ(m_builder.motionPalette->GetResourceInterface(index, IID_IFXMotionResource, held.Receive()),
-            IFX_SUCCESS);
-  EXPECT_EQ(held, second);
+// A motion whose name a mixer construct already has (a construct made
+// apart from the builder) keeps that construct; a second motion of a name
+// gets its own under its new name.
+TEST_F(SceneBuilderTest, EachMotionHasAMixerConstructOfItsName) {
   IFXPtr<IFXPalette> mixers;
   ASSERT_EQ(m_builder.sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped()), IFX_SUCCESS);
-  U32 mixer = 0;
-  ASSERT_EQ(mixers->FindByText("walk", &mixer), IFX_SUCCESS);
+  U32 kept = 0;
+  ASSERT_EQ(mixers->AddByText("Run", &kept), IFX_SUCCESS);
+  IFXPtr<IFXMixerConstruct> old;
+  ASSERT_EQ(IFXCreateComponent(CID_CIFXMixerConstruct, old), IFX_SUCCESS);
+  ASSERT_EQ(mixers->SetResource(kept, IFXIdentityOf(old.Get())), IFX_SUCCESS);
+  ASSERT_EQ(m_builder.AddMotion("run", nullptr, nullptr), IFX_SUCCESS);
   IFXPtr<IFXMixerConstruct> construct;
-  ASSERT_EQ(mixers->GetResourceInterface(mixer, IID_IFXMixerConstruct, construct.Receive()), IFX_SUCCESS);
-  EXPECT_EQ(IFXPtr<IFXMotionResource>::Adopt(construct->GetMotion()), first);
+  ASSERT_EQ(mixers->GetResourceInterface(kept, IID_IFXMixerConstruct, construct.Receive()), IFX_SUCCESS);
+  EXPECT_EQ(construct, old);
+
+  IFXPtr<IFXMotionResource> motions[2];
+  for (IFXPtr<IFXMotionResource>& motion : motions) ASSERT_EQ(m_builder.AddMotion("Walk", nullptr, &motion), IFX_SUCCESS);
+  for (int i = 0; i < 2; ++i) {
+    U32 mixer = 0;
+    ASSERT_EQ(mixers->FindByText(i == 0 ? "walk" : "walk-2", &mixer), IFX_SUCCESS);
+    ASSERT_EQ(mixers->GetResourceInterface(mixer, IID_IFXMixerConstruct, construct.Receive()), IFX_SUCCESS);
+    EXPECT_EQ(IFXPtr<IFXMotionResource>::Adopt(construct->GetMotion()), motions[i]) << i;
+  }
 }
 
 TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {

@@ -97,8 +97,15 @@ TEST(TextureImage, UnreadableFilesLeaveTheImageEmpty) {
   WriteFile(temp.Path() / "garbage.xyz", "not an image at all");  // no type at all
   WriteFile(temp.Path() / "empty.png", "");
   TextureImage image;
-  for (const char* name : {"garbage.bmp", "garbage.xyz", "empty.png", "missing.png"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"garbage.bmp", "FreeImage cannot decode it"},
+      {"garbage.xyz", "FreeImage cannot tell its image type"},
+      {"empty.png", "FreeImage cannot decode it"},
+      {"missing.png", "No such file or directory"},
+  };
+  for (const auto& [name, problem] : cases) {
     EXPECT_FALSE(image.Load((temp.Path() / name).string())) << name;
+    EXPECT_EQ(image.Problem(), problem) << name;
     ExpectEmpty(image);
   }
   EXPECT_FALSE(image.Load(temp.Path().string()));  // a folder

@@ -98,6 +98,43 @@ TEST(W3dconvRun, RelativeInputsAreFoundFromTheUsersFolder) {
   EXPECT_TRUE(Says(run, "cannot open " + (temp.Path() / "work" / "scene.brx").string())) << run.output;
 }
 
+// An output that is the input file, by its own path, a hard link or a
+// symbolic link, on the W3D, KMZ and write-back roads: refused before
+// anything is read, the input left as it was.
+TEST(W3dconvRun, AnOutputThatIsTheInputIsRefused) {
+  TempTestFolder temp;
+  const fs::path& here = temp.Path();
+  const std::string scene = ReadFile(SourceFolder() / "examples" / "crate.brx");
+  const std::string mesh = ReadFile(SourceFolder() / "tests" / "data" / "obj" / "cube_usemtl.obj");
+  WriteFile(here / "crate.brx", scene);
+  WriteFile(here / "cube.obj", mesh);
+  fs::create_hard_link(here / "crate.brx", here / "hard.w3d");
+  fs::create_symlink(here / "crate.brx", here / "soft.kmz");
+  fs::create_symlink("cube.obj", here / "soft.obj");
+  ScopedCurrentFolder current(here);
+  const std::pair<std::string, std::string> cases[] = {
+      {"crate.brx crate.brx", "crate.brx"},
+      {"crate.brx ./crate.brx", "./crate.brx"},
+      {"crate.brx hard.w3d", "hard.w3d"},
+      {"crate.brx soft.kmz", "soft.kmz"},
+      {"cube.obj cube.obj -eany-file", "cube.obj"},
+      {"cube.obj soft.obj -eany-file", "soft.obj"},
+  };
+  for (const auto& [arguments, output] : cases) {
+    const ProgramRun run = RunW3dconv(arguments);
+    EXPECT_EQ(run.exitCode, 255) << arguments;
+    const std::string input = arguments.substr(0, arguments.find(' '));
+    EXPECT_TRUE(Says(run, "w3dconv: the output " + (here / output).string() + " is the input " +
+                              (here / input).string() + ": nothing converted"))
+        << arguments << "\n" << run.output;
+    EXPECT_FALSE(Says(run, "Converter")) << arguments;  // no converter ran
+  }
+  EXPECT_EQ(ReadFile(here / "crate.brx"), scene);
+  EXPECT_EQ(ReadFile(here / "cube.obj"), mesh);
+  EXPECT_TRUE(fs::is_symlink(here / "soft.kmz"));
+  EXPECT_EQ(RunW3dconv("crate.brx other.w3d").exitCode, 0);  // another output still converts
+}
+
 // A copy of the program in its own folder, with or without "loader.cfg".
 class LoaderConfig : public ::testing::Test {
  protected:

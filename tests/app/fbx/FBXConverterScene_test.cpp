@@ -382,7 +382,7 @@ TEST_F(FBXConverterSceneTest, TextureImagesAreFoundInOtherCaseAndByBareName) {
       {"Wall", "maps/WALL.JPG", ""},                        // other case in its folder
       {"Relative", "/nowhere/x.jpg", "maps\\wall.jpg"},     // the relative name, '\' separators
       {"Drive", "D:/projects/textures/BARE.jpg", ""},       // a drive letter: the bare name here
-      {"Twice", "maps/Twice.jpg", ""},                      // two matches in other case: none
+      {"Twice", "maps/Twice.jpg", ""},                      // two in other case: the first, said
       {"Missing", "gone.png", "also/gone.png"},
   };
   for (const auto& t : textures) {
@@ -390,14 +390,20 @@ TEST_F(FBXConverterSceneTest, TextureImagesAreFoundInOtherCaseAndByBareName) {
     texture.SetFileName(t.fileName);
     texture.SetRelativeFileName(t.relativeFileName);
   }
+  testing::internal::CaptureStderr();
   const IFXRESULT result = Captured([&] { return converter.ConvertTextures(); });
+  const std::string said = testing::internal::GetCapturedStderr();
   platform::SetCurrentFolder(*before);
   EXPECT_EQ(result, IFX_SUCCESS);
+  EXPECT_EQ(said,
+            "w3dconv: \"maps/Twice.jpg\" matches several files that differ only in case; took "
+            "\"maps/TWICE.jpg\"\n");
   EXPECT_EQ(console, "Texture Wall\nTexture Relative\nTexture Drive\nTexture Twice\nTexture Missing\n");
   TextureImage image;
   ASSERT_TRUE(image.Load(source.string()));
   const std::string size = " " + std::to_string(image.width) + "x" + std::to_string(image.height);
-  EXPECT_EQ(converter.textures, (std::vector<std::string>{"Wall" + size, "Relative" + size, "Drive" + size}));
+  EXPECT_EQ(converter.textures,
+            (std::vector<std::string>{"Wall" + size, "Relative" + size, "Drive" + size, "Twice" + size}));
 }
 
 TEST_F(FBXConverterSceneTest, ThreeDsTexturesAreNamedByTheirFile) {

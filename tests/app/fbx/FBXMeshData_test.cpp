@@ -115,7 +115,7 @@ TEST(FBXMeshData, LayerIndicesOutsideTheirArraysFailTheMesh) {
          materials.SetMappingMode(kMappingByPolygon);
          materials.SetReferenceMode(kReferenceIndexToDirect);
          materials.DirectArray() = {nullptr};
-         materials.IndexArray() = {-1};
+         materials.IndexArray() = {-2};  // -1 would name none
        }},
       {"the shininess textures", [](KFbxLayer& layer) {
          KFbxLayerElementTexture& textures = *layer.CreateTextures(kTextureShininess);
@@ -136,6 +136,60 @@ TEST(FBXMeshData, LayerIndicesOutsideTheirArraysFailTheMesh) {
   FBXMeshData data;
   EXPECT_EQ(data.Gather(*mesh, false), IFX_E_GENERAL);
   EXPECT_EQ(data.Problem(), "polygon 0 names control point 7 of 5");
+}
+
+// A mesh merged from parts that differ: -1 in an index array gives its
+// place nothing, while the other places keep their values.
+TEST(FBXMeshData, MinusOneIndicesGivePlacesNoValue) {
+  KFbxSurfaceLambert red("Red");
+  KFbxTexture wood("Wood");
+  KFbxTexture shine("Shine");
+  auto mesh = MakeMesh(Square(), {{0, 1, 2}, {0, 2, 3}});
+  KFbxLayer& layer = *mesh->LayerAt(0);
+  const auto byPolygon = [](auto& element) {
+    element.SetMappingMode(kMappingByPolygon);
+    element.SetReferenceMode(kReferenceIndexToDirect);
+  };
+  KFbxLayerElementMaterial& materials = layer.CreateMaterials();
+  byPolygon(materials);
+  materials.DirectArray() = {&red};
+  materials.IndexArray() = {0, -1};
+  KFbxLayerElementTexture& diffuse = *layer.CreateTextures(kTextureDiffuse);
+  byPolygon(diffuse);
+  diffuse.DirectArray() = {&wood};
+  diffuse.IndexArray() = {0, -1};
+  KFbxLayerElementTexture& specular = *layer.CreateTextures(kTextureSpecular);
+  byPolygon(specular);
+  specular.DirectArray() = {&shine};
+  specular.IndexArray() = {-1, 0};
+  KFbxLayerElementNormal& normals = layer.CreateNormals();
+  normals.SetMappingMode(kMappingByPolygonCorner);
+  normals.SetReferenceMode(kReferenceIndexToDirect);
+  normals.DirectArray() = {{0, 0, 1, 0}};
+  normals.IndexArray() = {0, 0, 0, -1, -1, -1};
+  KFbxLayerElementUV& uvs = layer.CreateUVs();
+  uvs.SetMappingMode(kMappingByPolygonCorner);
+  uvs.SetReferenceMode(kReferenceIndexToDirect);
+  uvs.DirectArray() = {{0, 0}, {1, 0}, {1, 1}};
+  uvs.IndexArray() = {0, 1, 2, -1, -1, -1};
+  FBXMeshData data;
+  ASSERT_EQ(data.Gather(*mesh, false), IFX_SUCCESS) << data.Problem();
+  EXPECT_EQ(data.Combinations(), (std::vector<FbxCombination>{{0, 0, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, 0}}));
+  ASSERT_EQ(data.ShaderRecords().size(), 2u);
+  EXPECT_EQ(data.ShaderRecords()[0].material, &red);
+  EXPECT_EQ(data.ShaderRecords()[0].textures[kTextureDiffuse], &wood);
+  EXPECT_EQ(data.ShaderRecords()[0].textures[kTextureSpecular], nullptr);
+  EXPECT_EQ(data.ShaderRecords()[1].material, nullptr) << "the default shader";
+  EXPECT_EQ(data.ShaderRecords()[1].textures[kTextureDiffuse], nullptr);
+  EXPECT_EQ(data.ShaderRecords()[1].textures[kTextureSpecular], &shine);
+  ASSERT_EQ(data.Triangles().size(), 2u);
+  EXPECT_EQ(data.Triangles()[0].normal, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(data.Triangles()[0].uv, (std::array<int, 3>{0, 1, 2}));
+  // The second triangle's corners have none: its face normal and (0, 0).
+  EXPECT_EQ(data.Triangles()[1].normal, (std::array<int, 3>{1, 1, 1}));
+  EXPECT_EQ(data.Normals()[1], (KFbxVector4{0, 0, 1, 0}));
+  EXPECT_EQ(data.Triangles()[1].uv, (std::array<int, 3>{3, 3, 3}));
+  EXPECT_EQ(data.UVs()[3], (KFbxVector2{0, 0}));
 }
 
 TEST(FBXMeshData, CombinationsAndTheirShaderRecords) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -57,6 +58,8 @@ TEST_F(FbxProgramTest, ScenesWrittenBackThroughTheLayerReadBackWhole) {
       for (const std::string& node : original.meshNodes) EXPECT_TRUE(back.nodes.count(node)) << node;
     }
   }
+  // The five files and the OBJ's material library; no temporary file left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), {}), 6);
 }
 
 TEST_F(FbxProgramTest, AnOutputWithoutExtensionGetsTheDefaultWriter) {
@@ -94,13 +97,40 @@ TEST_F(FbxProgramTest, FilesThatCannotBeReadFailOnBothRoadsAndWriteNothing) {
   }
 }
 
+// A write back that the disk refuses (a missing folder, a full disk: a link
+// to /dev/full, or /dev/full itself) fails the run with the output and the
+// system's reason, and leaves no file.
 TEST_F(FbxProgramTest, AFailedWriteThroughTheLayerFailsTheRun) {
-  for (const char* name : {"missing/scene.obj", "missing/scene.dxf"}) {
-    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", name);
-    EXPECT_EQ(run.exitCode, 255) << name;
+  fs::create_symlink("/dev/full", Out("full.obj"));
+  fs::create_symlink("/dev/full", Out("full.dxf"));
+  const std::pair<std::string, std::string> cases[] = {
+      {Out("missing/scene.obj").string(), "No such file or directory"},
+      {Out("missing/scene.dxf").string(), "No such file or directory"},
+      {Out("full.obj").string(), "No space left on device"},
+      {Out("full.dxf").string(), "No space left on device"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const auto& [output, reason] : cases) {
+    const ProgramRun run = RunW3dconv(DataFile("obj/spider.obj") + " " + Quoted(output) + " -eany-file");
+    EXPECT_EQ(run.exitCode, 255) << output;
     EXPECT_EQ(run.output.rfind(kSdkRoadLines, 0), 0u) << run.output;
-    EXPECT_NE(run.output.find(Out(name).string() + ": "), std::string::npos) << run.output;
-    EXPECT_FALSE(fs::exists(Out("missing")));
+    EXPECT_NE(run.output.find("\nw3dconv: cannot write " + output + ": " + reason + "\n"), std::string::npos) << run.output;
+  }
+  EXPECT_FALSE(fs::exists(Out("missing")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), {}), 2) << "the two links only";
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A reader that grows without end (the OFF reader on a header of 353
+// billion vertices reserves 16 GB and fills it line by line) is stopped at
+// the reading step's memory ceiling, on either road, and nothing is written.
+TEST_F(FbxProgramTest, AReadingThatNeedsTooMuchMemoryIsStopped) {
+  for (const char* name : {"scene.w3d", "scene.obj"}) {
+    const ProgramRun run = Convert("off/invalid_OutOfMemory.off", name);
+    EXPECT_EQ(run.exitCode, 255) << name;
+    EXPECT_EQ(run.output, std::string(kBanner) + "w3dconv: reading " + FbxTestFile("off/invalid_OutOfMemory.off").string() +
+                              " needs more memory than 4097 MB; stopped\n");
+    EXPECT_FALSE(fs::exists(Out(name)));
   }
 }
 
@@ -113,11 +143,19 @@ TEST_F(FbxProgramTest, AnEmptyInputIsRefusedBeforeAnyConverterRuns) {
 }
 
 TEST_F(FbxProgramTest, ASampleRateThatIsNoNumberAboveZeroIsRefusedBeforeReading) {
-  for (const char* rate : {"-M0", "-M-12", "-Mnan", "-Minf", "-Mtwelve"}) {
+  for (const char* rate : {"-Mnan", "-Minf"}) {  // the program refuses these before any converter runs
     SCOPED_TRACE(rate);
     const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "scene.obj", rate);
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.output.rfind(kBanner, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(std::string(rate) + " is refused"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(kBanner), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(Out("scene.obj")));
+  }
+  for (const char* rate : {"-M0", "-M-12", "-Mtwelve"}) {
+    SCOPED_TRACE(rate);
+    const ProgramRun run = Convert("fbx/assimp_huesitos.fbx", "scene.obj", rate);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.output.find(kBanner), std::string::npos) << run.output;  // after -Mtwelve's warning
     EXPECT_NE(run.output.find("the animation sample rate (-M) must be a number above 0"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Converting... "), std::string::npos);

@@ -13,6 +13,7 @@
 #include "FileTestKit.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dAnimationReader.h"
 #include "W3dFileReader.h"
 
 namespace fs = std::filesystem;
@@ -298,6 +299,32 @@ TEST(FbxRealFiles, SkinnedAndAnimatedScenes) {
   EXPECT_EQ(box.Line("Armature_Bone"), 1);
   EXPECT_EQ(box.skeletonBones, (std::map<std::string, std::vector<std::string>>{{"Cube", {"Armature_Bone"}}}));
   EXPECT_EQ(box.motionTracks, (std::map<std::string, std::uint32_t>{{"Armature_Bone-Bones", 1}}));
+}
+
+// -M sets the keys of a sampled take: ceil(rate x span) + 1 at every rate,
+// also where keys come closer than 0.01 s (from 100 per second on, where
+// they merged into one) and closer than the file's time step (0.003 s).
+TEST(FbxRealFiles, TheSampleRateSetsTheKeyCount) {
+  std::map<int, std::size_t> keys;
+  for (int rate : {12, 120, 1000}) {
+    TempTestFolder folder;
+    const fs::path output = folder.Path() / "scene.w3d";
+    const ProgramRun run = RunW3dconv(Quoted(FbxTestFile("3ds/RotatingCube.3DS")) + " " + Quoted(output) +
+                                      " -eany-file -M" + std::to_string(rate));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const w3d_test::AnimatedW3d file = w3d_test::ReadAnimatedW3d(output);
+    ASSERT_EQ(file.fault, "");
+    ASSERT_EQ(file.motions.count("Box01-Key"), 1u);
+    ASSERT_EQ(file.motions.at("Box01-Key").tracks.size(), 1u);
+    const std::vector<MotionKeyFrame>& track = file.motions.at("Box01-Key").tracks[0].keys;
+    keys[rate] = track.size();
+    for (std::size_t j = 1; j < track.size(); ++j) EXPECT_GE(track[j].time, track[j - 1].time) << rate << " " << j;
+  }
+  // The take spans 181 frames at 30 per second: 181/30 s, so 72.4, 724 and
+  // 6033.3 steps, rounded up.
+  EXPECT_EQ(keys[12], 74u);
+  EXPECT_EQ(keys[120], 725u);
+  EXPECT_EQ(keys[1000], 6035u);
 }
 
 // With -D the scene dump shows the nodes, each model's players and

@@ -157,7 +157,7 @@ TEST_F(ColladaDocumentTest, AShaderThatCannotBeMadeEndsTheRun) {
       Tail()));
   EXPECT_EQ(run.result, IFX_E_OUT_OF_RANGE);
   EXPECT_EQ(converter->shaders, (std::vector<std::string>{"m.A", "m.B"}));
-  EXPECT_EQ(run.err, "w3dconv: model.dae: material \"m.B\": the shader cannot be made (result 0x80000006)\n");
+  EXPECT_EQ(run.err, "w3dconv: model.dae: material \"m.B\": the shader cannot be made (result 0x80000006: a value out of range)\n");
   EXPECT_TRUE(converter->meshes.empty());
   EXPECT_FALSE(Node("m.n").found);
   EXPECT_EQ(run.out.find("Compiling"), std::string::npos);

@@ -133,29 +133,57 @@ TEST_F(ColladaGeometryTest, WithoutTextureCoordinatesEveryCornerTakesPairZero) {
   EXPECT_EQ(mesh.normalIndices, (Indices{{0, 1, 2}}));
 }
 
-TEST_F(ColladaGeometryTest, FacesWithIndicesOutsideTheirListsAreDropped) {
+TEST_F(ColladaGeometryTest, FacesLeftOutAreNamedOnStandardError) {
+  const std::string outside = "w3dconv: model.dae: geometry \"g\": left out ";
   const struct {
     std::string groups;
     Indices kept;
+    std::string err;
   } cases[] = {
-      {Group("x", "", "0 1 2"), {}},
-      {Group("x", Inputs(0, -1, -1), "0 1 4  0 1 -1  3 2 1  0 1 99999999999"), {{3, 2, 1}}},
-      {Group("x", Inputs(0, 1, 2), "0 0 0 1 1 1 2 3 2  0 0 0 1 1 1 2 2 3  0 0 0 1 1 1 2 2 -7  3 2 1 2 1 0 1 0 2"),
-       {{3, 2, 1}}},
-      // A group without a NORMAL input has -1 normals: dropped once the
-      // geometry has normals.
-      {Group("x", Inputs(0, 1, 2), "0 0 0 1 1 1 2 2 2") + Group("y", Inputs(0, -1, 1), "1 0 2 1 3 2"), {{0, 1, 2}}},
+      // No VERTEX input: corners without positions.
+      {Group("x", "<input semantic=\"NORMAL\" source=\"#g-nrm\" offset=\"0\"/>", "0 1 2"), {},
+       outside + "1 triangle whose indices lie outside their lists (the first is triangle 0 of triangles group 0)\n"},
+      {Group("x", Inputs(0, -1, -1), "0 1 4  0 1 -1  3 2 1  0 1 99999999999"), {{3, 2, 1}},
+       outside + "3 triangles whose indices lie outside their lists (the first is triangle 0 of triangles group 0)\n"},
+      {Group("y", Inputs(0, -1, -1), "0 1 2") +
+           Group("x", Inputs(0, 1, 2), "0 0 0 1 1 1 2 3 2  0 0 0 1 1 1 2 2 3  0 0 0 1 1 1 2 2 -7  3 2 1 2 1 0 1 0 2"),
+       {{0, 1, 2}, {3, 2, 1}},
+       outside + "3 triangles whose indices lie outside their lists (the first is triangle 0 of triangles group 1)\n"},
+      {Group("x", Inputs(0, -1, -1), "0 1 2  1 1 2  3 2 1  3 3 3"), {{0, 1, 2}, {3, 2, 1}},
+       outside + "2 triangles whose corners are not three different positions (the first is triangle 1 of triangles "
+                 "group 0)\n"},
   };
   for (const auto& c : cases) {
     converter = std::make_unique<RecordingConverter>();
     const ConversionRun run = RunModel(OneGeometry(c.groups));
     ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+    EXPECT_EQ(run.err, c.err);
     if (c.kept.empty()) {
       EXPECT_TRUE(converter->meshes.empty()) << c.groups;
       continue;
     }
     EXPECT_EQ(Mesh().positionIndices, c.kept) << c.groups;
   }
+}
+
+// Groups of one geometry that differ in their inputs: a group without
+// NORMAL takes face normals, one without TEXCOORD pair 0, while the others
+// keep their own.
+TEST_F(ColladaGeometryTest, GroupsWithoutNormalOrTexCoordInputsKeepTheirFaces) {
+  const ConversionRun run = RunModel(OneGeometry(Group("x", Inputs(0, 1, 2), "0 0 1 1 1 2 2 2 0") +
+                                                 Group("y", Inputs(0, -1, -1), "0 2 3") +
+                                                 Group("z", Inputs(0, -1, 1), "1 1 3 2 2 0")));
+  ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+  EXPECT_EQ(run.err, "");
+  const RecordedMesh& mesh = Mesh();
+  EXPECT_EQ(mesh.positionIndices, (Indices{{0, 1, 2}, {0, 2, 3}, {1, 3, 2}}));
+  EXPECT_EQ(mesh.materials, (std::vector<U32>{0, 1, 2}));
+  EXPECT_EQ(mesh.texCoordIndices, (Indices{{1, 2, 0}, {0, 0, 0}, {1, 2, 0}}));
+  // The source's three normals, then one flat normal per face without.
+  ASSERT_EQ(mesh.desc.normalCount, 5u);
+  EXPECT_EQ(mesh.normalIndices, (Indices{{0, 1, 2}, {3, 3, 3}, {4, 4, 4}}));
+  EXPECT_EQ(mesh.normals[3], (Vector3{0, 0, -1}));
+  EXPECT_EQ(mesh.normals[4], (Vector3{0, 0, 1}));
 }
 
 TEST_F(ColladaGeometryTest, GroupsNumberTheMaterialsAndLookUpTheirShaders) {
@@ -227,7 +255,7 @@ TEST_F(ColladaGeometryTest, AGeometryThatCannotBeCompiledEndsTheRun) {
   converter->failingGeometry = "m.g";
   const ConversionRun run = RunModel(OneGeometry(Group("x", Inputs(0, -1, -1), "0 1 2")));
   EXPECT_EQ(run.result, IFX_E_OUT_OF_RANGE);
-  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"m.g\" cannot be compiled (result 0x80000006)\n");
+  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"m.g\" cannot be compiled (result 0x80000006: a value out of range)\n");
   EXPECT_FALSE(Node("m.scene").found);
   EXPECT_EQ(KmlTestEngine::writes, 0);
 }

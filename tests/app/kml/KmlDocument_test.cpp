@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "KmlTestKit.h"
 
@@ -183,11 +184,18 @@ TEST_F(KmlDocumentTest, DocumentsThatCannotBeUsedFailTheRunWithALine) {
        "cannot read the KML document PATH: its top-level element is not \"kml\""},
       {"doc.kml", "<kml>" + deep, IFX_E_GENERAL,
        "cannot read the KML document PATH: elements nested deeper than 1000 levels"},
+      // 3 GiB without a byte on the disk: refused before it is read.
+      {"huge.kml", "", IFX_E_GENERAL,
+       "cannot read the KML document PATH: larger than 2147483647 bytes, more than the XML reader takes"},
   };
   for (const auto& c : cases) {
     converter = std::make_unique<RecordingConverter>();
     const fs::path file = Folder() / c.name;
     if (c.name == "doc.kml") WriteText(file, c.content);
+    if (c.name == "huge.kml") {
+      WriteText(file, "<kml></kml>");
+      fs::resize_file(file, std::uintmax_t{3} << 30);
+    }
     const ConversionRun run = RunConverter(*converter, file);
     std::string line = c.line;
     line.replace(line.find("PATH"), 4, file.string());

@@ -13,6 +13,7 @@
 #include "KmlTestKit.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dMeshViews.h"
 #include "W3dSceneSummary.h"
 
 namespace fs = std::filesystem;
@@ -76,7 +77,7 @@ TEST(KmlToW3d, TheSketchUpEightFileBindsEachModelsMaterialBySymbol) {
   EXPECT_TRUE(scene.textures.empty());
   ASSERT_EQ(scene.models.size(), 16u) << "the four meshes of lines stay groups";
   ASSERT_EQ(scene.resources.size(), 16u);
-  EXPECT_EQ(scene.Faces(), 1566u) << "1,572 read, six too small to contract";
+  EXPECT_EQ(scene.Faces(), 1568u) << "1,572 read, four with collinear corners";
   EXPECT_EQ(scene.resources.at("m.ID18").faces, (std::vector<std::uint32_t>{277}));
   // Each resource binds, besides its default style, the shader of the one
   // model placing it.
@@ -94,6 +95,35 @@ TEST(KmlToW3d, TheSketchUpEightFileBindsEachModelsMaterialBySymbol) {
     EXPECT_EQ(model.shadersOf.at(binding.model), (std::vector<std::string>{binding.shader})) << binding.resource;
     EXPECT_EQ(model.shadersOf.at("default"), (std::vector<std::string>{"DefaultShader"})) << binding.resource;
   }
+}
+
+// One geometry whose second triangles group has neither NORMAL nor
+// TEXCOORD input: both triangles are written, each with its shader, the
+// textured one with its own texture coordinates.
+TEST(KmlToW3d, GroupsThatDifferInTheirInputsKeepEveryTriangle) {
+  TempTestFolder folder;
+  WriteText(folder.Path() / "doc.kml", OneModelKml("m", fs::absolute(DataFile("collada/handmade_part_textured.dae")).string()));
+  const ProgramRun run = RunW3dconv(Quoted(folder.Path() / "doc.kml"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("w3dconv:"), std::string::npos) << run.output;
+  const w3d_test::ModelView model = w3d_test::ViewModel(folder.Path() / "doc.w3d", "m.panel");
+  ASSERT_EQ(model.fault, "");
+  ASSERT_EQ(model.meshes.size(), 2u);
+  const w3d_test::MeshView& wood = model.meshes[0];
+  const w3d_test::MeshView& paint = model.meshes[1];
+  EXPECT_EQ(wood.shader, "m.wood");
+  EXPECT_EQ(paint.shader, "m.paint");
+  EXPECT_EQ(wood.layers, (std::map<std::uint32_t, std::string>{{0, "m.wood"}}));
+  EXPECT_TRUE(paint.layers.empty());
+  ASSERT_EQ(wood.triangles.size(), 1u);
+  ASSERT_EQ(paint.triangles.size(), 1u);
+  const auto uv = [](const w3d_test::TriangleView& t, int k) { return t[static_cast<std::size_t>(k)].uv; };
+  using UV = std::array<float, 2>;
+  EXPECT_EQ(uv(wood.triangles[0], 0), (UV{0, 0}));
+  EXPECT_EQ(uv(wood.triangles[0], 1), (UV{1, 0}));
+  EXPECT_EQ(uv(wood.triangles[0], 2), (UV{1, 1}));
+  // Without coordinates of its own the triangle takes pair 0.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(uv(paint.triangles[0], k), (UV{0, 0}));
 }
 
 }  // namespace

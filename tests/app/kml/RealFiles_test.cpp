@@ -143,7 +143,10 @@ TEST_F(RealFilesTest, NestedLibraryNodesUnitWithoutMeterAndUnnamedMaterials) {
 TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreNotFollowed) {
   const ConversionRun run = RunSample("collada/teapot_instancenodes.DAE");
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The lid's and the bottom's centre fans repeat a position.
+  EXPECT_EQ(run.err,
+            "w3dconv: model.dae: geometry \"Teapot01-mesh\": left out 32 triangles whose corners are not three "
+            "different positions (the first is triangle 391 of triangles group 0)\n");
   EXPECT_EQ(Node("m.Teapot01-node").shaders, (std::vector<std::string>{"m.ColorMaterial_1C1CB100"}));
   EXPECT_FALSE(Node("m.hansong").found) << "its instance_node names no library node";
   const RecordedMesh* teapot = converter->Mesh("m.Teapot01-mesh");

@@ -157,6 +157,63 @@ TEST_F(SceneTokenizerTest, HelpersConsumeOnlyWhatTheyAccept) {
   EXPECT_TRUE(m_tokens.IsType(TokenEnd));
 }
 
+// Where reading stands: each token's line and column (comments, tabs and
+// "\r\n" counted as the bytes they are), what the refusing step expected,
+// the token found, and the blocks open around it, named by their first
+// string.
+TEST_F(SceneTokenizerTest, TellsWhereReadingStopsAndWhatItFound) {
+  Open("/* one\n two */ light {\r\n\t\"Sun\" matrix3 { 1.5 x\n  } } \"open");
+  auto at = [&] { return std::to_string(m_tokens.Position().line) + ":" + std::to_string(m_tokens.Position().column); };
+  EXPECT_EQ(at(), "2:9");
+  EXPECT_EQ(m_tokens.Expected(), "");
+  EXPECT_EQ(m_tokens.OpenBlocks(), "");
+  EXPECT_FALSE(m_tokens.BeginBlock("camera"));
+  EXPECT_EQ(m_tokens.Expected(), "the keyword \"camera\"");
+  EXPECT_EQ(m_tokens.Found(), "\"light\"");
+  EXPECT_TRUE(m_tokens.BeginBlock("light"));
+  EXPECT_EQ(m_tokens.Expected(), "");  // a consumed token forgets the refusal
+  EXPECT_EQ(at(), "3:2");
+  EXPECT_EQ(m_tokens.OpenBlocks(), "light");
+  std::string name;
+  F32 value = 0.0f;
+  I32 integer = 0;
+  EXPECT_TRUE(m_tokens.ReadString(name) && m_tokens.BeginBlock("matrix3"));
+  EXPECT_EQ(m_tokens.OpenBlocks(), "light \"Sun\" > matrix3");
+  EXPECT_FALSE(m_tokens.ReadInt(integer));
+  EXPECT_EQ(m_tokens.Expected(), "an integer");
+  EXPECT_EQ(m_tokens.Found(), "1.5");
+  EXPECT_TRUE(m_tokens.ReadFloat(value));
+  EXPECT_EQ(m_tokens.PreviousPosition().column, 18u);
+  EXPECT_EQ(at(), "3:22");
+  EXPECT_FALSE(m_tokens.ReadFloat(value));
+  EXPECT_EQ(m_tokens.Expected(), "a number");
+  EXPECT_EQ(m_tokens.Found(), "\"x\"");
+  m_tokens.NextToken();
+  EXPECT_EQ(at(), "4:3");
+  EXPECT_TRUE(m_tokens.ExpectClose());
+  EXPECT_EQ(m_tokens.OpenBlocks(), "light \"Sun\"");
+  EXPECT_FALSE(m_tokens.Expect(TokenOpenSquare));
+  EXPECT_EQ(m_tokens.Expected(), "'['");
+  EXPECT_TRUE(m_tokens.ExpectClose());
+  EXPECT_EQ(m_tokens.OpenBlocks(), "");
+  EXPECT_FALSE(m_tokens.ExpectClose());
+  EXPECT_EQ(m_tokens.Found(), "a string without its closing quote");
+  m_tokens.NextToken();
+  EXPECT_EQ(m_tokens.Found(), "the end of the file");
+
+  const std::pair<std::string, std::string> found[] = {
+      {"\"text\"", "the string \"text\""},
+      {"-7", "-7"},
+      {"99999999999", "a number the format cannot hold"},
+      {std::string(3000, 'a'), "a name or string longer than 2047 characters"},
+      {"$", "\"$\""},
+  };
+  for (const auto& [content, shown] : found) {
+    Open(content);
+    EXPECT_EQ(m_tokens.Found(), shown);
+  }
+}
+
 TEST_F(SceneTokenizerTest, OpensClosesAndCountsTheBytesLeft) {
   EXPECT_FALSE(m_tokens.Open((m_folder.Path() / "missing.txt").string()));
   Open("abc def");

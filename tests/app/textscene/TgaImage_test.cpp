@@ -50,33 +50,39 @@ TEST_F(TgaImageTest, RefusesWhatItDoesNotReadAndLeavesTheImageEmpty) {
   struct Case {
     const char* name;
     std::vector<U8> bytes;
+    const char* problem;  // a piece of the reason given
   };
   std::vector<U8> shortHeader = TgaBytes(2, 2, 24, {});
   shortHeader.resize(17);
+  constexpr const char* kKind = "not an uncompressed true-colour TGA of 24 or 32 bits";
+  constexpr const char* kShort = "shorter than its header says";
   const Case cases[] = {
-      {"run-length encoded", TgaBytes(2, 2, 24, pixels, 0, 10)},
-      {"colour-mapped", TgaBytes(2, 2, 24, pixels, 0, 1, 1)},
-      {"a colour map on a true-colour image", TgaBytes(2, 2, 24, pixels, 0, 2, 1)},
-      {"16 bits per pixel", TgaBytes(2, 2, 16, pixels)},
-      {"8 bits per pixel", TgaBytes(2, 2, 8, pixels)},
-      {"no width", TgaBytes(0, 2, 24, pixels)},
-      {"no height", TgaBytes(2, 0, 24, pixels)},
-      {"one pixel byte short", TgaBytes(2, 2, 24, std::vector<U8>(11, 0x55))},
-      {"pixels cut by an ID field", TgaBytes(2, 2, 24, std::vector<U8>(10, 0x55), 0, 2, 0, {1, 2})},
-      {"65535 x 65535 pixels promised by a small file", TgaBytes(65535, 65535, 32, pixels)},
-      {"a header cut short", shortHeader},
-      {"an empty file", {}},
+      {"run-length encoded", TgaBytes(2, 2, 24, pixels, 0, 10), kKind},
+      {"colour-mapped", TgaBytes(2, 2, 24, pixels, 0, 1, 1), kKind},
+      {"a colour map on a true-colour image", TgaBytes(2, 2, 24, pixels, 0, 2, 1), kKind},
+      {"16 bits per pixel", TgaBytes(2, 2, 16, pixels), kKind},
+      {"8 bits per pixel", TgaBytes(2, 2, 8, pixels), kKind},
+      {"no width", TgaBytes(0, 2, 24, pixels), "no pixels"},
+      {"no height", TgaBytes(2, 0, 24, pixels), "no pixels"},
+      {"one pixel byte short", TgaBytes(2, 2, 24, std::vector<U8>(11, 0x55)), kShort},
+      {"pixels cut by an ID field", TgaBytes(2, 2, 24, std::vector<U8>(10, 0x55), 0, 2, 0, {1, 2}), kShort},
+      {"65535 x 65535 pixels promised by a small file", TgaBytes(65535, 65535, 32, pixels), kShort},
+      {"a header cut short", shortHeader, "shorter than a TGA header"},
+      {"an empty file", {}, "shorter than a TGA header"},
   };
   for (const Case& c : cases) {
     TgaImage image;
     ASSERT_TRUE(image.Read(File(TgaBytes(1, 1, 24, {1, 2, 3}))));
+    EXPECT_EQ(image.Problem(), "");
     EXPECT_FALSE(image.Read(File(c.bytes))) << c.name;
+    EXPECT_NE(image.Problem().find(c.problem), std::string::npos) << c.name << ": " << image.Problem();
     EXPECT_EQ(image.width, 0u) << c.name;
     EXPECT_EQ(image.channels, 0u) << c.name;
     EXPECT_TRUE(image.pixels.empty()) << c.name;
   }
   TgaImage image;
   EXPECT_FALSE(image.Read((m_folder.Path() / "missing.tga").string()));
+  EXPECT_EQ(image.Problem(), "No such file or directory");
   EXPECT_FALSE(image.Read(m_folder.Path().string()));
 }
 

@@ -28,6 +28,7 @@
 #include "IFXStyle.h"
 #include "KitString.h"
 #include "MeshAdjacency.h"
+#include "ProblemLineCatcher.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
@@ -176,6 +177,32 @@ TEST(CIFXAuthorGeomCompiler, RefusesGroupsItCannotCompile) {
   EXPECT_EQ(model, nullptr);
   EXPECT_EQ(fresh->Abort(), IFX_E_NOT_SET_UP);
   EXPECT_EQ(fresh->SetMeshFactory(nullptr), IFX_E_NULL_ARGUMENT);
+}
+
+// A value that is not finite is refused before anything is made, with a line
+// naming the mesh and the value.
+TEST(CIFXAuthorGeomCompiler, RefusesValuesThatAreNotFiniteWithALine) {
+  const Spoil none = [](MeshShape&, AuthorMeshDesc&) {};
+  IFXPtr<IFXAuthorMeshGroup> cubes[2] = {SpoiltGroup(none), SpoiltGroup(none)};
+  IFXPtr<IFXAuthorMeshGroup> group = NewGroup({IFXPtr<IFXAuthorMesh>::Adopt(cubes[0]->GetMesh(0)).Get(),
+                                               IFXPtr<IFXAuthorMesh>::Adopt(cubes[1]->GetMesh(0)).Get()});
+  ASSERT_TRUE(group);
+  IFXPtr<IFXAuthorMesh> second = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(1));
+  GeomCompiler geom;
+  const F32 kept = second->GetTexCoord(3, 0)[1];
+  for (F32 bad : {std::numeric_limits<F32>::quiet_NaN(), -std::numeric_limits<F32>::infinity()}) {
+    second->GetTexCoord(3, 0)[1] = bad;
+    ProblemLineCatcher lines;
+    const GeomCompiler::Out out = geom.Compile(group.Get());
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    const std::string& said = lines.Lines()[0];
+    EXPECT_EQ(out.result, IFX_E_NOT_SUPPORTED);
+    EXPECT_FALSE(out.model);
+    EXPECT_EQ(said.rfind("mesh 1 ", 0), 0u) << said;
+    EXPECT_NE(said.find("texture coordinate 3 is not finite"), std::string::npos) << said;
+  }
+  second->GetTexCoord(3, 0)[1] = kept;
+  EXPECT_EQ(geom.Compile(group.Get()).result, IFX_SUCCESS);
 }
 
 // ---------------------------------------------------------------------------

@@ -107,7 +107,8 @@ class Literal {
     F64 d2 = 0;
     for (U32 a = 0; a < 3; ++a) d2 += (high[a] - low[a]) * (high[a] - low[a]);
     const F64 scale = std::isfinite(d2) ? std::min(1.0, d2) : 1.0;
-    m_skip = 25.0 / 2097152.0 * scale;
+    m_small = 25.0 / 2097152.0 * scale;
+    m_skip = std::isfinite(d2) ? std::min(m_small, std::ldexp(d2, -40)) : m_small;
     m_degenerate = 1e-6 * scale;
     if (p && (p->flags & MRMAuthorParams::kProtectedVertices) && p->protectedVertexCount > 0 &&
         p->protectedVertexCount <= n && p->protectedVertices) {
@@ -123,6 +124,7 @@ class Literal {
       F32 area = 0;
       if (!(p0 == p1 || p1 == p2 || p2 == p0)) area = MRMHalfCrossLength(MRMSubtract(p2, p0), MRMSubtract(p2, p1));
       if (static_cast<F64>(area) <= m_skip) continue;
+      m_smallFaces = m_smallFaces || static_cast<F64>(area) <= m_small;
       Pair* e0 = CreatePair(&m_vertices[c[0]], &m_vertices[c[1]]);
       Pair* e1 = CreatePair(&m_vertices[c[1]], &m_vertices[c[2]]);
       Pair* e2 = CreatePair(&m_vertices[c[2]], &m_vertices[c[0]]);
@@ -455,11 +457,16 @@ class Literal {
       Corners(f, c);
       Vector3 pos[3] = {c[0]->position, c[1]->position, c[2]->position};
       const Vector3 before = Normal(pos[0], pos[1], pos[2]);
+      const F64 was = MRMHalfCrossLength(MRMSubtract(pos[2], pos[0]), MRMSubtract(pos[2], pos[1]));
       for (U32 k = 0; k < 3; ++k) {
         if (c[k] == r) pos[k] = s->position;
       }
-      const F32 area = MRMHalfCrossLength(MRMSubtract(pos[0], pos[1]), MRMSubtract(pos[0], pos[2]));
-      bool bad = static_cast<F64>(area) < m_degenerate;
+      const F64 area = MRMHalfCrossLength(MRMSubtract(pos[0], pos[1]), MRMSubtract(pos[0], pos[2]));
+      // Below the plain limit, a face not above the small-face area (in a
+      // mesh with such faces) may still shrink by the share the plain limit
+      // allows a face of exactly that area, down to the skip area.
+      const bool small = m_smallFaces && !(was > m_small);
+      bool bad = area < m_degenerate && (area <= m_skip || !small || area < 1e-6 / (25.0 / 2097152.0) * was);
       if (!bad) {
         const Vector3 after = Normal(pos[0], pos[1], pos[2]);
         bad = (m_mesh.flags & 0xC0) ? !(after.z > 0) : !(MRMDot(before, after) >= 0.001f);
@@ -542,6 +549,8 @@ class Literal {
   I32 m_contractions = 0;
   bool m_switched = false;
   F64 m_skip = 0;
+  F64 m_small = 0;
+  bool m_smallFaces = false;
   F64 m_degenerate = 0;
   std::vector<F32> m_areaA, m_areaB;
   std::vector<Vertex> m_vertices;

@@ -1,7 +1,8 @@
 // The generator against the plain reading of the same rules, on meshes made
 // to stress what the fast paths replace: high-valence fans, flat regions full
 // of ties, folds that postpone pairs, non-manifold edges, duplicate faces,
-// seams, material borders, protected positions and the metric switch.
+// seams, material borders, protected positions, the metric switch and faces
+// small against the mesh.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,14 @@ Shape Soup(std::mt19937& random, U32 positions, U32 faces) {
   return shape;
 }
 
+// The shape shrunk by `factor` beside one unused position at (1, 1, 1): its
+// faces become small against the extent of the whole.
+Shape Shrunk(Shape shape, F32 factor) {
+  for (Vector3& position : shape.positions) position = {position.x * factor, position.y * factor, position.z * factor};
+  shape.positions.push_back({1, 1, 1});
+  return shape;
+}
+
 // What the comparisons went through, so that a case that stops exercising the
 // postponement paths is noticed.
 struct Totals {
@@ -190,6 +199,19 @@ TEST(MRMGeneratorDifferentialTest, GridsBumpyAndFlat) {
   for (U32 seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     Compare(Grid(random, 6 + seed, seed % 2 == 0), Options{}, seed);
+  }
+  EXPECT_GT(totals.postponed, 0u);
+}
+
+// Faces of about 1e-6 and 1e-11 in a unit box: moved faces are measured
+// against their own area, the smallest against the skip area.
+TEST(MRMGeneratorDifferentialTest, FineGridsAndSpheres) {
+  totals = {};
+  for (U32 seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    const F32 factor = seed % 2 ? 1.5e-3f : 5e-6f;
+    Compare(Shrunk(Grid(random, 8 + seed, seed > 2), factor), Options{}, seed);
+    Compare(Shrunk(Sphere(random, 6 + seed, 12 + 2 * seed), factor * 5), Options{}, seed);
   }
   EXPECT_GT(totals.postponed, 0u);
 }

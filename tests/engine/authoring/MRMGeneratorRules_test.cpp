@@ -1,10 +1,11 @@
 // Cost rules, the validity test, the metric switch, the jitter cursor, the
-// progress callback and the three mends (small-unit thresholds, material ids
-// past the count, NaN costs).
+// progress callback and the mends (tiny-face areas relative to the mesh,
+// material ids past the count, NaN costs).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 #include "ContractionTestKit.h"
 #include "CostJitterTable.h"
@@ -345,27 +346,129 @@ TEST_F(RulesTest, StopFromTheCallback) {
 // area (3.1e-6 against 1.19e-5), and at D = 0.003 every face would also end
 // below the unscaled degenerate area 1e-6 once moved, so every contraction
 // would be postponed; with both areas scaled by D^2 every face is kept and
-// contractions go through. At D >= 1 the areas are the plain ones.
-TEST_F(RulesTest, SmallUnitMeshesKeepTheirFaces) {
+// contractions go through. The strip is as fine but 1.2 long: its faces
+// (5e-7) stay because only faces at the float precision of the extent
+// (2^-40 x D^2) are left out, and its contractions go through because a
+// moved face small from the start is measured against its own area.
+TEST_F(RulesTest, SmallUnitAndFineMeshesKeepTheirFaces) {
   auto bumps = [](U32 i, U32 j) { return 0.2f * static_cast<F32>((i * 7 + j * 3) % 5); };
-  for (F32 spacing : {0.0025f, 0.0005f}) {
-    MRMMeshPtr small = MakeGrid(4, 4, spacing, bumps);
-    const GenerationLog log = Generate(*small);
+  const struct {
+    U32 rows, columns;
+    F32 spacing;
+  } cases[] = {{4, 4, 0.0025f}, {4, 4, 0.0005f}, {2, 1200, 0.001f}};
+  for (const auto& c : cases) {
+    MRMMeshPtr mesh = MakeGrid(c.rows, c.columns, c.spacing, bumps);
+    const GenerationLog log = Generate(*mesh);
     std::vector<U32> collapsed;
     for (const ContractionEvent& event : log.events) {
       collapsed.insert(collapsed.end(), event.collapsing.begin(), event.collapsing.end());
     }
-    EXPECT_EQ(collapsed.size(), small->faceCount) << spacing;
-    EXPECT_EQ(log.events.size(), small->positionCount) << spacing;
-    EXPECT_EQ(log.stats.forced, 0u) << spacing;
-    EXPECT_LT(log.stats.postponed, log.stats.pops / 2) << spacing;
+    EXPECT_EQ(collapsed.size(), mesh->faceCount) << c.columns << " " << c.spacing;
+    EXPECT_EQ(log.events.size(), mesh->positionCount) << c.columns << " " << c.spacing;
+    EXPECT_EQ(log.stats.forced, 0u) << c.columns << " " << c.spacing;
+    EXPECT_LT(log.stats.postponed, log.stats.pops / 2) << c.columns << " " << c.spacing;
   }
+}
 
-  MRMMeshPtr unit = MakeGrid(4, 4, 1.0f);
-  MRMGenerator generator(*unit, nullptr);
-  ASSERT_TRUE(generator.SetUp(nullptr));
-  EXPECT_EQ(generator.SkipAreaThreshold(), 25.0 / 2097152.0);
-  EXPECT_EQ(generator.DegenerateAreaThreshold(), 1e-6);
+// The areas by extent: below D = 1 all three scale by D^2; above it the skip
+// area is 2^-40 x D^2 until that passes the plain 1.19e-5.
+TEST_F(RulesTest, AreaThresholdsFollowTheExtent) {
+  const struct {
+    F32 spacing;  // of a 4 x 4 grid: D^2 = 32 x spacing^2
+    F64 skip, degenerate, small;
+  } cases[] = {
+      {0.0025f, 0.0002 / 1099511627776.0, 1e-6 * 0.0002, 25.0 / 2097152.0 * 0.0002},
+      {1.0f, 32.0 / 1099511627776.0, 1e-6, 25.0 / 2097152.0},
+      {1000.0f, 25.0 / 2097152.0, 1e-6, 25.0 / 2097152.0},
+  };
+  for (const auto& c : cases) {
+    MRMMeshPtr mesh = MakeGrid(4, 4, c.spacing);
+    MRMGenerator generator(*mesh, nullptr);
+    ASSERT_TRUE(generator.SetUp(nullptr));
+    EXPECT_NEAR(generator.SkipAreaThreshold(), c.skip, c.skip * 1e-6) << c.spacing;
+    EXPECT_NEAR(generator.DegenerateAreaThreshold(), c.degenerate, c.degenerate * 1e-6) << c.spacing;
+    EXPECT_NEAR(generator.SmallFaceArea(), c.small, c.small * 1e-6) << c.spacing;
+  }
+}
+
+// Parameters that protect every position of the mesh (listed in `all`): all
+// pairs then cost the same and pop in registry order.
+MRMAuthorParams ProtectingAll(const MRMMesh& mesh, std::vector<U32>& all) {
+  all.resize(mesh.positionCount);
+  std::iota(all.begin(), all.end(), 0u);
+  MRMAuthorParams params;
+  params.flags |= MRMAuthorParams::kProtectedVertices;
+  params.protectedVertices = all.data();
+  params.protectedVertexCount = static_cast<U32>(all.size());
+  return params;
+}
+
+// Every position protected: all pairs cost the same and pop in registry
+// order, so the first pop is 0-1 of face 0 (1 survives). It moves face 1
+// (0,3,4), area size^2, to (1,3,4), area r x size^2. A far position (unused)
+// keeps D^2 near 2, so the plain areas hold and the skip area is 1.8e-12: a
+// face of plain size may shrink to 1e-6, a face below 1.19e-5 to
+// 1e-6 / 1.19e-5 (0.084) of its area, and none to the skip area.
+TEST_F(RulesTest, MovedFacesMayShrinkByTheirOwnSize) {
+  const struct {
+    F32 size, r;
+    U64 postponed;
+  } cases[] = {
+      {1.0f, 2e-6f, 0}, {1.0f, 5e-7f, 1},   // area 1: against 1e-6
+      {1e-3f, 0.1f, 0}, {1e-3f, 0.05f, 1},  // area 1e-6: against 0.084 of it
+      {4e-6f, 0.5f, 0}, {4e-6f, 0.1f, 1},   // area 1.6e-11: against the skip area
+  };
+  for (const auto& c : cases) {
+    ResetSharedMRMStateForTests();
+    const F32 s = c.size;
+    MRMMeshPtr mesh =
+        MakeMesh({{0, 0, 0}, {0.1f * s, (c.r - 1.0f) * s, 0}, {-s, s, 0}, {-s, -s, 0}, {s, -s, 0}, {1, 1, 0}},
+                 {{0, 1, 2}, {0, 3, 4}});
+    std::vector<U32> all;
+    const MRMAuthorParams params = ProtectingAll(*mesh, all);
+    LoggingRecorder recorder;
+    MRMGenerator generator(*mesh, &recorder);
+    ASSERT_TRUE(generator.SetUp(&params));
+    ASSERT_EQ(generator.FaceCount(), 2u);
+    ASSERT_TRUE(generator.Step());
+    EXPECT_EQ(generator.Stats().postponed, c.postponed) << c.size << " " << c.r;
+    if (c.postponed == 0) {
+      ASSERT_EQ(recorder.events.size(), 1u);
+      EXPECT_EQ(recorder.events[0], (ContractionEvent{1, 0, {0}, {1}}));
+    }
+  }
+}
+
+// The same order over two pops: 0-1 shrinks face 2 (0,3,4) from 1e-4 to 1e-5,
+// then 3-5 (the next untouched pair) from 1e-5 to 9e-7, below 1e-6 but above
+// 0.084 of 1e-5. A mesh whose input faces are all above 1.19e-5 keeps the
+// plain limit and postpones the second pop, as it always did; one small face
+// elsewhere lets it through.
+TEST_F(RulesTest, FacesShrunkByContractionsKeepThePlainLimitInCoarseMeshes) {
+  for (bool smallFace : {false, true}) {
+    ResetSharedMRMStateForTests();
+    std::vector<Vector3> positions = {{0, 0, 0},          {0.001f, -0.009f, 0},       {-0.01f, 0.01f, 0},
+                                      {-0.01f, -0.01f, 0}, {0.01f, -0.01f, 0},         {-0.01f, -0.0079778f, 0},
+                                      {-0.04f, 0, 0},      {1, 1, 0}};
+    std::vector<Corners3> faces = {{0, 1, 2}, {3, 5, 6}, {0, 3, 4}};
+    if (smallFace) {
+      positions.insert(positions.end(), {{0.5f, 0.5f, 0}, {0.51f, 0.5f, 0}, {0.5f, 0.501f, 0}});
+      faces.push_back({8, 9, 10});
+    }
+    MRMMeshPtr mesh = MakeMesh(positions, faces);
+    std::vector<U32> all;
+    const MRMAuthorParams params = ProtectingAll(*mesh, all);
+    LoggingRecorder recorder;
+    MRMGenerator generator(*mesh, &recorder);
+    ASSERT_TRUE(generator.SetUp(&params));
+    EXPECT_EQ(generator.HasSmallFaces(), smallFace);
+    ASSERT_TRUE(generator.Step());
+    ASSERT_TRUE(generator.Step());
+    EXPECT_EQ(generator.Stats().postponed, smallFace ? 0u : 1u);
+    std::vector<ContractionEvent> expected = {{1, 0, {0}, {2}}};
+    if (smallFace) expected.push_back({5, 3, {1}, {2}});
+    EXPECT_EQ(recorder.events, expected) << smallFace;
+  }
 }
 
 // Mend: material ids past the material count cost by material area without

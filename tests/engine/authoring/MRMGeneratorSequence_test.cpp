@@ -69,14 +69,21 @@ TEST_F(SequenceTest, TwoSeparateTriangles) {
             (Events{{0, 1, {0}, {}}, {0, 2, {}, {}}, Base(0), {3, 4, {1}, {}}, {3, 5, {}, {}}, Base(3)}));
 }
 
-// A face of area 5e-7 is left out; positions 3 and 4, used only by it, never
-// appear. A mesh of such faces only records nothing and completes.
+// In a mesh of D^2 = 2 a face of area 5e-13 (legs near 1e-6) is at the float
+// precision of the extent and is left out; positions 3 and 4, used only by
+// it, never appear. A face of 5e-7 (legs 0.001) is kept. A mesh of faces
+// left out (or with a repeated corner) records nothing and completes.
 TEST_F(SequenceTest, FacesBelowTheThreshold) {
   MRMMeshPtr mesh =
-      MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0.001f, 0}, {1.001f, 0, 0}}, {{0, 1, 2}, {1, 3, 4}});
+      MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1e-6f, 0}, {1.000001f, 0, 0}}, {{0, 1, 2}, {1, 3, 4}});
   EXPECT_EQ(Generate(*mesh).events, (Events{{0, 1, {0}, {}}, {0, 2, {}, {}}, Base(0)}));
 
-  MRMMeshPtr tiny = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 0.001f, 0}, {1.001f, 0, 0}}, {{1, 2, 3}, {0, 1, 1}});
+  MRMMeshPtr kept = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0.001f, 0}, {1.001f, 0, 0}}, {{0, 1, 2}, {1, 3, 4}});
+  U32 collapsed = 0;
+  for (const ContractionEvent& event : Generate(*kept).events) collapsed += static_cast<U32>(event.collapsing.size());
+  EXPECT_EQ(collapsed, 2u);
+
+  MRMMeshPtr tiny = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1e-6f, 0}, {1.000001f, 0, 0}}, {{1, 2, 3}, {0, 1, 1}});
   const GenerationLog log = Generate(*tiny);
   EXPECT_TRUE(log.completed);
   EXPECT_TRUE(log.events.empty());

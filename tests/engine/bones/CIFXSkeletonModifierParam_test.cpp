@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "IFXMeshGroup.h"
 #include "KitString.h"
 #include "MotionMixer.h"
+#include "ProblemLineCatcher.h"
 #include "SchedulerMessage.h"
 #include "SkeletonTestKit.h"
 
@@ -260,6 +262,34 @@ TEST_F(ParamTest, PragmaCommands) {
     EXPECT_EQ(values[1], 0.001f);
     EXPECT_EQ(values[2], 100.0f);
   }
+}
+
+// An "enhance" whose overlap search stops at its entry limit leaves the
+// weights as they were and says so, naming the model node and the limit.
+TEST_F(ParamTest, AnEnhanceThatGivesUpSaysSo) {
+  Attach();
+  m_scene.sceneGraph->Add(kNodePalette, "Dancer", m_node.Get());
+  ASSERT_EQ(Queue(*m_param, "Walk"), IFX_SUCCESS);
+  Character* weighted = nullptr;
+  m_model.modifier->GetBonesManager()->GetCharacter(&weighted);
+  ASSERT_NE(weighted, nullptr);
+  // The five vertices all lie within a tolerance of 1000 x 100: 20 entries.
+  const char* enhance = "pragma enhance(0,0,1,1,4,0.2,1000,100)";
+  weighted->SetOverlapLimit(19);
+  {
+    ProblemLineCatcher lines;
+    ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
+    EXPECT_TRUE(weighted->OverlapStopped());
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    const std::string& said = lines.Lines()[0];
+    EXPECT_EQ(said.rfind("the automatic weighting of \"Dancer\"", 0), 0u) << said;
+    EXPECT_NE(said.find("limit of 19 entries"), std::string::npos) << said;
+  }
+  weighted->SetOverlapLimit(20);
+  ProblemLineCatcher lines;
+  ASSERT_EQ(Queue(*m_param, enhance), IFX_SUCCESS);
+  EXPECT_TRUE(lines.Lines().empty());
+  EXPECT_FALSE(weighted->OverlapStopped());
 }
 
 // The first motion queued on a freshly attached parameter runs the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST_F(MotionResourceTest, NothingWorksBeforeTheMotionIsMade) {
       m_motion->ClearTrack(0),
       m_motion->FilterKeyFrames(0.0f, 0.001f, 0.001f),
       m_motion->InsertKeyFrames(0, 1, &key),
+      m_motion->AppendKeyFrames(0, 1, &key),
       m_motion->GetKeyFrameCount(0, &word),
       m_motion->GetKeyFrames(0, 0, 1, &key),
       m_motion->GetInterpolatedKeyFrame(0, 0.0f, &key),
@@ -178,6 +180,38 @@ TEST_F(MotionResourceTest, KeysGoInByTimeAndComeOutInOrder) {
 
   ASSERT_EQ(m_motion->ClearTrack(track), IFX_SUCCESS);
   EXPECT_EQ(KeyCount(track), 0u);
+}
+
+// Appended keys stay however close they lie (sampled at 1000 per second
+// here, where inserting merges them); a key before the last one, or at no
+// number, is refused and ends the call, the keys before it kept.
+TEST_F(MotionResourceTest, AppendedKeysAllStayInTheirOrder) {
+  Attach();
+  const U32 track = AddTrack("Sampled");
+  AddKeys(track, {KeyAt(0.0f, 1.0f)});
+  std::vector<MotionKeyFrame> keys;
+  for (int i = 1; i <= 5; ++i) keys.push_back(KeyAt(F32(i) * 0.001f, F32(i)));
+  keys.push_back(KeyAt(keys.back().time, 6.0f));  // the same time as the one before
+  ASSERT_EQ(m_motion->AppendKeyFrames(track, U32(keys.size()), keys.data()), IFX_SUCCESS);
+  ASSERT_EQ(KeyCount(track), 7u);
+  std::vector<MotionKeyFrame> read(7);
+  ASSERT_EQ(m_motion->GetKeyFrames(track, 0, 7, read.data()), IFX_SUCCESS);
+  EXPECT_EQ(read[0], KeyAt(0.0f, 1.0f));
+  EXPECT_EQ(std::vector<MotionKeyFrame>(read.begin() + 1, read.end()), keys);
+
+  const MotionKeyFrame late[] = {KeyAt(0.5f, 7.0f), KeyAt(0.25f, 8.0f), KeyAt(0.75f, 9.0f)};
+  EXPECT_EQ(m_motion->AppendKeyFrames(track, 3, late), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(KeyCount(track), 8u);
+  MotionKeyFrame nan = KeyAt(1.0f);
+  nan.time = std::nanf("");
+  EXPECT_EQ(m_motion->AppendKeyFrames(track, 1, &nan), IFX_E_OUT_OF_RANGE);
+  EXPECT_EQ(KeyCount(track), 8u);
+  EXPECT_EQ(m_motion->AppendKeyFrames(1, 1, late), IFX_E_BAD_INDEX);
+  EXPECT_EQ(m_motion->AppendKeyFrames(track, 1, nullptr), IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(m_motion->AppendKeyFrames(track, 0, nullptr), IFX_SUCCESS);
+  MotionKeyFrame last;
+  ASSERT_EQ(m_motion->GetKeyFrames(track, 7, 1, &last), IFX_SUCCESS);
+  EXPECT_EQ(last, late[0]);
 }
 
 // Indices come from files: a track past the count, a key range outside the

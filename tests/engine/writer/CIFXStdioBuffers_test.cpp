@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,11 +141,45 @@ TEST_F(StdioBuffers, AFileAboveFourGibibytesHasNoThirtyTwoBitSize) {
 TEST_F(StdioBuffers, TheAlwaysFullDeviceNeverReportsSuccess) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   IFXPtr<IFXStdio> stdio = Stdio(m_writer.Get());
-  ASSERT_EQ(stdio->Open("/dev/full"), IFX_SUCCESS);
-  const std::vector<U8> bytes(100, 1);
-  const IFXRESULT written = m_writer->Write(bytes.data(), 0, 100);
-  const IFXRESULT closed = stdio->Close();
-  EXPECT_TRUE(IFXFAILURE(written) || closed == IFX_E_FILE_ERROR) << written << " " << closed;
+  // A write past the stream's buffer fails at once, a small one at the close:
+  // both keep the system's reason.
+  for (U32 count : {100u, 100000u}) {
+    SCOPED_TRACE(count);
+    ASSERT_EQ(stdio->Open("/dev/full"), IFX_SUCCESS);
+    const std::vector<U8> bytes(count, 1);
+    const IFXRESULT written = m_writer->Write(bytes.data(), 0, count);
+    const IFXRESULT closed = stdio->Close();
+    EXPECT_TRUE(IFXFAILURE(written) || closed == IFX_E_FILE_ERROR) << written << " " << closed;
+    I32 error = 0;
+    EXPECT_EQ(stdio->GetSystemError(&error), IFX_SUCCESS);
+    EXPECT_EQ(error, ENOSPC);
+  }
+}
+
+// The first failure's errno stays until the next open; a sound file has none.
+TEST_F(StdioBuffers, FailuresKeepTheSystemsReason) {
+  for (IFXBaseInterface* buffer : {static_cast<IFXBaseInterface*>(m_writer.Get()),
+                                   static_cast<IFXBaseInterface*>(m_reader.Get())}) {
+    IFXPtr<IFXStdio> stdio = Stdio(buffer);
+    I32 error = -1;
+    EXPECT_EQ(stdio->GetSystemError(&error), IFX_SUCCESS);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(stdio->Open(PathOf("missing-folder/file.w3d").c_str()), IFX_E_FILE_ERROR);
+    EXPECT_EQ(stdio->Open(m_folder.Path().c_str()), buffer == m_writer.Get() ? IFX_E_FILE_ERROR : IFX_SUCCESS);
+    stdio->GetSystemError(&error);
+    EXPECT_EQ(error, buffer == m_writer.Get() ? EISDIR : 0);
+    EXPECT_EQ(stdio->Open(PathOf("missing-folder/file.w3d").c_str()), IFX_E_FILE_ERROR);
+    stdio->GetSystemError(&error);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(stdio->GetSystemError(nullptr), IFX_E_NULL_ARGUMENT);
+  }
+  IFXPtr<IFXStdio> stdio = Stdio(m_writer.Get());
+  ASSERT_EQ(stdio->Open(PathOf("sound.bin").c_str()), IFX_SUCCESS);
+  ASSERT_EQ(m_writer->Write(reinterpret_cast<const U8*>("sound"), 0, 5), IFX_SUCCESS);
+  ASSERT_EQ(stdio->Close(), IFX_SUCCESS);
+  I32 error = -1;
+  stdio->GetSystemError(&error);
+  EXPECT_EQ(error, 0);
 }
 
 TEST_F(StdioBuffers, ABlockWriterOnAFileMakesAWellFormedFile) {

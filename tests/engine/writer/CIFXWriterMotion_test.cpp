@@ -13,6 +13,7 @@
 #include "IFXMotionResource.h"
 #include "IFXWriterQuality.h"
 #include "MotionBlockDecoder.h"
+#include "ProblemLineCatcher.h"
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
@@ -272,38 +273,64 @@ TEST_F(MotionWriter, QualitySetsTheSteps) {
 }
 
 // Values that are not finite, and differences whose quantised magnitude
-// would not fit 31 bits, fail the motion: nothing is queued and the track
-// keeps its keys.
+// would not fit 32 unsigned bits, fail the motion with a line naming motion,
+// track and key: nothing is queued and the track keeps its keys. Everything
+// that fits is written and reads back as rebuilt.
 TEST_F(MotionWriter, ValuesThatCannotBeCodedFailTheMotion) {
   SetQuality(1000);
   struct Case {
     const char* what;
     Keys keys;
-    IFXRESULT result;
+    const char* line;  // null: written
   };
   const Case cases[] = {
-      {"a position that is not a number", {Key(0.0f), Key(0.5f, {kNaN, 0.0f, 0.0f}), Key(1.0f)}, IFX_E_OUT_OF_RANGE},
-      {"an infinite scale", {Key(0.0f, {}, {}, {INFINITY, 1.0f, 1.0f})}, IFX_E_OUT_OF_RANGE},
-      {"a time gap of 7e6 s", {Key(0.0f), Key(7.0e6f), Key(7.0e6f + 1.0f)}, IFX_E_OUT_OF_RANGE},
-      {"a scale step of 70000", {Key(0.0f), Key(1.0f, {}, {}, {70001.0f, 1.0f, 1.0f})}, IFX_E_OUT_OF_RANGE},
-      {"a position range of 3e9", {Key(0.0f), Key(1.0f, {3.0e9f, 0.0f, 0.0f})}, IFX_E_OUT_OF_RANGE},
-      // The step bottoms out at 1 but 1e9 still fits.
-      {"a position range of 1e9", {Key(0.0f), Key(1.0f, {1.0e9f, 0.0f, 0.0f})}, IFX_SUCCESS},
-      {"a time gap of 6e6 s", {Key(0.0f), Key(6.0e6f), Key(6.0e6f + 1.0f)}, IFX_SUCCESS},
+      {"a position that is not a number", {Key(0.0f), Key(0.5f, {kNaN, 0.0f, 0.0f}), Key(1.0f)},
+       "the motion \"Walk\", track \"T\" holds a key value that is no finite number"},
+      {"an infinite scale", {Key(0.0f, {}, {}, {INFINITY, 1.0f, 1.0f})},
+       "the motion \"Walk\", track \"T\" holds a key value that is no finite number"},
+      // 1.3e7 x 333.3 and 140000 x 32768 pass 2^32; 5e9 at the step 1 too.
+      {"a time gap of 1.3e7 s", {Key(0.0f), Key(1.3e7f), Key(1.3e7f + 1.0f)},
+       "the motion \"Walk\", track \"T\": the time of key 1 differs from the key before by more than"},
+      {"a scale step of 140000", {Key(0.0f), Key(1.0f, {}, {}, {140001.0f, 1.0f, 1.0f})},
+       "the motion \"Walk\", track \"T\": the scale of key 1 differs"},
+      {"a position range of 5e9", {Key(0.0f), Key(1.0f, {5.0e9f, 0.0f, 0.0f})},
+       "the motion \"Walk\", track \"T\": the position of key 1 differs"},
+      // Beyond 31 bits but within 32: written.
+      {"a time gap of 7e6 s", {Key(0.0f), Key(7.0e6f), Key(7.0e6f + 1.0f)}, nullptr},
+      {"a scale step of 70000", {Key(0.0f), Key(1.0f, {}, {}, {70001.0f, 1.0f, 1.0f})}, nullptr},
+      {"a position range of 3e9", {Key(0.0f), Key(1.0f, {3.0e9f, 0.0f, 0.0f})}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const ProblemLineCatcher catcher;
     IFXPtr<IFXMotionResource> motion = Motion({{"T", c.keys}});
     const Keys before = KeysOf(*motion, 0);
-    EXPECT_EQ(Add(motion.Get()), c.result);
-    EXPECT_EQ(Drain(*m_writer).size(), IFXSUCCESS(c.result) ? 1u : 0u);
-    if (IFXFAILURE(c.result)) {
+    if (!c.line) {
+      const motion_test::DecodedMotion decoded = WriteAndDecode(motion.Get());
+      EXPECT_TRUE(catcher.Lines().empty());
+      ASSERT_EQ(decoded.tracks.size(), 1u);
       const Keys after = KeysOf(*motion, 0);
-      ASSERT_EQ(after.size(), before.size());
+      ASSERT_EQ(decoded.tracks[0].keys.size(), after.size());
       for (std::size_t j = 0; j < after.size(); ++j) {
-        EXPECT_EQ(std::bit_cast<U32>(after[j].time), std::bit_cast<U32>(before[j].time));
-        EXPECT_EQ(std::bit_cast<U32>(after[j].position.x), std::bit_cast<U32>(before[j].position.x));
+        EXPECT_EQ(decoded.tracks[0].keys[j].time, after[j].time);
+        EXPECT_EQ(decoded.tracks[0].keys[j].position.x, after[j].position.x);
+        EXPECT_EQ(decoded.tracks[0].keys[j].scale.x, after[j].scale.x);
+        // Within one step of what was asked (time step 0.003, scale 1/32768).
+        EXPECT_NEAR(after[j].time, before[j].time, 0.0031 + before[j].time * 1e-7);
+        EXPECT_NEAR(after[j].scale.x, before[j].scale.x, 0.01);
+        EXPECT_NEAR(after[j].position.x, before[j].position.x, 1.0 + before[j].position.x * 1e-7);
       }
+      continue;
+    }
+    EXPECT_EQ(Add(motion.Get()), IFX_E_OUT_OF_RANGE);
+    EXPECT_TRUE(Drain(*m_writer).empty());
+    ASSERT_EQ(catcher.Lines().size(), 1u);
+    EXPECT_EQ(catcher.Lines()[0].rfind(c.line, 0), 0u) << catcher.Lines()[0];
+    const Keys after = KeysOf(*motion, 0);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t j = 0; j < after.size(); ++j) {
+      EXPECT_EQ(std::bit_cast<U32>(after[j].time), std::bit_cast<U32>(before[j].time));
+      EXPECT_EQ(std::bit_cast<U32>(after[j].position.x), std::bit_cast<U32>(before[j].position.x));
     }
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -234,7 +236,7 @@ TEST(KFbxExporter, FailuresLeaveNoFileAndSayWhy) {
   const auto obj = folder.Path() / "empty.obj";
   CaptureStderr();
   EXPECT_FALSE(Write(*manager, *empty, obj, 3, nullptr));
-  EXPECT_EQ(GetCapturedStderr(), obj.string() + ": the scene holds nothing read from a file\n");
+  EXPECT_EQ(GetCapturedStderr(), "w3dconv: " + obj.string() + ": the scene holds nothing read from a file\n");
   EXPECT_FALSE(std::filesystem::exists(obj));
 
   const ReadResult original = ReadSceneFile(TestFile("fbx/assimp_global_settings.fbx"));
@@ -242,14 +244,27 @@ TEST(KFbxExporter, FailuresLeaveNoFileAndSayWhy) {
     const auto nowhere = folder.Path() / "missing" / (writer == 1 ? "scene.dxf" : "scene.obj");
     CaptureStderr();
     EXPECT_FALSE(Write(*original.manager, *original.scene, nowhere, writer, nullptr));
-    EXPECT_EQ(GetCapturedStderr().rfind(nowhere.string() + ": ", 0), 0u);
-    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_EQ(GetCapturedStderr(), "w3dconv: cannot write " + nowhere.string() + ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
   }
+
+  // Every writer into a full disk: the line names the file and the reason,
+  // and the files written before the full one (OBJ's material library
+  // first) are not left either.
+  std::filesystem::create_symlink("/dev/full", folder.Path() / "full");
+  for (int writer = 0; writer < 5; ++writer) {
+    CaptureStderr();
+    EXPECT_FALSE(Write(*original.manager, *original.scene, folder.Path() / "full", writer, nullptr)) << writer;
+    EXPECT_EQ(GetCapturedStderr(), "w3dconv: cannot write " + (folder.Path() / "full").string() + ": No space left on device\n")
+        << writer;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 
   auto exporter = manager->CreateExporter("");
   CaptureStderr();
   EXPECT_FALSE(exporter->WriteScene(*empty, nullptr));
-  EXPECT_EQ(GetCapturedStderr(), ": no file was named to write\n");
+  EXPECT_EQ(GetCapturedStderr(), "w3dconv: : no file was named to write\n");
 }
 
 }  // namespace

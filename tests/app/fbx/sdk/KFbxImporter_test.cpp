@@ -49,7 +49,7 @@ TEST(KFbxImporter, OldFbxFilesAreRefusedByInitialize) {
     const std::string path = TestFile(name).string();
     const Attempt attempt = TryRead(path);
     EXPECT_FALSE(attempt.initialized) << name;
-    EXPECT_EQ(attempt.err, "FBX file version 6.1 (6100) is older than 7.1 and cannot be read: " + path + "\n");
+    EXPECT_EQ(attempt.err, "w3dconv: FBX file version 6.1 (6100) is older than 7.1 and cannot be read: " + path + "\n");
     EXPECT_EQ(attempt.out, "");
   }
 }
@@ -68,7 +68,7 @@ TEST(KFbxImporter, UnreadableFilesFailWithTheLibrarysReason) {
     const Attempt attempt = TryRead(path);
     EXPECT_TRUE(attempt.initialized) << c.name;
     EXPECT_FALSE(attempt.read) << c.name;
-    EXPECT_EQ(attempt.err, path + ": " + c.reason + "\n");
+    EXPECT_EQ(attempt.err, "w3dconv: " + path + ": " + c.reason + "\n");
     EXPECT_EQ(attempt.out, "");
     EXPECT_EQ(attempt.rootChildren, 0) << "a failed read leaves the scene empty";
   }
@@ -79,7 +79,7 @@ TEST(KFbxImporter, MissingFilesAndUninitialisedReadsFail) {
   const std::string missing = (folder.Path() / "missing.fbx").string();
   Attempt attempt = TryRead(missing);
   EXPECT_FALSE(attempt.initialized);
-  EXPECT_EQ(attempt.err, missing + ": the file cannot be opened\n");
+  EXPECT_EQ(attempt.err, "w3dconv: " + missing + ": the file cannot be opened\n");
   attempt = TryRead(folder.Path().string());
   EXPECT_FALSE(attempt.initialized);
   attempt = TryRead("", false);
@@ -99,9 +99,9 @@ TEST(KFbxImporter, TheVersionComesFromTheBinaryOrTextHeader) {
   binary += std::string("\x58\x1b\0\0", 4);  // 7000
   binary += std::string(64, '\0');
   const std::string binaryPath = write("old.fbx", binary);
-  EXPECT_EQ(TryRead(binaryPath).err, "FBX file version 7.0 (7000) is older than 7.1 and cannot be read: " + binaryPath + "\n");
+  EXPECT_EQ(TryRead(binaryPath).err, "w3dconv: FBX file version 7.0 (7000) is older than 7.1 and cannot be read: " + binaryPath + "\n");
   const std::string textPath = write("old_text.fbx", "; FBX\nFBXHeaderExtension:  {\n\tFBXVersion:   5800\n}\n");
-  EXPECT_EQ(TryRead(textPath).err, "FBX file version 5.8 (5800) is older than 7.1 and cannot be read: " + textPath + "\n");
+  EXPECT_EQ(TryRead(textPath).err, "w3dconv: FBX file version 5.8 (5800) is older than 7.1 and cannot be read: " + textPath + "\n");
   const std::string noVersion = write("plain.fbx", "; FBX\nFBXHeaderExtension:  {\n}\n");
   const Attempt attempt = TryRead(noVersion);
   EXPECT_TRUE(attempt.initialized);

@@ -200,7 +200,8 @@ TEST(MeshReading, LibraryIndicesAreChecked) {
 }
 
 // A node's meshes merge: materials by polygon (-1 where the library's
-// stand-in was), textures by channel, normals only when every mesh has them.
+// stand-in was), textures by channel; normals and UVs by corner when any mesh
+// has them, -1 at the corners of a mesh without.
 TEST(MeshReading, MergedMeshesKeepMaterialsAndTexturesByPolygon) {
   auto source = std::make_unique<aiScene>();
   source->mRootNode = new aiNode("root");
@@ -212,7 +213,9 @@ TEST(MeshReading, MergedMeshesKeepMaterialsAndTexturesByPolygon) {
   SetMaterials(*source, {NamedMaterial("%%%DEFAULT"), red});
   aiMesh* plain = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, 0);
   aiMesh* painted = NewMesh({{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {-1, 1, 0}}, {{0, 1, 3, 2}}, 1);
-  painted->mNormals = new aiVector3D[4];
+  painted->mNormals = new aiVector3D[4]{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  plain->mTextureCoords[0] = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  plain->mNumUVComponents[0] = 2;
   SetMeshes(*source, {plain, painted});
   GiveMeshes(node, {0, 1});
   const auto result = Read(*source);
@@ -222,7 +225,13 @@ TEST(MeshReading, MergedMeshesKeepMaterialsAndTexturesByPolygon) {
   EXPECT_EQ(mesh.ControlPointCount(), 5);
   EXPECT_EQ(mesh.PolygonSize(1), 4);
   const KFbxLayer& layer = Layer0(mesh);
-  EXPECT_EQ(layer.Normals(), nullptr);
+  ASSERT_NE(layer.Normals(), nullptr);
+  EXPECT_EQ(layer.Normals()->MappingMode(), kMappingByPolygonCorner);
+  EXPECT_EQ(layer.Normals()->DirectArray(), (std::vector<KFbxVector4>{{0, 0, 1, 0}}));
+  EXPECT_EQ(layer.Normals()->IndexArray(), (std::vector<int>{-1, -1, -1, 0, 0, 0, 0}));
+  ASSERT_NE(layer.UVs(), nullptr);
+  EXPECT_EQ(layer.UVs()->DirectArray(), (std::vector<KFbxVector2>{{0, 0}, {1, 0}, {0, 1}}));
+  EXPECT_EQ(layer.UVs()->IndexArray(), (std::vector<int>{0, 1, 2, -1, -1, -1, -1}));
   ASSERT_NE(layer.Materials(), nullptr);
   EXPECT_EQ(layer.Materials()->MappingMode(), kMappingByPolygon);
   EXPECT_EQ(layer.Materials()->ReferenceMode(), kReferenceIndexToDirect);

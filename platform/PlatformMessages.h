@@ -1,0 +1,22 @@
+#pragma once
+// The program's own lines for the user: one line per problem on standard
+// error, "w3dconv: " first. Standard output (the converters' console lines)
+// is flushed before each, so the two streams read in order on a terminal.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "w3dconv: <line>\n" on standard error.
+void ReportProblem(std::string_view line);
+
+// The text with control bytes shown as '?', for lines that name paths and
+// names taken from files or the command line.
+std::string Printable(std::string_view text);
+
+// "cannot write <path>: <the system's words for error>"; without the words
+// when error is 0 (the system gave no reason).
+std::string CannotWrite(std::string_view path, int error);
+
+}  // namespace platform
