@@ -2,7 +2,7 @@
 // (a 1000 x 500 grid with normals and texture coordinates). The program is
 // timed from outside on it, against the file library's own reading:
 //   ObjToW3d_bench grid.obj
-//   farm-bench --timeout 600 -- w3dconv grid.obj grid.w3d -eany-file --vs 'assimp info grid.obj'
+//   w3dconv grid.obj grid.w3d -eany-file, paired with 'assimp info grid.obj'
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 //                                  FreeImage's rescaling called directly
 //
 // Each prints the seconds of its phases; the whole process is what
-// farm-bench times.
+// a whole-process timer measures.
 
 #include <chrono>
 #include <cstdio>
