@@ -384,7 +384,7 @@ constexpr Expected kExpected[] = {
     {"fbx/ufbx_maya_transformed_skin_7700_ascii.fbx", 2672, 0x432f248d49ed9495ull},
     {"obj/concave_polygon.obj", 2040, 0x9ccce359e777e65full},
     {"obj/cube_usemtl.obj", 1600, 0xf28ef0de9c9f5b42ull},
-    {"obj/handmade_one_specular.obj", 39332, 0x35eb1d35267697e6ull},
+    {"obj/handmade_one_shiny.obj", 39332, 0x35eb1d35267697e6ull},
     {"obj/handmade_part_textured.obj", 1748, 0xa4206c080ea5741bull},
     {"obj/spider.obj", 157732, 0x91aa4a4892b4c8acull},
     {"kmz/libkml_model-macky.kmz", 3939984, 0x3ed83277de92f2d9ull},
@@ -452,7 +452,7 @@ TEST_F(W3dBytesTest, SampleFilesKeepTheirBytes) {
         "fbx/handmade_unnamed_meshes.fbx", "fbx/ufbx_blender_293_embedded_textures_7400_binary.fbx",
         "fbx/ufbx_maya_camera_light_axes_y_up_7700_binary.fbx",
         "fbx/ufbx_maya_transformed_skin_7700_ascii.fbx", "obj/concave_polygon.obj", "obj/cube_usemtl.obj",
-        "obj/handmade_one_specular.obj", "obj/handmade_part_textured.obj", "obj/spider.obj"}) {
+        "obj/handmade_one_shiny.obj", "obj/handmade_part_textured.obj", "obj/spider.obj"}) {
     Add(file, Data(file), "-eany-file");
   }
   Add("kmz/libkml_model-macky.kmz", Data("kmz/libkml_model-macky.kmz"));

@@ -73,7 +73,7 @@ TEST_F(FbxPartlyTexturedTest, PolygonsWithAndWithoutATextureEachKeepTheirs) {
 }
 
 TEST_F(FbxPartlyTexturedTest, ASpecularMapOnOneMaterialOnlyBindsToThatOne) {
-  const w3d_test::ModelView model = Convert("obj/handmade_one_specular.obj", "Panel");
+  const w3d_test::ModelView model = Convert("obj/handmade_one_shiny.obj", "Panel");
   ASSERT_EQ(model.fault, "");
   ASSERT_EQ(model.meshes.size(), 2u);
   const MeshView& shiny = model.meshes[0].shader == "Shiny" ? model.meshes[0] : model.meshes[1];
