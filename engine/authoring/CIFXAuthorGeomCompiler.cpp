@@ -25,10 +25,6 @@
 
 namespace {
 
-struct MeshGroupDeleter {
-  void operator()(IFXMeshGroup* group) const { DestroyMeshGroup(group); }
-};
-
 // A step that answers exactly 2 has stopped without making anything: that is
 // a failure, not a success with a remark.
 IFXRESULT Stopped(IFXRESULT result) { return result == 2 ? IFX_E_GENERAL : result; }
@@ -69,7 +65,7 @@ class CIFXAuthorGeomCompiler::Run {
   MRMResult* m_result = nullptr;
   IFXPtr<IFXAuthorMeshGroup> m_progressive;
   IFXPtr<IFXAuthorUpdateRecordGroup> m_records;
-  std::unique_ptr<IFXMeshGroup, MeshGroupDeleter> m_meshes;
+  MeshGroupPtr m_meshes;
   std::unique_ptr<UpdateRecordTable> m_table;
   std::unique_ptr<PairListTableArray> m_vertexMap;
   MeshAdjacency* m_adjacency = nullptr;  // owned by m_meshes once attached

@@ -16,16 +16,12 @@ bool InsideOrNone(U32 index, U32 count) { return index == MRMFaceAttributes::kNo
 }  // namespace
 
 MRMManager::~MRMManager() {
-  for (MRMInstance*& instance : m_instances) {
-    delete instance;
-    instance = nullptr;
-  }
   for (MRMResult* result : m_results) delete result;
 }
 
 U32 MRMManager::LiveInstances() const {
   U32 live = 0;
-  for (const MRMInstance* instance : m_instances) live += instance != nullptr ? 1 : 0;
+  for (const std::unique_ptr<MRMInstance>& instance : m_instances) live += instance != nullptr ? 1 : 0;
   return live;
 }
 
@@ -60,15 +56,11 @@ bool MRMManager::AcceptMesh(const MRMMesh* mesh, const MRMAuthorParams* params) 
     m_paramPointer = &m_params;
     if (!AcceptParams(*params, mesh->positionCount)) return false;
   }
-  MRMInstance* instance = MRMInstance::Create(*mesh);
-  if (instance == nullptr) return false;
-  if (!IsUsable(*instance->mesh)) {
-    delete instance;
-    return false;
-  }
+  std::unique_ptr<MRMInstance> instance(MRMInstance::Create(*mesh));
+  if (instance == nullptr || !IsUsable(*instance->mesh)) return false;
   ++m_lastIndex;
-  m_instances[m_lastIndex] = instance;
-  m_current = instance;
+  m_current = instance.get();
+  m_instances[m_lastIndex] = std::move(instance);
   m_accepted = true;
   return true;
 }
@@ -150,9 +142,8 @@ IFXRESULT MRMManager::ReleaseResult(MRMResult* result) {
       m_instances[index] == nullptr) {
     return IFX_E_GENERAL;
   }
-  if (m_current == m_instances[index]) m_current = nullptr;
-  delete m_instances[index];
-  m_instances[index] = nullptr;
+  if (m_current == m_instances[index].get()) m_current = nullptr;
+  m_instances[index].reset();
   m_results.erase(result);
   delete result;
   return IFX_SUCCESS;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
@@ -14,7 +15,6 @@ namespace {
 
 // Normals at least this close share a render vertex at full resolution.
 constexpr F32 kShareDot = 0.999f;
-constexpr U32 kMaxMaterials = 1024;
 
 F32 CreaseCosine(F32 angle) {
   if (!(angle >= 0.0f && angle <= 180.0f)) angle = 180.0f;
@@ -74,12 +74,12 @@ IFXRESULT ProgressiveMeshCompile::ReadMaterials(U32 minimumMaterials) {
     result = m_mesh.GetFace(f, &face);
     if (IFXFAILURE(result)) break;
     const U32 material = face.MaterialIndex();
-    if (material >= kMaxMaterials) return IFX_E_OUT_OF_RANGE;
+    if (material >= AuthorMeshDesc::kMaxMaterials) return IFX_E_OUT_OF_RANGE;
     m_faceMaterial[f] = material;
     if (material + 1 > count) count = material + 1;
   }
   m_materials = count > minimumMaterials ? count : minimumMaterials;
-  if (m_materials > kMaxMaterials) return IFX_E_OUT_OF_RANGE;
+  if (m_materials > AuthorMeshDesc::kMaxMaterials) return IFX_E_OUT_OF_RANGE;
   return result;
 }
 
@@ -288,13 +288,12 @@ IFXRESULT ProgressiveMeshCompile::WriteMeshes(MeshFactory& factory, IFXMeshGroup
   for (U32 m = 0; m < m_materials && IFXSUCCESS(result); ++m) {
     MeshOutput& output = m_outputs[m];
     if (output.faces.size() != 3 * static_cast<U64>(output.faceCount)) return IFX_E_GENERAL;
-    IFXMesh* mesh = factory.CreateMesh();
-    if (mesh == nullptr) return IFX_E_NO_MEMORY;
+    std::unique_ptr<IFXMesh> made(factory.CreateMesh());
+    if (made == nullptr) return IFX_E_NO_MEMORY;
+    IFXMesh* mesh = made.get();
     result = meshes.SetMesh(m, mesh);
-    if (IFXFAILURE(result)) {
-      delete mesh;
-      break;
-    }
+    if (IFXFAILURE(result)) break;
+    made.release();  // the group's now
     result = meshes.SetMaterialIndex(m, m);
     if (IFXSUCCESS(result)) result = mesh->Allocate(attributes, output.vertexCount, output.faceCount);
     if (IFXFAILURE(result)) break;
