@@ -5,7 +5,7 @@
 //   KmlReader_bench write <folder> <triangles> <nodes>
 //       writes <folder>/mesh.kml + mesh.dae and <folder>/nodes.kml + nodes.dae
 //   KmlReader_bench read <folder>/mesh.kml   (or nodes.kml)
-//       converts it (output: a KMZ road that writes nothing) and prints the
+//       converts it (the scene is not written) and prints the
 //       reader's time (reading, lists, normals, author meshes, nodes) with the
 //       compile apart. The compile is a stand-in (a model resource of one
 //       empty mesh per material) timed on its own.
@@ -37,7 +37,6 @@
 #include "IFXPalette.h"
 #include "IFXShaderLitTexture.h"
 #include "KMLConverter.h"
-#include "KmzPackageWriter.h"
 #include "ResolutionController.h"
 #include "UpdateRecordTable.h"
 
@@ -185,22 +184,10 @@ class BenchConverter final : public KMLConverter {
     compile += Clock::now() - start;
     return result;
   }
-};
-
-class NullKmzWriter final : public KmzPackageWriter {
- public:
-  void SetOptions(bool, double, double, double) override {}
-  IFXRESULT Begin(const std::string&) override { return IFX_SUCCESS; }
-  IFXRESULT WriteImages(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT SetMaterialPalette(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT WriteMaterials(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT WriteGeometries(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT WriteVisualScene(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT Finish(const std::string&) override { return IFX_SUCCESS; }
+  IFXRESULT WriteScene(const std::string& /*output*/) override { return IFX_SUCCESS; }
 };
 
 int Read(const fs::path& kml) {
-  SetKmzPackageWriterMaker([]() -> std::unique_ptr<KmzPackageWriter> { return std::make_unique<NullKmzWriter>(); });
   Clock::duration total{};
   IFXRESULT result = IFX_SUCCESS;
   unsigned long long faces = 0, models = 0;
@@ -218,7 +205,6 @@ int Read(const fs::path& kml) {
                  Seconds(total - converter.compile), Seconds(converter.compile), faces, models,
                  static_cast<unsigned>(result));
   }
-  SetKmzPackageWriterMaker(nullptr);
   return IFXSUCCESS(result) ? 0 : 1;
 }
 

@@ -4,12 +4,12 @@
 # includes only the layers it declares in DEPS (and what those declare), so an
 # include that goes up or sideways does not compile.
 #
-#   w3d_folder_library(<target> [OBJECT|HEADERS] [DEPS <targets>...] [EXCLUDE <files>...])
+#   w3d_folder_library(<target> [OBJECT|HEADERS] [DEPS <targets>...])
 #
 # HEADERS: a folder of headers only. OBJECT: its objects go straight into every
 # program that links it (the component table, which lower layers reach by name).
 function(w3d_folder_library target)
-  cmake_parse_arguments(ARG "OBJECT;HEADERS" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT;HEADERS" "" "DEPS" ${ARGN})
   if(ARG_HEADERS)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -18,9 +18,6 @@ function(w3d_folder_library target)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
-  endforeach()
   if(ARG_OBJECT)
     add_library(${target} OBJECT ${sources})
   else()
@@ -32,7 +29,8 @@ endfunction()
 
 
 # Adds one test program for every folder below tests/ that holds test sources,
-# named after its path (tests/engine/kit -> engine_kit_tests).
+# named after its path (tests/engine/kit -> engine_kit_tests); their names go
+# to W3D_TEST_PROGRAMS.
 function(w3d_subfolder_tests)
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS
     RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -46,7 +44,7 @@ function(w3d_subfolder_tests)
     string(REPLACE "/" "_" name ${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     add_executable(${name}_tests ${sources})
-    target_link_libraries(${name}_tests PRIVATE w3d_test_support w3d_app GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE w3d_app GTest::gmock GTest::gtest_main)
     # The test framework's headers dominate the tests' build time: compile them once.
     if(NOT first_test_target)
       set(first_test_target ${name}_tests)
@@ -59,5 +57,7 @@ function(w3d_subfolder_tests)
     set_tests_properties(${name}_tests PROPERTIES
       ENVIRONMENT "W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")
     add_dependencies(${name}_tests w3dconv)
+    list(APPEND programs ${name}_tests)
   endforeach()
+  set(W3D_TEST_PROGRAMS ${programs} PARENT_SCOPE)
 endfunction()

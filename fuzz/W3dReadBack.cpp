@@ -10,15 +10,6 @@ namespace fuzz {
 
 namespace {
 
-constexpr std::uint32_t kClodDeclaration = 0xFFFFFF45;
-constexpr std::uint32_t kClodMeshIndex = 0xFFFFFF47;
-constexpr std::uint32_t kClodUpdates = 0xFFFFFF48;
-constexpr std::uint32_t kClodProgressive = 0xFFFFFF49;
-
-bool IsClodBlock(std::uint32_t type) {
-  return type == kClodDeclaration || type == kClodMeshIndex || type == kClodUpdates || type == kClodProgressive;
-}
-
 std::string CheckMesh(const clod_test::DecodedMesh& mesh) {
   if (mesh.faces.size() != mesh.maxFaces) return "lacks faces at full resolution";
   const std::size_t vertices = mesh.positions.size() / 3;
@@ -39,7 +30,7 @@ std::string ReadBackW3d(const std::filesystem::path& path) {
   // Each model resource's blocks in file order, by resource name.
   std::map<std::string, std::vector<std::vector<U8>>> clod;
   for (const w3d_test::W3dBlock& block : blocks) {
-    if (!IsClodBlock(block.type)) continue;
+    if (!w3d_test::IsClodBlock(block.type)) continue;
     w3d_test::PayloadReader reader(block.payload);
     clod[reader.String()].push_back(block.payload);
   }

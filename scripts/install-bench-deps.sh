@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what the benchmarks compare against (not needed to build or test):
-# CGAL's edge collapse and Assimp's command-line tool.
+# CGAL's edge collapse (its Garland-Heckbert policies need Eigen) and
+# Assimp's command-line tool.
 set -e
 missing=""
-for package in libcgal-dev assimp-utils; do
+for package in libcgal-dev libeigen3-dev assimp-utils; do
   dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
 done
 if [ -z "$missing" ]; then exit 0; fi

@@ -13,7 +13,7 @@
 #include "IFXStdio.h"
 #include "IFXWriteBuffer.h"
 #include "IFXWriteManager.h"
-#include "KmzPackageWriter.h"
+#include "KmzWriter.h"
 #include "PlatformMessages.h"
 #include "SceneDebugDump.h"
 
@@ -108,17 +108,15 @@ IFXRESULT SceneBuilder::Write(const std::string& outputPath) {
 }
 
 IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
-  const KmzPackageWriterMaker maker = GetKmzPackageWriterMaker();
-  std::unique_ptr<KmzPackageWriter> writer = maker ? maker() : nullptr;
-  if (!writer) return IFX_E_NOT_SUPPORTED;
-  writer->SetOptions(yUp, unitScale, latitude, longitude);
-  IFXRESULT result = writer->Begin(outputPath);
-  if (IFXSUCCESS(result)) result = writer->WriteImages(texturePalette.Get());
-  if (IFXSUCCESS(result)) result = writer->SetMaterialPalette(materialPalette.Get());
-  if (IFXSUCCESS(result)) result = writer->WriteMaterials(shaderPalette.Get());
-  if (IFXSUCCESS(result)) result = writer->WriteGeometries(modelPalette.Get());
-  if (IFXSUCCESS(result)) result = writer->WriteVisualScene(nodePalette.Get());
-  if (IFXSUCCESS(result)) result = writer->Finish(outputPath);
+  KmzWriter writer;
+  writer.SetOptions(yUp, unitScale, latitude, longitude);
+  IFXRESULT result = writer.Begin(outputPath);
+  if (IFXSUCCESS(result)) result = writer.WriteImages(texturePalette.Get());
+  if (IFXSUCCESS(result)) result = writer.SetMaterialPalette(materialPalette.Get());
+  if (IFXSUCCESS(result)) result = writer.WriteMaterials(shaderPalette.Get());
+  if (IFXSUCCESS(result)) result = writer.WriteGeometries(modelPalette.Get());
+  if (IFXSUCCESS(result)) result = writer.WriteVisualScene(nodePalette.Get());
+  if (IFXSUCCESS(result)) result = writer.Finish(outputPath);
   return result;
 }
 

@@ -90,13 +90,12 @@ class SceneBuilder {
   // first failure; what was obtained before it stays held until the builder
   // goes.
   IFXRESULT Initialize();
-  // The W3D road (the write manager into a file) or the KMZ road (the plugged
-  // KMZ writer). W3D: IFX_E_FILE_ERROR when the file cannot be made or does
+  // The W3D road (the write manager into a file) or the KMZ road (the KMZ
+  // writer). W3D: IFX_E_FILE_ERROR when the file cannot be made or does
   // not close (a full disk may show only then), the write manager's failure;
   // a file whose writing failed is removed, and a failure the system gave a
   // reason for is told on standard error ("cannot write <path>: <reason>").
-  // KMZ: IFX_E_NOT_SUPPORTED without the KMZ writer, else the writer's first
-  // failure.
+  // KMZ: the writer's first failure.
   IFXRESULT Write(const std::string& outputPath);
   // With debugDump, the scene dump to the output path followed by
   // ".DebugInfo.txt"; IFX_SUCCESS and nothing written without it.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "ColladaNames.h"
@@ -25,7 +26,8 @@ struct KMLConverter::Geometry {
   std::string vertexSource;
   std::string normalSource;
   std::string texCoordSource;
-  bool hasTriangles = false;
+  bool hasTriangles = false;  // any group of faces, of whatever kind
+  std::size_t holesLeftOut = 0;  // polygons whose holes are not read
   FacesLeftOut degenerate;  // corners not at three different positions
   FacesLeftOut broken;      // indices outside their lists
 };
@@ -70,6 +72,63 @@ std::string Triangles(std::size_t count) { return std::to_string(count) + (count
 
 bool FitsU32(std::size_t count) { return count <= std::numeric_limits<U32>::max(); }
 
+SurfaceKind SurfaceKindOf(const TiXmlElement* element) {
+  static constexpr std::pair<const char*, SurfaceKind> kKinds[] = {
+      {"triangles", SurfaceKind::kTriangles}, {"polylist", SurfaceKind::kPolylist},
+      {"polygons", SurfaceKind::kPolygons},   {"trifans", SurfaceKind::kTrifans},
+      {"tristrips", SurfaceKind::kTristrips}};
+  for (const auto& [name, kind] : kKinds) {
+    if (std::strcmp(element->Value(), name) == 0) return kind;
+  }
+  return SurfaceKind::kNone;
+}
+
+// The corners first, first + 1, ..., first + count - 1 as a fan from the first.
+template <class Add>
+void Fan(const std::vector<IndexTriple>& corners, std::size_t first, std::size_t count, Add& add) {
+  for (std::size_t k = 1; k + 1 < count; ++k) add(corners[first], corners[first + k], corners[first + k + 1]);
+}
+
+// Calls add(a, b, c) for each triangle of one index list: triangles three
+// corners at a time; a polylist's polygons of the vertex counts `counts` (a
+// count beyond the corners left ends the list); a polygon or a fan from its
+// first corner; a strip with every second triangle turned back to keep the
+// winding.
+template <class Add>
+void CutIntoTriangles(SurfaceKind kind, const std::vector<IndexTriple>& corners, const std::vector<U32>& counts,
+                      Add& add) {
+  const std::size_t size = corners.size();
+  switch (kind) {
+    case SurfaceKind::kTriangles:
+      for (std::size_t c = 0; c + 2 < size; c += 3) add(corners[c], corners[c + 1], corners[c + 2]);
+      break;
+    case SurfaceKind::kPolylist: {
+      std::size_t first = 0;
+      for (const U32 count : counts) {
+        if (count > size - first) break;
+        Fan(corners, first, count, add);
+        first += count;
+      }
+      break;
+    }
+    case SurfaceKind::kPolygons:
+    case SurfaceKind::kTrifans:
+      Fan(corners, 0, size, add);
+      break;
+    case SurfaceKind::kTristrips:
+      for (std::size_t c = 0; c + 2 < size; ++c) {
+        if (c % 2 == 0) {
+          add(corners[c], corners[c + 1], corners[c + 2]);
+        } else {
+          add(corners[c + 1], corners[c], corners[c + 2]);
+        }
+      }
+      break;
+    case SurfaceKind::kNone:
+      break;
+  }
+}
+
 }  // namespace
 
 IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
@@ -79,7 +138,7 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   if (mesh) ReadTriangleGroups(mesh, table, read);
   geometryShaderTables.push_back(std::move(table));
   if (!mesh) return IFX_SUCCESS;
-  if (!read.hasTriangles) WarnAboutPrimitives(geometry, mesh);
+  WarnAboutPrimitives(geometry, mesh, read.holesLeftOut);
   if (!read.faces.empty()) ReadSources(mesh, read);
   DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);
   TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");
@@ -104,50 +163,14 @@ void KMLConverter::TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut&
 }
 
 void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry) {
-  std::vector<IndexTriple> corners;
   U32 group = 0;
   U32 read = 0;  // every group read, also past the material limit
-  for (const TiXmlElement* triangles = Child(mesh, "triangles"); triangles;
-       triangles = triangles->NextSiblingElement("triangles"), ++read) {
+  for (const TiXmlElement* element = mesh->FirstChildElement(); element; element = element->NextSiblingElement()) {
+    const SurfaceKind kind = SurfaceKindOf(element);
+    if (kind == SurfaceKind::kNone) continue;
     geometry.hasTriangles = true;
-    I32 vertexOffset = -1, normalOffset = -1, texCoordOffset = -1;
-    U32 inputs = 0;
-    for (const TiXmlElement* input = Child(triangles, "input"); input; input = input->NextSiblingElement("input")) {
-      ++inputs;
-      const char* semantic = AttributeText(input, "semantic");
-      const char* source = SkipFirst(AttributeText(input, "source"));
-      if (CompareNoCase(semantic, "VERTEX") == 0) {
-        vertexOffset = OffsetOf(input);
-        geometry.vertexSource = source;
-      } else if (CompareNoCase(semantic, "NORMAL") == 0) {
-        normalOffset = OffsetOf(input);
-        geometry.normalSource = source;
-      } else if (CompareNoCase(semantic, "TEXCOORD") == 0) {
-        texCoordOffset = OffsetOf(input);
-        geometry.texCoordSource = source;
-      }
-    }
-    U32 triangle = 0;
-    for (const TiXmlElement* p = Child(triangles, "p"); p; p = p->NextSiblingElement("p")) {
-      corners.clear();
-      ParseIndexList(vertexOffset, normalOffset, texCoordOffset, inputs, ElementText(p), corners);
-      for (std::size_t c = 0; c + 2 < corners.size(); c += 3) {
-        ColladaFace face = MakeFace(corners[c], corners[c + 1], corners[c + 2]);
-        face.group = read;
-        face.triangle = triangle++;
-        if (Degenerate(face)) {
-          geometry.degenerate.Add(face);
-          continue;
-        }
-        face.material = static_cast<I32>(group);
-        // A group without normals takes face normals, one without texture
-        // coordinates pair 0, beside groups that have them.
-        face.flatNormal = normalOffset < 0;
-        if (texCoordOffset < 0) std::fill(std::begin(face.texCoord), std::end(face.texCoord), 0);
-        geometry.faces.push_back(face);
-      }
-    }
-    const char* material = AttributeText(triangles, "material");
+    ReadSurfaceGroup(element, kind, read++, geometry);
+    const char* material = AttributeText(element, "material");
     U32 shader = 0;
     if (IFXFAILURE(builder.FindShader(namePrefix + material, &shader)) &&
         IFXFAILURE(builder.FindShader(namePrefix + material + "ID", &shader))) {
@@ -159,6 +182,59 @@ void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTa
       table.groupMaterials.emplace_back(material);
       ++group;
     }
+  }
+}
+
+// One group of faces: its inputs, then each index list cut into triangles
+// as its kind says. Polygons are cut as fans from their first corner.
+void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kind, U32 groupNumber,
+                                    Geometry& geometry) {
+  I32 vertexOffset = -1, normalOffset = -1, texCoordOffset = -1;
+  U32 inputs = 0;
+  for (const TiXmlElement* input = Child(element, "input"); input; input = input->NextSiblingElement("input")) {
+    ++inputs;
+    const char* semantic = AttributeText(input, "semantic");
+    const char* source = SkipFirst(AttributeText(input, "source"));
+    if (CompareNoCase(semantic, "VERTEX") == 0) {
+      vertexOffset = OffsetOf(input);
+      geometry.vertexSource = source;
+    } else if (CompareNoCase(semantic, "NORMAL") == 0) {
+      normalOffset = OffsetOf(input);
+      geometry.normalSource = source;
+    } else if (CompareNoCase(semantic, "TEXCOORD") == 0) {
+      texCoordOffset = OffsetOf(input);
+      geometry.texCoordSource = source;
+    }
+  }
+  U32 triangle = 0;
+  const auto add = [&](const IndexTriple& a, const IndexTriple& b, const IndexTriple& c) {
+    ColladaFace face = MakeFace(a, b, c);
+    face.group = groupNumber;
+    face.triangle = triangle++;
+    if (Degenerate(face)) {
+      geometry.degenerate.Add(face);
+      return;
+    }
+    face.material = static_cast<I32>(std::min(groupNumber, kMaxTriangleGroups));
+    // A group without normals takes face normals, one without texture
+    // coordinates pair 0, beside groups that have them.
+    face.flatNormal = normalOffset < 0;
+    if (texCoordOffset < 0) std::fill(std::begin(face.texCoord), std::end(face.texCoord), 0);
+    geometry.faces.push_back(face);
+  };
+  std::vector<IndexTriple> corners;
+  std::vector<U32> counts;
+  if (kind == SurfaceKind::kPolylist) ParseCountList(ElementText(Child(element, "vcount")), counts);
+  const auto readList = [&](const TiXmlElement* p) {
+    corners.clear();
+    ParseIndexList(vertexOffset, normalOffset, texCoordOffset, inputs, ElementText(p), corners);
+    CutIntoTriangles(kind, corners, counts, add);
+  };
+  for (const TiXmlElement* p = Child(element, "p"); p; p = p->NextSiblingElement("p")) readList(p);
+  // A polygon with holes keeps its outline; the holes are told.
+  for (const TiXmlElement* ph = Child(element, "ph"); ph; ph = ph->NextSiblingElement("ph")) {
+    readList(Child(ph, "p"));
+    if (Child(ph, "h")) ++geometry.holesLeftOut;
   }
 }
 
@@ -246,13 +322,18 @@ IFXRESULT KMLConverter::BuildModelResource(const std::string& name, const Geomet
   return result;
 }
 
-void KMLConverter::WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh) {
+void KMLConverter::WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh,
+                                       std::size_t holesLeftOut) {
+  const std::string id = Printable(AttributeText(geometry, "id"));
+  if (holesLeftOut != 0) {
+    Tell("geometry \"" + id + "\": the holes of " + std::to_string(holesLeftOut) +
+         (holesLeftOut == 1 ? " polygon" : " polygons") + " are not read; each is read as its outline");
+  }
   std::string kinds;
-  for (const char* kind : {"polylist", "polygons", "lines"}) {
+  for (const char* kind : {"lines", "linestrips"}) {
     if (!Child(mesh, kind)) continue;
     kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
   }
   if (kinds.empty()) return;
-  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\" holds " + kinds +
-       " but no triangles; only triangles are read, so it is left out");
+  Tell("geometry \"" + id + "\" holds " + kinds + ", which are no faces; they are left out");
 }

@@ -1,5 +1,7 @@
 #include "ColladaIndex.h"
 
+#include <algorithm>
+
 #include "XmlFile.h"
 
 ColladaIndex::ColladaIndex(const TiXmlElement* root) {
@@ -9,6 +11,7 @@ ColladaIndex::ColladaIndex(const TiXmlElement* root) {
     m_geometries.emplace(FoldedKey(AttributeText(geometry, "id")), number++);
   }
   Add(m_libraryNodes, Child(root, "library_nodes"), "node");
+  AddSceneNodes(Child(root, "library_visual_scenes"));
   Add(m_materials, Child(root, "library_materials"), "material");
   Add(m_effects, Child(root, "library_effects"), "effect");
   Add(m_images, Child(root, "library_images"), "image");
@@ -18,6 +21,31 @@ void ColladaIndex::Add(ById& map, const TiXmlElement* library, const char* child
   for (TiXmlElement* child = Child(library, childName); child; child = child->NextSiblingElement(childName)) {
     map.emplace(FoldedKey(AttributeText(child, "id")), child);
   }
+}
+
+// Every node of every visual scene, nested ones too, in document order;
+// walked without recursion so that deep nesting cannot exhaust the stack.
+void ColladaIndex::AddSceneNodes(const TiXmlElement* scenes) {
+  std::vector<TiXmlElement*> open;
+  for (const TiXmlElement* scene = Child(scenes, "visual_scene"); scene;
+       scene = scene->NextSiblingElement("visual_scene")) {
+    PushNodes(scene, open);
+    while (!open.empty()) {
+      TiXmlElement* node = open.back();
+      open.pop_back();
+      m_sceneNodes.emplace(FoldedKey(AttributeText(node, "id")), node);
+      PushNodes(node, open);
+    }
+  }
+}
+
+// Pushes the "node" children so that the first is taken first.
+void ColladaIndex::PushNodes(const TiXmlElement* parent, std::vector<TiXmlElement*>& open) {
+  const std::size_t start = open.size();
+  for (TiXmlElement* child = Child(parent, "node"); child; child = child->NextSiblingElement("node")) {
+    open.push_back(child);
+  }
+  std::reverse(open.begin() + static_cast<std::ptrdiff_t>(start), open.end());
 }
 
 TiXmlElement* ColladaIndex::Find(const ById& map, const char* id) {
@@ -31,6 +59,11 @@ long long ColladaIndex::GeometryNumber(const char* id) const {
 }
 
 TiXmlElement* ColladaIndex::LibraryNode(const char* id) const { return Find(m_libraryNodes, id); }
+
+TiXmlElement* ColladaIndex::Node(const char* id) const {
+  TiXmlElement* node = LibraryNode(id);
+  return node ? node : Find(m_sceneNodes, id);
+}
 TiXmlElement* ColladaIndex::Material(const char* id) const { return Find(m_materials, id); }
 TiXmlElement* ColladaIndex::Effect(const char* id) const { return Find(m_effects, id); }
 TiXmlElement* ColladaIndex::Image(const char* id) const { return Find(m_images, id); }

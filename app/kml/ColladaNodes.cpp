@@ -2,11 +2,14 @@
 // library nodes their instances refer to.
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "ColladaNames.h"
 #include "ConsoleLines.h"
 #include "KMLConverter.h"
+#include "Pi.h"
 #include "XmlFile.h"
 
 namespace {
@@ -40,7 +43,77 @@ class DepthStep {
   std::size_t& m_depth;
 };
 
+constexpr double kRadiansPerDegree = kPi64 / 180.0;
+
+bool IsPlacement(const TiXmlElement* element) {
+  const char* name = element->Value();
+  return std::strcmp(name, "translate") == 0 || std::strcmp(name, "rotate") == 0 || std::strcmp(name, "scale") == 0;
+}
+
+bool HasPlacements(const TiXmlElement* node) {
+  for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (IsPlacement(child)) return true;
+  }
+  return false;
+}
+
+// Up to four numbers of the element's text; missing ones stay as given.
+void ReadNumbers(const TiXmlElement* element, F32 (&values)[4]) {
+  const char* p = ElementText(element);
+  for (F32& value : values) {
+    char* end = nullptr;
+    const F32 number = std::strtof(p, &end);
+    if (end == p) return;
+    value = number;
+    p = end;
+  }
+}
+
+// The matrix of one translate, rotate (axis and angle in degrees) or scale
+// element; a rotation about no axis turns nothing.
+Matrix4x4 PlacementMatrix(const TiXmlElement* element) {
+  Matrix4x4 placement;
+  const char* name = element->Value();
+  if (std::strcmp(name, "translate") == 0) {
+    F32 v[4] = {0, 0, 0, 0};
+    ReadNumbers(element, v);
+    placement.SetColumn(3, {v[0], v[1], v[2]});
+  } else if (std::strcmp(name, "scale") == 0) {
+    F32 v[4] = {1, 1, 1, 0};
+    ReadNumbers(element, v);
+    placement.At(0, 0) = v[0];
+    placement.At(1, 1) = v[1];
+    placement.At(2, 2) = v[2];
+  } else {
+    F32 v[4] = {0, 0, 0, 0};
+    ReadNumbers(element, v);
+    const Vector3 axis{v[0], v[1], v[2]};
+    if (axis.x != 0 || axis.y != 0 || axis.z != 0) {
+      placement.RotateAxis(axis, static_cast<F32>(static_cast<double>(v[3]) * kRadiansPerDegree));
+    }
+  }
+  return placement;
+}
+
 }  // namespace
+
+// Matrix, translate, rotate and scale in the order they stand, each in the
+// space the ones before it set up.
+void KMLConverter::ComposePlacements(const TiXmlElement* node, Matrix4x4& matrix) {
+  for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    Matrix4x4 step;
+    if (IsPlacement(child)) {
+      step = PlacementMatrix(child);
+    } else if (std::strcmp(child->Value(), "matrix") == 0) {
+      ParseMatrix(step, ElementText(child));
+    } else {
+      continue;
+    }
+    Matrix4x4 product;
+    product.Multiply(matrix, step);
+    matrix = product;
+  }
+}
 
 IFXRESULT KMLConverter::ReadNodeChildren(TiXmlElement* element) {
   if (Child(element, "instance_node") || Child(element, "instance_geometry")) {
@@ -73,7 +146,11 @@ IFXRESULT KMLConverter::ReadNodeTransform(TiXmlElement* element, NodeDesc& desc)
       desc.parentName = namePrefix + AttributeText(parent, "id");
     }
   }
-  if (const TiXmlElement* matrix = Child(element, "matrix")) ParseMatrix(desc.matrix, ElementText(matrix));
+  if (HasPlacements(element)) {
+    ComposePlacements(element, desc.matrix);
+  } else if (const TiXmlElement* matrix = Child(element, "matrix")) {
+    ParseMatrix(desc.matrix, ElementText(matrix));
+  }
   WarnAboutTransforms(element);
   return IFX_SUCCESS;
 }
@@ -112,8 +189,11 @@ IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool 
       desc.name = base;
       ++counter;
     } else if (kind == "instance_node") {
-      TiXmlElement* target = m_index.LibraryNode(SkipFirst(AttributeText(child, "url")));
-      if (target && FollowInstance(child, target)) {
+      // A node of the visual scene may be instanced too.
+      TiXmlElement* target = m_index.Node(SkipFirst(AttributeText(child, "url")));
+      if (!target) {
+        TellNoNode(child, element);
+      } else if (FollowInstance(child, target)) {
         m_expanding.insert(target);
         ++m_expansions;
         ReadInstances(target, counter, true, desc);
@@ -153,6 +233,13 @@ bool KMLConverter::FollowInstance(const TiXmlElement* from, const TiXmlElement* 
          Printable(AttributeText(holder, "id")) + "\" " + refusal + "; not followed");
   }
   return false;
+}
+
+// A url that names no node is told once, not passed over in silence.
+void KMLConverter::TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder) {
+  if (!m_refused.insert(instance).second) return;
+  Tell("instance_node \"" + Printable(AttributeText(instance, "url")) + "\" of node \"" +
+       Printable(AttributeText(holder, "id")) + "\" names no node; left out");
 }
 
 IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance) {
@@ -202,11 +289,11 @@ void KMLConverter::BindMaterials(const TiXmlElement* instance, GeometryShaderTab
 
 void KMLConverter::WarnAboutTransforms(const TiXmlElement* node) {
   std::string kinds;
-  for (const char* kind : {"translate", "rotate", "scale"}) {
+  for (const char* kind : {"lookat", "skew"}) {
     if (!Child(node, kind)) continue;
     kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
   }
   if (kinds.empty() || !m_placedNodes.insert(node).second) return;
   Tell("node \"" + Printable(AttributeText(node, "id")) + "\" is placed by " + kinds +
-       ", which is not read; only matrix is");
+       ", which is not read; matrix, translate, rotate and scale are");
 }

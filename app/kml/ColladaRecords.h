@@ -23,6 +23,9 @@ struct GeometryShaderTable {
   GeometryShaderTable() { shaderIds.fill(-1); }
 };
 
+// The kinds of face groups a mesh holds; lines are no faces and are not read.
+enum class SurfaceKind { kNone, kTriangles, kPolylist, kPolygons, kTrifans, kTristrips };
+
 // One corner as read from a "p" list: vertex, normal and texture-coordinate
 // index, each -1 until set.
 struct IndexTriple {

@@ -1,6 +1,7 @@
 // KMLConverter: the texts of the documents (colours, numbers, index lists,
 // number lists, matrices).
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -98,6 +99,12 @@ void KMLConverter::ParseIndexList(I32 vertexOffset, I32 normalOffset, I32 texCoo
       if (offset == texCoordOffset) corner.texCoord = index;
     }
     position = position + 1 == inputCount ? 0 : position + 1;
+  });
+}
+
+void KMLConverter::ParseCountList(const char* text, std::vector<U32>& counts) {
+  ForEachToken(text, [&](const char* first, const char* last) {
+    counts.push_back(static_cast<U32>(std::max<I32>(IndexOf(first, last), 0)));
   });
 }
 

@@ -76,7 +76,7 @@ IFXRESULT KMLConverter::Run(const std::string& input, const std::string& output)
   if (IFXSUCCESS(result)) result = builder.WriteDebugDump(output);
   if (IFXSUCCESS(result)) {
     std::fputs("Compiling... \n", stdout);
-    result = builder.Write(output);
+    result = WriteScene(output);
   }
   return result;
 }
@@ -160,5 +160,7 @@ IFXRESULT KMLConverter::SetBaseTexture(IFXShaderLitTexture& shader, U32 textureI
   if (IFXSUCCESS(result)) result = shader.SetBlendConstant(kChannelBase, 1.0f);
   return result;
 }
+
+IFXRESULT KMLConverter::WriteScene(const std::string& output) { return builder.Write(output); }
 
 void KMLConverter::Tell(const std::string& line) const { ReportLine(Printable(m_documentPath) + ": " + line); }

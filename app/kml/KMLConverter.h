@@ -106,6 +106,7 @@ class KMLConverter {
   // ---- Its visual scene
   IFXRESULT ReadNodeChildren(TiXmlElement* element);
   IFXRESULT ReadNodeTransform(TiXmlElement* element, NodeDesc& desc);
+  static void ComposePlacements(const TiXmlElement* node, Matrix4x4& matrix);
   IFXRESULT AddGroupNode(TiXmlElement* element);
   IFXRESULT AddCameraNode(TiXmlElement* element);
   IFXRESULT ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer);
@@ -120,6 +121,8 @@ class KMLConverter {
   // an input count of 0. A number outside the 32-bit range reads -1.
   static void ParseIndexList(I32 vertexOffset, I32 normalOffset, I32 texCoordOffset, U32 inputCount,
                              const char* text, std::vector<IndexTriple>& corners);
+  // Each token's leading integer; those below 0 count as 0.
+  static void ParseCountList(const char* text, std::vector<U32>& counts);
   static ColladaFace MakeFace(const IndexTriple& t0, const IndexTriple& t1, const IndexTriple& t2);
   // Appends each whole run of three (two) numbers; a shorter tail is dropped.
   static void ParseVector3List(const char* text, std::vector<Vector3>& list);
@@ -129,14 +132,17 @@ class KMLConverter {
 
  protected:
   // What the reader hands to the engine for shaders, textures and model
-  // resources: the builder's operations and the shader's base-texture
-  // setting. Tests stand in for them to see what the reader hands over.
+  // resources, and the scene's writing: the builder's operations and the
+  // shader's base-texture setting. Tests stand in for them to see what the
+  // reader hands over.
   virtual IFXRESULT MakeShader(const std::string& name, U32* index, IFXPtr<IFXShaderLitTexture>* shader,
                                IFXPtr<IFXMaterialResource>* material);
   virtual IFXRESULT MakeTexture(const std::string& name, const TextureImage& image, U32* index);
   virtual IFXRESULT CompileGeometry(const std::string& name, IFXAuthorMeshGroup* group, U32* index);
   // The texture on the shader's base layer, blended at 1.
   virtual IFXRESULT SetBaseTexture(IFXShaderLitTexture& shader, U32 textureId);
+  // The scene written to the output: the builder's Write.
+  virtual IFXRESULT WriteScene(const std::string& output);
 
  private:
   struct Geometry;
@@ -147,12 +153,14 @@ class KMLConverter {
   U32 FindTextureFor(const std::string& shaderName, const TiXmlElement* texture, const TiXmlElement* effect);
   U32 TextureNumber(const std::string& name);
   void ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry);
+  void ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kind, U32 groupNumber, Geometry& geometry);
   void ReadSources(const TiXmlElement* mesh, Geometry& geometry) const;
   IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
+  void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
   bool FollowInstance(const TiXmlElement* from, const TiXmlElement* target);
   void WarnAboutTransforms(const TiXmlElement* node);
-  void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh);
+  void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh, std::size_t holesLeftOut);
   // The line about the geometry's faces left out for one reason, if any.
   void TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const;
   // A line on standard error, about the COLLADA document being read.

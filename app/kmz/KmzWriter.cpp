@@ -48,8 +48,6 @@ std::string BaseNameOf(const std::string& outputPath) {
 KmzWriter::KmzWriter() = default;
 KmzWriter::~KmzWriter() = default;
 
-std::unique_ptr<KmzPackageWriter> MakeKmzWriter() { return std::make_unique<KmzWriter>(); }
-
 void KmzWriter::SetOptions(bool yUpAxis, double unit, double placeLatitude, double placeLongitude) {
   yUp = yUpAxis;
   unitScale = unit;

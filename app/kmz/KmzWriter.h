@@ -29,20 +29,21 @@
 #include <tinyxml.h>
 
 #include "IFXDataTypes.h"
+#include "IFXResult.h"
 #include "KmzArchive.h"
-#include "KmzPackageWriter.h"
 #include "KmzText.h"
 
 class IFXMaterialResource;
 class IFXModelResource;
 class IFXNode;
+class IFXPalette;
 class IFXShaderLitTexture;
 class IFXTextureObject;
 class KitString;
 struct FIBITMAP;
 struct Vector4;
 
-class KmzWriter : public KmzPackageWriter {
+class KmzWriter {
  public:
   // The web address the KML description links to.
   static constexpr const char* kMakerAddress = "https://example.com/";
@@ -51,7 +52,7 @@ class KmzWriter : public KmzPackageWriter {
   static constexpr U32 kMaxNodeDepth = 1000;
 
   KmzWriter();
-  ~KmzWriter() override;
+  virtual ~KmzWriter();
   KmzWriter(const KmzWriter&) = delete;
   KmzWriter& operator=(const KmzWriter&) = delete;
 
@@ -61,33 +62,33 @@ class KmzWriter : public KmzPackageWriter {
   double longitude = 0.0;  // -N
   double range = 1.0;      // the KML view's distance
 
-  void SetOptions(bool yUpAxis, double unit, double placeLatitude, double placeLongitude) override;
+  void SetOptions(bool yUpAxis, double unit, double placeLatitude, double placeLongitude);
 
   // Makes the staging folders afresh, names the model after the output's
   // file name (without its extension), creates the archive (a relative path
   // counts from the current folder) and starts the model's document.
   // IFX_E_FILE_ERROR when a folder or the archive cannot be made.
-  IFXRESULT Begin(const std::string& outputPath) override;
+  IFXRESULT Begin(const std::string& outputPath);
   // An image element per texture-palette entry; every texture but the
   // default one saved as an image file, added to the archive and mapped in
   // the KML resource map. IFX_E_FILE_ERROR when a file cannot be saved or
   // added; the texture's failure when its pixels cannot be read
   // (IFX_E_OUT_OF_RANGE when they are not width x height x channels bytes);
   // IFX_E_NO_MEMORY when no bitmap can be had.
-  IFXRESULT WriteImages(IFXPalette* textures) override;
-  IFXRESULT SetMaterialPalette(IFXPalette* materials) override;
+  IFXRESULT WriteImages(IFXPalette* textures);
+  IFXRESULT SetMaterialPalette(IFXPalette* materials);
   // A material and an effect per shader-palette entry.
-  IFXRESULT WriteMaterials(IFXPalette* shaders) override;
+  IFXRESULT WriteMaterials(IFXPalette* shaders);
   // A geometry per model-resource entry, and a library node for each model
   // resource with meshes.
-  IFXRESULT WriteGeometries(IFXPalette* models) override;
+  IFXRESULT WriteGeometries(IFXPalette* models);
   // The node tree under "World". IFX_E_OUT_OF_RANGE (with a line on standard
   // error) for a tree deeper than kMaxNodeDepth.
-  IFXRESULT WriteVisualScene(IFXPalette* nodes) override;
+  IFXRESULT WriteVisualScene(IFXPalette* nodes);
   // Saves the model and "doc.kml", adds them and closes the archive.
   // IFX_E_FILE_ERROR when a document cannot be saved or the archive not
   // finished.
-  IFXRESULT Finish(const std::string& outputPath) override;
+  IFXRESULT Finish(const std::string& outputPath);
 
   // Attribute and element helpers of both documents: numbers "%.14f"
   // (reals), "%d", "%.8f" (floats); colours "%.2f %.2f %.2f 1"; names as
@@ -152,6 +153,3 @@ class KmzWriter : public KmzPackageWriter {
   ImageFileNames m_imageNames;
   KmzArchive m_archive;
 };
-
-// A new KMZ writer for the builder's KMZ road.
-std::unique_ptr<KmzPackageWriter> MakeKmzWriter();

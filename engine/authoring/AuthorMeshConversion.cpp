@@ -74,13 +74,6 @@ AuthorMeshDesc DescribeRecord(const MRMMesh& record, U8 hasBoneWeights) {
   return desc;
 }
 
-bool RecordIsWhole(const MRMMesh& record) {
-  bool attributes = (record.flags & MRMMesh::kFaceAttributes) != 0;
-  return record.positions.Count() >= record.positionCount && record.normals.Count() >= record.normalCount &&
-         record.texCoords.Count() >= record.texCoordCount && record.faces.Count() >= record.faceCount &&
-         (!attributes || record.faceAttributes.Count() >= record.faceCount);
-}
-
 void CopyRecordFace(const MRMMesh& record, U32 index, IFXAuthorMesh& mesh) {
   AuthorFaceRef face;
   if (IFXFAILURE(mesh.GetFace(index, &face))) return;
@@ -110,6 +103,13 @@ void CopyRecord(const MRMMesh& record, IFXAuthorMesh& mesh) {
 
 }  // namespace
 
+bool MRMMeshIsWhole(const MRMMesh& record) {
+  bool attributes = (record.flags & MRMMesh::kFaceAttributes) != 0;
+  return record.positions.Count() >= record.positionCount && record.normals.Count() >= record.normalCount &&
+         record.texCoords.Count() >= record.texCoordCount && record.faces.Count() >= record.faceCount &&
+         (!attributes || record.faceAttributes.Count() >= record.faceCount);
+}
+
 IFXRESULT ConvertAuthorMeshToMRMMesh(IFXAuthorMeshGroup* group, MRMMesh** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
   *out = nullptr;
@@ -130,7 +130,7 @@ IFXRESULT ConvertAuthorMeshToMRMMesh(IFXAuthorMeshGroup* group, MRMMesh** out) {
 IFXRESULT ConvertMRMMeshToAuthorMeshGroup(const MRMMesh* record, IFXPtr<IFXAuthorMeshGroup>& out, U8 hasBoneWeights) {
   out.Reset();
   if (record == nullptr) return IFX_E_NULL_ARGUMENT;
-  if (!RecordIsWhole(*record)) return IFX_E_OUT_OF_RANGE;
+  if (!MRMMeshIsWhole(*record)) return IFX_E_OUT_OF_RANGE;
   IFXPtr<IFXAuthorMeshGroup> group;
   IFXPtr<IFXAuthorMesh> mesh;
   IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorMeshGroup, group);

@@ -22,3 +22,7 @@ IFXRESULT ConvertAuthorMeshToMRMMesh(IFXAuthorMeshGroup* group, MRMMesh** out);
 // IFX_E_NULL_ARGUMENT; IFX_E_OUT_OF_RANGE when an array of the record is
 // shorter than its count; the failures of creating and allocating.
 IFXRESULT ConvertMRMMeshToAuthorMeshGroup(const MRMMesh* mesh, IFXPtr<IFXAuthorMeshGroup>& out, U8 hasBoneWeights);
+
+// Whether every array of the record is at least as long as its count (what
+// the conversion to an author mesh needs).
+bool MRMMeshIsWhole(const MRMMesh& mesh);

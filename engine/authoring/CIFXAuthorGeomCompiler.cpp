@@ -47,6 +47,7 @@ class CIFXAuthorGeomCompiler::Run {
   IFXRESULT Author(IFXAuthorMeshGroup& group, const MRMAuthorParams* mrmParams);
   IFXRESULT Progressive();
   IFXRESULT CompileMeshes(const GeomCompileParams& geom, U32 materialCount);
+  IFXRESULT MakeAuthorRecords(IFXPtr<IFXAuthorMeshGroup>& progressive, IFXPtr<IFXAuthorUpdateRecordGroup>& records);
   IFXRESULT Resolve(IFXAuthorMeshGroup& group);
   IFXRESULT BuildAdjacency();
   IFXRESULT BuildModelResource();
@@ -63,8 +64,6 @@ class CIFXAuthorGeomCompiler::Run {
   IFXAuthorMeshGroup* m_source = nullptr;  // the merged group or the caller's, until converted
   MRMMesh* m_input = nullptr;
   MRMResult* m_result = nullptr;
-  IFXPtr<IFXAuthorMeshGroup> m_progressive;
-  IFXPtr<IFXAuthorUpdateRecordGroup> m_records;
   MeshGroupPtr m_meshes;
   std::unique_ptr<UpdateRecordTable> m_table;
   std::unique_ptr<PairListTableArray> m_vertexMap;
@@ -117,46 +116,66 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::Author(IFXAuthorMeshGroup& group, const M
   return result;
 }
 
-// Everything the compile needs of the author's result is taken here (the
-// output mesh, its records and the order level), so that the result can go
-// before the render meshes are made.
+// The input was copied by the author and nothing reads it any more; of the
+// author's result the order level is taken here, and the mesh compiler reads
+// the rest.
 IFXRESULT CIFXAuthorGeomCompiler::Run::Progressive() {
-  IFXRESULT result = ConvertMRMMeshToAuthorMeshGroup(m_result->mesh, m_progressive, 0);
-  if (IFXFAILURE(result)) return result;
-  if ((m_result->mesh->flags & MRMMesh::kNormalPerPosition) == 0) {
-    result = CreateUpdateRecordGroup(m_result->header, m_records);
-  } else {
-    // One normal per position: the corners follow their positions.
-    MirroredRecords mirrored;
-    result = IndexNormalsByPosition(*m_progressive);
-    if (IFXSUCCESS(result)) result = mirrored.Build(*m_result->header);
-    if (IFXSUCCESS(result)) result = CreateUpdateRecordGroup(mirrored.Header(), m_records);
-  }
-  if (IFXSUCCESS(result)) result = BuildOrderLevel(*m_result, m_input->positionCount, m_levels[m_levelCount]);
-  if (IFXSUCCESS(result)) {
-    result = m_compiler.m_author->ReleaseResult(m_result);
-    m_result = nullptr;
-  }
+  const U32 inputCount = m_input->positionCount;
   DestroyMRMMesh(m_input, false);
   m_input = nullptr;
-  return result;
+  return BuildOrderLevel(*m_result, inputCount, m_levels[m_levelCount]);
 }
 
+// The mesh compiler reads the author's result in place where it can: a mesh
+// compiler of another kind, or a result with one normal per position, gets
+// the author mesh and the record group made from it.
 IFXRESULT CIFXAuthorGeomCompiler::Run::CompileMeshes(const GeomCompileParams& geom, U32 materialCount) {
   m_table.reset(new (std::nothrow) UpdateRecordTable());
   if (m_table == nullptr) return IFX_E_NO_MEMORY;
   IFXMeshGroup* meshes = nullptr;
   PairListTableArray* map = nullptr;
-  const IFXRESULT result = m_compiler.m_meshCompiler->CompileWithUpdates(
-      geom.creaseAngle, materialCount, m_progressive.Get(), m_records.Get(), m_compiler.m_factory.get(), &meshes,
-      m_table.get(), &map);
+  IFXMeshCompiler& compiler = *m_compiler.m_meshCompiler;
+  IFXPtr<IFXAuthorResultCompiler> inPlace;
+  IFXRESULT result = IFX_SUCCESS;
+  if ((m_result->mesh->flags & MRMMesh::kNormalPerPosition) == 0 &&
+      IFXSUCCESS(compiler.QueryInterface(IID_IFXAuthorResultCompiler, inPlace.Receive()))) {
+    // It releases the result as soon as it has read the records.
+    MRMResult* handed = m_result;
+    m_result = nullptr;
+    result = inPlace->CompileAuthorResult(geom.creaseAngle, materialCount, m_compiler.m_author.Get(), handed,
+                                          m_compiler.m_factory.get(), &meshes, m_table.get(), &map);
+  } else {
+    IFXPtr<IFXAuthorMeshGroup> progressive;
+    IFXPtr<IFXAuthorUpdateRecordGroup> records;
+    result = MakeAuthorRecords(progressive, records);
+    if (IFXSUCCESS(result)) {
+      result = compiler.CompileWithUpdates(geom.creaseAngle, materialCount, progressive.Get(), records.Get(),
+                                           m_compiler.m_factory.get(), &meshes, m_table.get(), &map);
+    }
+  }
   m_meshes.reset(meshes);
   m_vertexMap.reset(map);
   m_compiled = meshes;
-  // Nothing later reads the progressive author mesh or its records.
-  m_progressive.Reset();
-  m_records.Reset();
+  // Nothing later reads the author's result.
+  if (m_result != nullptr) {
+    const IFXRESULT released = m_compiler.m_author->ReleaseResult(m_result);
+    m_result = nullptr;
+    if (IFXSUCCESS(result)) result = released;
+  }
   if (IFXSUCCESS(result) && (meshes == nullptr || map == nullptr)) return IFX_E_GENERAL;
+  return result;
+}
+
+IFXRESULT CIFXAuthorGeomCompiler::Run::MakeAuthorRecords(IFXPtr<IFXAuthorMeshGroup>& progressive,
+                                                         IFXPtr<IFXAuthorUpdateRecordGroup>& records) {
+  IFXRESULT result = ConvertMRMMeshToAuthorMeshGroup(m_result->mesh, progressive, 0);
+  if (IFXFAILURE(result)) return result;
+  if ((m_result->mesh->flags & MRMMesh::kNormalPerPosition) == 0) return CreateUpdateRecordGroup(m_result->header, records);
+  // One normal per position: the corners follow their positions.
+  MirroredRecords mirrored;
+  result = IndexNormalsByPosition(*progressive);
+  if (IFXSUCCESS(result)) result = mirrored.Build(*m_result->header);
+  if (IFXSUCCESS(result)) result = CreateUpdateRecordGroup(mirrored.Header(), records);
   return result;
 }
 

@@ -12,3 +12,7 @@ IFXRESULT CIFXMRMAuthor::Generate(const MRMMesh* mesh, const MRMAuthorParams* pa
 }
 
 IFXRESULT CIFXMRMAuthor::ReleaseResult(MRMResult* result) { return m_manager.ReleaseResult(result); }
+
+IFXRESULT CIFXMRMAuthor::ReleaseUpdatesBelow(MRMResult* result, U32 end) {
+  return m_manager.ReleaseUpdatesBelow(result, end);
+}

@@ -91,6 +91,7 @@ bool ContractionUpdatePool::Reserve() {
   block->capacity = capacity;
   block->updates = m_recordUpdates;
   block->slack = 0;
+  block->endRecord = 0;
   if (carried != 0) {
     std::memcpy(block->Data(), m_head->Data() + m_recordStart, static_cast<std::size_t>(carried));
     m_head->used = m_recordStart;
@@ -219,6 +220,17 @@ bool ContractionUpdatePool::Place(Block& block, const ContractionRecord& record,
   return true;
 }
 
+U64 ContractionUpdatePool::ReleaseBelow(U64 end) {
+  if (!m_expanded) return 0;
+  while (m_head != nullptr && m_head->endRecord <= end) {
+    Block* next = m_head->next;
+    m_releasedBelow = m_head->endRecord;
+    MemoryHooks::Free(m_head);
+    m_head = next;
+  }
+  return m_releasedBelow;
+}
+
 void ContractionUpdatePool::Clear() {
   while (m_head != nullptr) {
     Block* next = m_head->next;
@@ -227,6 +239,8 @@ void ContractionUpdatePool::Clear() {
   }
   m_updates = 0;
   m_open = false;
+  m_expanded = false;
+  m_releasedBelow = 0;
   m_recordStart = 0;
   m_recordUpdates = 0;
   m_scratch.Free();

@@ -39,6 +39,11 @@ class ContractionUpdatePool {
   template <class Done>
   bool Expand(ContractionRecord* records, U64 count, Done&& done);
 
+  // Once expanded: frees the blocks that hold only arrays of records below
+  // `end` (in the order Expand was given them), for a reader done with those
+  // records. The first record whose array may still be held.
+  U64 ReleaseBelow(U64 end);
+
   // Frees everything; the records' update arrays go with it.
   void Clear();
 
@@ -49,6 +54,7 @@ class ContractionUpdatePool {
     U64 capacity;  // bytes, enough for the block's updates expanded
     U64 updates;
     U64 slack;  // the expanded arrays start this far in (rounded up to 16)
+    U64 endRecord;  // once expanded: past the last record with its array here
     U8* Data() { return reinterpret_cast<U8*>(this + 1); }
   };
   static constexpr U64 kMostBytes = 16;  // the longest update
@@ -73,6 +79,8 @@ class ContractionUpdatePool {
   Block* m_head = nullptr;
   U64 m_updates = 0;
   bool m_open = false;
+  bool m_expanded = false;
+  U64 m_releasedBelow = 0;  // records whose arrays were freed
   U64 m_recordStart = 0;  // in the newest block
   U32 m_recordUpdates = 0;
   I32 m_survivor = 0;
@@ -117,7 +125,9 @@ bool ContractionUpdatePool::Expand(ContractionRecord* records, U64 count, Done&&
   U64 k = 0;
   for (Block* block = m_head; block != nullptr; block = block->next) {
     if (!ExpandBlock(*block, records, count, k, done)) return false;
+    block->endRecord = k;
   }
+  m_expanded = true;
   for (; k < count; ++k) {
     records[k].updates = nullptr;
     done(records[k]);

@@ -2,9 +2,7 @@
 
 #include "ComponentRegistry.h"
 
-namespace {
-
-AuthorUpdateEntry ConvertUpdate(const ContractionUpdate& update) {
+AuthorUpdateEntry ConvertContractionUpdate(const ContractionUpdate& update) {
   AuthorUpdateEntry entry;
   entry.face = static_cast<U32>(update.face);
   entry.oldIndex = static_cast<U32>(update.afterContraction);
@@ -17,7 +15,7 @@ AuthorUpdateEntry ConvertUpdate(const ContractionUpdate& update) {
   return entry;
 }
 
-IFXRESULT CountUpdates(const ContractionRecordHeader& header, U32& total) {
+IFXRESULT CountContractionUpdates(const ContractionRecordHeader& header, U32& total) {
   if (header.recordCount != 0 && header.records == nullptr) return IFX_E_NULL_ARGUMENT;
   U64 sum = 0;
   for (U32 i = 0; i < header.recordCount; ++i) {
@@ -30,6 +28,8 @@ IFXRESULT CountUpdates(const ContractionRecordHeader& header, U32& total) {
   return IFX_SUCCESS;
 }
 
+namespace {
+
 IFXRESULT CopyRecord(IFXAuthorUpdateRecordGroup& group, U32 index, const ContractionRecord& source) {
   AuthorResolutionRecord* record = group.GetResolutionRecord(index);
   if (record == nullptr) return IFX_E_OUT_OF_RANGE;
@@ -40,7 +40,7 @@ IFXRESULT CopyRecord(IFXAuthorUpdateRecordGroup& group, U32 index, const Contrac
   if (source.updateCount == 0) return IFX_SUCCESS;
   IFXRESULT result = group.AssignUpdates(index);
   if (IFXFAILURE(result)) return result;
-  for (U32 u = 0; u < source.updateCount; ++u) record->updates[u] = ConvertUpdate(source.updates[u]);
+  for (U32 u = 0; u < source.updateCount; ++u) record->updates[u] = ConvertContractionUpdate(source.updates[u]);
   return IFX_SUCCESS;
 }
 
@@ -50,7 +50,7 @@ IFXRESULT CreateUpdateRecordGroup(const ContractionRecordHeader* header, IFXPtr<
   out.Reset();
   if (header == nullptr) return IFX_E_NULL_ARGUMENT;
   U32 total = 0;
-  IFXRESULT result = CountUpdates(*header, total);
+  IFXRESULT result = CountContractionUpdates(*header, total);
   if (IFXFAILURE(result)) return result;
   IFXPtr<IFXAuthorUpdateRecordGroup> group;
   result = IFXCreateComponent(CID_CIFXAuthorUpdateRecordGroup, group);

@@ -2,6 +2,7 @@
 // Builds an author update record group from the progressive-mesh author's
 // contraction records.
 
+#include "AuthorResolutionRecord.h"
 #include "ContractionRecord.h"
 #include "IFXAuthorUpdateRecordGroup.h"
 #include "IFXPtr.h"
@@ -14,3 +15,9 @@
 // IFX_E_OUT_OF_RANGE when the update counts add up past 32 bits; the
 // creation's or the allocation's failure.
 IFXRESULT CreateUpdateRecordGroup(const ContractionRecordHeader* header, IFXPtr<IFXAuthorUpdateRecordGroup>& out);
+
+// The entry an update becomes (texture layer 0).
+AuthorUpdateEntry ConvertContractionUpdate(const ContractionUpdate& update);
+// The sum of the records' update counts. IFX_E_NULL_ARGUMENT for a missing
+// record or update array; IFX_E_OUT_OF_RANGE past 32 bits.
+IFXRESULT CountContractionUpdates(const ContractionRecordHeader& header, U32& total);

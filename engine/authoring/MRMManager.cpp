@@ -1,5 +1,6 @@
 #include "MRMManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -135,15 +136,31 @@ void MRMManager::FillResult(MRMResult& result) const {
   result.faceMap = m_current->faceMap.Data();
 }
 
-IFXRESULT MRMManager::ReleaseResult(MRMResult* result) {
-  if (result == nullptr || m_results.find(result) == m_results.end()) return IFX_E_GENERAL;
+MRMInstance* MRMManager::InstanceOf(MRMResult* result) const {
+  if (result == nullptr || m_results.find(result) == m_results.end()) return nullptr;
   const I32 index = result->instanceIndex;
-  if (!m_accepted || !m_completed || index < 0 || index >= static_cast<I32>(kInstanceSlots) ||
-      m_instances[index] == nullptr) {
-    return IFX_E_GENERAL;
+  if (!m_accepted || !m_completed || index < 0 || index >= static_cast<I32>(kInstanceSlots)) return nullptr;
+  return m_instances[index].get();
+}
+
+IFXRESULT MRMManager::ReleaseUpdatesBelow(MRMResult* result, U32 end) {
+  MRMInstance* instance = InstanceOf(result);
+  if (instance == nullptr) return IFX_E_GENERAL;
+  ContractionRecordHeader& header = instance->header;
+  const U64 first = std::min<U64>(instance->updates.ReleaseBelow(0), header.recordCount);
+  const U64 released = std::min<U64>(instance->updates.ReleaseBelow(end), header.recordCount);
+  for (U64 k = first; k < released; ++k) {
+    header.records[k].updates = nullptr;
+    header.records[k].updateCount = 0;
   }
-  if (m_current == m_instances[index].get()) m_current = nullptr;
-  m_instances[index].reset();
+  return IFX_SUCCESS;
+}
+
+IFXRESULT MRMManager::ReleaseResult(MRMResult* result) {
+  MRMInstance* instance = InstanceOf(result);
+  if (instance == nullptr) return IFX_E_GENERAL;
+  if (m_current == instance) m_current = nullptr;
+  m_instances[result->instanceIndex].reset();
   m_results.erase(result);
   delete result;
   return IFX_SUCCESS;

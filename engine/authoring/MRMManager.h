@@ -31,6 +31,8 @@ class MRMManager {
   // IFX_E_GENERAL for every failure (see IFXMRMAuthor).
   IFXRESULT Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result);
   IFXRESULT ReleaseResult(MRMResult* result);
+  // See IFXMRMRecordRelease.
+  IFXRESULT ReleaseUpdatesBelow(MRMResult* result, U32 end);
   void Abort();
 
   bool Accepted() const { return m_accepted; }
@@ -49,6 +51,8 @@ class MRMManager {
   bool AcceptParams(const MRMAuthorParams& params, U32 positions);
   bool RunGenerator();
   void FillResult(MRMResult& result) const;
+  // The live instance a result names, when ReleaseResult would accept it.
+  MRMInstance* InstanceOf(MRMResult* result) const;
 
   MRMAuthorParams m_params;
   const MRMAuthorParams* m_paramPointer = nullptr;

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr U32 kMaxMaterials = 1024;
+
 void ApplyOld(const AuthorUpdateEntry& entry, CornerState& state) {
   switch (entry.kind) {
     case 1:
@@ -22,54 +24,127 @@ void ApplyOld(const AuthorUpdateEntry& entry, CornerState& state) {
 
 }  // namespace
 
-IFXRESULT ReadCornerState(IFXAuthorMesh& mesh, U32 face, U32 corner, CornerState& out) {
-  AuthorFaceRef ref;
-  const IFXRESULT result = mesh.GetFace(face, &ref);
-  if (IFXFAILURE(result)) return result;
-  out.position = ref.PositionIndex(corner);
-  out.normal = ref.NormalIndex(corner);
-  out.texCoord = mesh.GetTexCoordLayerCount() > 0 ? ref.TexCoordIndex(corner, 0) : 0;
+IFXRESULT SteppedCorners::Read(ProgressiveSource& source, const ProgressiveShape& shape) {
+  m_shape = shape;
+  m_counts = Counts{shape.positions, shape.faces, shape.normals, shape.texCoords};
+  const U32 corners = std::min<U32>(shape.corners, 3);
+  m_writable[1] = shape.positionSlots != 0 ? corners : 0;
+  m_writable[2] = shape.normalSlots != 0 ? corners : 0;
+  m_writable[3] = shape.texLayers != 0 ? corners : 0;
+  IFXRESULT result = m_faces.Allocate(shape.faces);
+  for (U32 f = 0; f < shape.faces && IFXSUCCESS(result); ++f) {
+    SteppedFace& face = m_faces[f];
+    result = source.GetFace(f, face.material, face.corners);
+    if (IFXSUCCESS(result) && face.material >= kMaxMaterials) return IFX_E_OUT_OF_RANGE;
+  }
+  return result;
+}
+
+IFXRESULT SteppedCorners::SetCounts(const Counts& counts) {
+  const bool texCoords = m_shape.texLayers > 0;
+  if (counts.faces > m_shape.faceSlots || counts.positions > m_shape.positionSlots ||
+      counts.normals > m_shape.normalSlots || (texCoords && counts.texCoords > m_shape.texCoordSlots)) {
+    return IFX_E_OUT_OF_RANGE;
+  }
+  m_counts = counts;
   return IFX_SUCCESS;
 }
 
-IFXRESULT StepStateCollector::Collect(IFXAuthorMesh& mesh, const AuthorResolutionRecord& record, U32 faceCount,
-                                      bool below) {
-  HooksVector<StepState>& out = m_states;
-  HooksVector<EntryKey>& keys = m_keys;
-  HooksVector<U32>& slotOf = m_slotOf;
-  out.clear();
-  keys.clear();
-  if (record.updateCount == 0 || record.updates == nullptr) return IFX_SUCCESS;
-  const U32 facesBelow = faceCount >= record.facesAdded ? faceCount - record.facesAdded : 0;
-  IFXRESULT result = keys.Reserve(record.updateCount);
-  for (U32 i = 0; i < record.updateCount && IFXSUCCESS(result); ++i) {
-    const AuthorUpdateEntry& entry = record.updates[i];
-    if (entry.face >= faceCount || entry.corner > 2) continue;
-    result = keys.Append(EntryKey{static_cast<U64>(entry.face) * 3 + entry.corner, i});
+void SteppedCorners::Write(const ProgressiveStep& step, bool up) {
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    const AuthorUpdateEntry& entry = step.updates[i];
+    if (entry.face >= m_counts.faces || entry.kind < 1 || entry.kind > 3 || entry.corner >= m_writable[entry.kind]) {
+      continue;
+    }
+    CornerState& state = m_faces[entry.face].corners[entry.corner];
+    const U32 value = up ? entry.newIndex : entry.oldIndex;
+    if (entry.kind == 1) {
+      state.position = value;
+    } else if (entry.kind == 2) {
+      state.normal = value;
+    } else if (entry.texLayer == 0) {
+      state.texCoord = value;
+    }
   }
-  if (IFXSUCCESS(result)) result = out.Resize(keys.size());
-  if (IFXFAILURE(result)) return result;
-  // Entry order is the order of `keys` now; remember each entry's slot there.
-  result = slotOf.Resize(record.updateCount);
-  if (IFXFAILURE(result)) return result;
-  for (U64 k = 0; k < keys.size(); ++k) slotOf[keys[k].entry] = static_cast<U32>(k);
-  std::sort(keys.begin(), keys.end(), [](const EntryKey& a, const EntryKey& b) {
-    return a.corner != b.corner ? a.corner < b.corner : a.entry < b.entry;
-  });
-  for (U64 first = 0; first < keys.size();) {
-    U64 last = first;
-    while (last < keys.size() && keys[last].corner == keys[first].corner) ++last;
-    const AuthorUpdateEntry& named = record.updates[keys[first].entry];
-    CornerState state;
-    result = ReadCornerState(mesh, named.face, named.corner, state);
+}
+
+IFXRESULT SteppedCorners::Up(const ProgressiveStep& step) {
+  if (step.updateCount != 0 && step.updates == nullptr) return IFX_E_OUT_OF_RANGE;
+  Counts after = m_counts;
+  after.faces += step.facesAdded;
+  after.positions += 1;
+  after.normals += step.normalsAdded;
+  if (m_shape.texLayers > 0) after.texCoords += step.texCoordsAdded;
+  const IFXRESULT result = SetCounts(after);
+  if (IFXSUCCESS(result)) Write(step, true);
+  return result;
+}
+
+IFXRESULT SteppedCorners::Down(const ProgressiveStep& step) {
+  if (step.updateCount != 0 && step.updates == nullptr) return IFX_E_OUT_OF_RANGE;
+  const bool texCoords = m_shape.texLayers > 0;
+  if (m_counts.faces < step.facesAdded || m_counts.positions < 1 || m_counts.normals < step.normalsAdded ||
+      (texCoords && m_counts.texCoords < step.texCoordsAdded)) {
+    return IFX_E_OUT_OF_RANGE;
+  }
+  Counts after = m_counts;
+  after.faces -= step.facesAdded;
+  after.positions -= 1;
+  after.normals -= step.normalsAdded;
+  if (texCoords) after.texCoords -= step.texCoordsAdded;
+  const IFXRESULT result = SetCounts(after);
+  if (IFXSUCCESS(result)) Write(step, false);
+  return result;
+}
+
+IFXRESULT StepStateCollector::Prepare(U32 updates) {
+  U64 size = 16;
+  while (size < 2 * static_cast<U64>(updates)) size *= 2;
+  if (m_slots.size() < size) {
+    IFXRESULT result = m_slots.Resize(size);
     if (IFXFAILURE(result)) return result;
+    for (Slot& slot : m_slots) slot.stamp = 0;
+    m_stamp = 0;
+  }
+  if (++m_stamp == 0) {
+    for (Slot& slot : m_slots) slot.stamp = 0;
+    m_stamp = 1;
+  }
+  m_mask = size - 1;
+  m_named.clear();
+  return m_named.Reserve(updates);
+}
+
+U64 StepStateCollector::Find(U64 key) {
+  U64 at = (key * 0x9E3779B97F4A7C15ull >> 32) & m_mask;
+  while (m_slots[at].stamp == m_stamp && m_slots[at].key != key) at = (at + 1) & m_mask;
+  return at;
+}
+
+IFXRESULT StepStateCollector::Collect(const SteppedCorners& corners, const ProgressiveStep& step, U32 faceCount,
+                                      bool below) {
+  m_named.clear();
+  if (step.updateCount == 0 || step.updates == nullptr) return IFX_SUCCESS;
+  const IFXRESULT result = Prepare(step.updateCount);
+  if (IFXFAILURE(result)) return result;
+  const U32 facesBelow = faceCount >= step.facesAdded ? faceCount - step.facesAdded : 0;
+  // The faces are scattered: their lines are all asked for before the first
+  // is read.
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    if (step.updates[i].face < faceCount) __builtin_prefetch(&corners.Face(step.updates[i].face));
+  }
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    const AuthorUpdateEntry& entry = step.updates[i];
+    if (entry.face >= faceCount || entry.corner > 2) continue;
+    const U64 key = static_cast<U64>(entry.face) * 3 + entry.corner;
+    Slot& slot = m_slots[Find(key)];
+    if (slot.stamp != m_stamp) {
+      slot = Slot{key, static_cast<U32>(m_named.size()), m_stamp};
+      m_named.Append(Named{i, corners.Corner(entry.face, entry.corner)});  // room reserved
+    }
     // A face the step itself adds is not there below it: going down writes
     // nothing into it, so it keeps the state it is born with.
-    if (below && named.face < facesBelow) {
-      for (U64 k = first; k < last; ++k) ApplyOld(record.updates[keys[k].entry], state);
-    }
-    for (U64 k = first; k < last; ++k) out[slotOf[keys[k].entry]] = StepState{keys[k].entry, state, k == first};
-    first = last;
+    if (below && entry.face < facesBelow) ApplyOld(entry, m_named[slot.named].state);
   }
   return IFX_SUCCESS;
 }

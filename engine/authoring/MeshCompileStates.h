@@ -1,47 +1,89 @@
 #pragma once
-// What the corners that one resolution step re-points held below the step.
+// The corners of a progressive mesh as its resolution steps go up and down,
+// and what the corners that one step re-points hold on either side of it.
 
-#include "AuthorResolutionRecord.h"
+#include "AuthorArray.h"
 #include "HooksVector.h"
-#include "IFXAuthorMesh.h"
+#include "ProgressiveSource.h"
 
-// A corner's layer-0 indices.
-struct CornerState {
-  U32 position = 0;
-  U32 normal = 0;
-  U32 texCoord = 0;
+// One face as a compile keeps it, on a cache line of its own: its corners'
+// indices at the current resolution, its material, and the compile's words.
+struct alignas(64) SteppedFace {
+  CornerState corners[3];
+  U32 material;
+  U32 renderFace;  // its index in its render mesh
+  U32 vertex[3];   // per corner: a vertex record, then a render vertex
 };
 
-struct StepState {
-  U32 entry = 0;  // index of the entry within its record
-  CornerState state;
-  bool first = false;  // the record's first entry naming this face corner
-};
-
-// For every entry of `record` (the step from r to r + 1) whose face lies below
-// `faceCount` (the count above the step) and whose corner is 0-2, in entry
-// order: the state of its corner at r. That is the old index of the last entry
-// of the record naming the same face, corner and kind (going down writes old
-// indices in entry order), else the index the mesh holds now, at r + 1; a
-// face the step adds keeps what it holds at r + 1. The mesh is only read. IFX_E_NO_MEMORY; the failure of reading a face.
-// The collector keeps its buffers from one step to the next.
-class StepStateCollector {
+// The mesh's current counts and the layer-0 indices of every face's corners
+// 0-2, stepped the way an author update record group steps an author mesh:
+// the counts first, then each update whose face lies below the new face count
+// writes its index, where the faces have that index group and corner.
+class SteppedCorners {
  public:
-  // `below` false: the states the mesh holds now instead.
-  IFXRESULT Collect(IFXAuthorMesh& mesh, const AuthorResolutionRecord& record, U32 faceCount, bool below = true);
-  const HooksVector<StepState>& States() const { return m_states; }
+  // Reads every face of the source at full resolution, its material and its
+  // corners; the first material of 1024 or more stops the reading with
+  // IFX_E_OUT_OF_RANGE. The failure of reading a face; IFX_E_NO_MEMORY.
+  IFXRESULT Read(ProgressiveSource& source, const ProgressiveShape& shape);
+
+  U32 Positions() const { return static_cast<U32>(m_counts.positions); }
+  U32 Faces() const { return static_cast<U32>(m_counts.faces); }
+  // Faces of the full resolution, present or not.
+  SteppedFace& Face(U32 face) { return m_faces[face]; }
+  const SteppedFace& Face(U32 face) const { return m_faces[face]; }
+  const CornerState& Corner(U32 face, U32 corner) const { return m_faces[face].corners[corner]; }
+
+  // One step up (its new indices) or down (its old ones). IFX_E_OUT_OF_RANGE,
+  // with nothing changed, when a count would leave its range or the step's
+  // updates are missing.
+  IFXRESULT Up(const ProgressiveStep& step);
+  IFXRESULT Down(const ProgressiveStep& step);
 
  private:
-  struct EntryKey {
-    U64 corner;  // face * 3 + corner
-    U32 entry;
+  struct Counts {
+    U64 positions = 0;
+    U64 faces = 0;
+    U64 normals = 0;
+    U64 texCoords = 0;
   };
+  IFXRESULT SetCounts(const Counts& counts);
+  void Write(const ProgressiveStep& step, bool up);
 
-  HooksVector<EntryKey> m_keys;
-  HooksVector<U32> m_slotOf;
-  HooksVector<StepState> m_states;
+  ProgressiveShape m_shape;
+  Counts m_counts;
+  U32 m_writable[4] = {};  // per update kind 1-3, the corners it can write
+  AuthorArray<SteppedFace> m_faces;
 };
 
-// The layer-0 indices of a current face's corner. IFX_E_OUT_OF_RANGE for a
-// face past the current count.
-IFXRESULT ReadCornerState(IFXAuthorMesh& mesh, U32 face, U32 corner, CornerState& out);
+// For one step (from r to r + 1), the face corners its updates name, each
+// once, in the order first named: the update naming it first, and the
+// corner's state at r (`below`) or at r + 1. Only updates whose face lies
+// below `faceCount` (the count at r + 1) and whose corner is 0-2 count. At r
+// a corner holds the old index of the step's last update of each kind naming
+// it (going down writes old indices in order), else what it holds at r + 1; a
+// face the step adds keeps its state at r + 1. The collector keeps its buffers
+// from one step to the next. IFX_E_NO_MEMORY.
+class StepStateCollector {
+ public:
+  struct Named {
+    U32 entry;  // the first update naming the corner
+    CornerState state;
+  };
+
+  IFXRESULT Collect(const SteppedCorners& corners, const ProgressiveStep& step, U32 faceCount, bool below);
+  const HooksVector<Named>& Corners() const { return m_named; }
+
+ private:
+  struct Slot {
+    U64 key;  // face * 3 + corner
+    U32 named;
+    U32 stamp;
+  };
+  IFXRESULT Prepare(U32 updates);
+  U64 Find(U64 key);  // the slot of `key`, or the free one where it goes
+
+  HooksVector<Named> m_named;
+  HooksVector<Slot> m_slots;  // open addressing; this step's slots bear its stamp
+  U64 m_mask = 0;             // this step's table size - 1 (a power of two)
+  U32 m_stamp = 0;
+};

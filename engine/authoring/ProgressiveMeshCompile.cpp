@@ -1,5 +1,6 @@
 #include "ProgressiveMeshCompile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@ namespace {
 
 // Normals at least this close share a render vertex at full resolution.
 constexpr F32 kShareDot = 0.999f;
+constexpr U32 kStepsBetweenReleases = 256;
 
 F32 CreaseCosine(F32 angle) {
   if (!(angle >= 0.0f && angle <= 180.0f)) angle = 180.0f;
@@ -26,27 +28,24 @@ F32 CreaseCosine(F32 angle) {
 IFXRESULT ProgressiveMeshCompile::Run(F32 creaseAngle, U32 minimumMaterials, MeshFactory& factory,
                                       IFXMeshGroup& meshes, UpdateRecordTable& updates,
                                       PairListTableArray** vertexMap) {
-  m_positions = m_mesh.GetPositionCount();
-  m_faces = m_mesh.GetFaceCount();
+  IFXRESULT result = m_source.GetShape(m_shape);
+  if (IFXFAILURE(result)) return result;
+  m_positions = m_shape.positions;
+  m_faces = m_shape.faces;
   updates.SetHighestResolution(m_positions);
   updates.SetResolutionCount(m_positions);
   m_creaseCosine = CreaseCosine(creaseAngle);
-  AuthorMeshDesc desc;
-  IFXRESULT result = m_mesh.GetDescriptor(&desc);
-  if (IFXFAILURE(result)) return result;
-  m_normalCount = desc.normalCount;
-  m_hasTexCoords = desc.texCoordLayerCount > 0;
-  m_texCoordCount = m_hasTexCoords ? desc.texCoordCounts[0] : 0;
+  m_normalCount = m_shape.normalSlots;
+  m_hasTexCoords = m_shape.texLayers > 0;
+  m_texCoordCount = m_hasTexCoords ? m_shape.texCoordSlots : 0;
 
   result = ReadMaterials(minimumMaterials);
   if (IFXFAILURE(result)) return result;
-  if (m_positions != m_records.GetResolutionCount() || m_materials == 0) return IFX_E_GENERAL;
+  if (m_positions != m_source.GetStepCount() || m_materials == 0) return IFX_E_GENERAL;
   result = meshes.Allocate(m_materials);
   if (IFXSUCCESS(result)) result = updates.Allocate(m_materials);
   if (IFXSUCCESS(result)) result = m_outputs.Allocate(m_materials);
   if (IFXSUCCESS(result)) result = m_heads.Allocate(m_positions);
-  if (IFXSUCCESS(result)) result = m_cornerRecord.Allocate(3 * static_cast<U64>(m_faces));
-  if (IFXSUCCESS(result)) result = m_renderFace.Allocate(m_faces);
   if (IFXFAILURE(result)) return result;
   for (U32& head : m_heads) head = kNone;
   // About one record per position and a few more where normals or texture
@@ -55,32 +54,25 @@ IFXRESULT ProgressiveMeshCompile::Run(F32 creaseAngle, U32 minimumMaterials, Mes
   if (IFXFAILURE(result)) return result;
 
   result = FullResolutionPass();
-  for (U32 m = 0; m < m_materials && IFXSUCCESS(result); ++m) {
-    result = m_outputs[m].faces.Reserve(3 * static_cast<U64>(m_outputs[m].faceCount));
-  }
   if (IFXSUCCESS(result)) result = BackwardPass();
+  if (IFXSUCCESS(result)) result = PrepareUpdates(updates);
   if (IFXSUCCESS(result)) result = ForwardPass();
+  // The steps are read: the source may let go of its records before the
+  // meshes are made.
+  if (IFXSUCCESS(result)) result = m_source.StepsRead();
   if (IFXSUCCESS(result)) result = WriteMeshes(factory, meshes);
-  if (IFXSUCCESS(result)) result = WriteUpdates(updates);
   if (IFXSUCCESS(result)) result = WriteVertexMap(vertexMap);
   return result;
 }
 
 IFXRESULT ProgressiveMeshCompile::ReadMaterials(U32 minimumMaterials) {
-  IFXRESULT result = m_faceMaterial.Allocate(m_faces);
+  IFXRESULT result = m_corners.Read(m_source, m_shape);
+  if (IFXFAILURE(result)) return result;
   U32 count = 0;
-  for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
-    AuthorFaceRef face;
-    result = m_mesh.GetFace(f, &face);
-    if (IFXFAILURE(result)) break;
-    const U32 material = face.MaterialIndex();
-    if (material >= AuthorMeshDesc::kMaxMaterials) return IFX_E_OUT_OF_RANGE;
-    m_faceMaterial[f] = material;
-    if (material + 1 > count) count = material + 1;
-  }
+  for (U32 f = 0; f < m_faces; ++f) count = std::max(count, m_corners.Face(f).material + 1);
   m_materials = count > minimumMaterials ? count : minimumMaterials;
   if (m_materials > AuthorMeshDesc::kMaxMaterials) return IFX_E_OUT_OF_RANGE;
-  return result;
+  return IFX_SUCCESS;
 }
 
 IFXRESULT ProgressiveMeshCompile::CheckState(const CornerState& state) const {
@@ -90,13 +82,19 @@ IFXRESULT ProgressiveMeshCompile::CheckState(const CornerState& state) const {
   return IFX_SUCCESS;
 }
 
+IFXRESULT ProgressiveMeshCompile::NormalAt(U32 index, const F32*& at) {
+  at = nullptr;
+  if (m_normalCount == 0) return IFX_SUCCESS;
+  at = m_source.GetNormal(index);
+  return at != nullptr ? IFX_SUCCESS : IFX_E_OUT_OF_RANGE;
+}
+
 IFXRESULT ProgressiveMeshCompile::Normal(U32 index, F32 out[3]) {
   out[0] = out[1] = out[2] = 0.0f;
-  if (m_normalCount == 0) return IFX_SUCCESS;
-  const F32* normal = m_mesh.GetNormal(index);
-  if (normal == nullptr) return IFX_E_OUT_OF_RANGE;
-  std::memcpy(out, normal, 3 * sizeof(F32));
-  return IFX_SUCCESS;
+  const F32* at = nullptr;
+  const IFXRESULT result = NormalAt(index, at);
+  if (at != nullptr) std::memcpy(out, at, 3 * sizeof(F32));
+  return result;
 }
 
 U32 ProgressiveMeshCompile::FindShared(U32 position, U32 material, U32 texCoord, const F32 normal[3]) const {
@@ -126,6 +124,50 @@ U32 ProgressiveMeshCompile::FindBest(U32 position, U32 material, U32 texCoord, c
   return found;
 }
 
+// A lone record of the material and texture index is chosen whatever its dot
+// product; the first one's is worked out only when a second one turns up.
+U32 ProgressiveMeshCompile::FindChosen(U32 position, U32 material, U32 texCoord, const F32* normal) const {
+  U32 found = kNone;
+  F32 best = -1.0f;
+  bool weighed = normal == nullptr;
+  for (U32 r = m_heads[position]; r != kNone; r = m_vertexRecords[r].next) {
+    const VertexRecord& record = m_vertexRecords[r];
+    if (record.material != material || record.texCoord != texCoord) continue;
+    if (found == kNone && !weighed) {
+      found = r;
+      continue;
+    }
+    if (!weighed) {
+      weighed = true;
+      best = Dot(m_vertexRecords[found].normal, normal);
+      if (best >= kShareDot) break;
+    }
+    const F32 dot = normal == nullptr ? 1.0f : Dot(record.normal, normal);
+    if (found == kNone || dot > best) {
+      found = r;
+      best = dot;
+    }
+    if (dot >= kShareDot) break;
+  }
+  return found;
+}
+
+// The named corners' positions lead to scattered lists and normals: each
+// level is asked for before it is read.
+void ProgressiveMeshCompile::PrefetchRecords() {
+  const HooksVector<StepStateCollector::Named>& named = m_states.Corners();
+  for (const StepStateCollector::Named& corner : named) {
+    if (corner.state.position >= m_positions) continue;
+    __builtin_prefetch(&m_heads[corner.state.position]);
+    if (m_normalCount != 0 && corner.state.normal < m_normalCount) __builtin_prefetch(m_source.GetNormal(corner.state.normal));
+  }
+  for (const StepStateCollector::Named& corner : named) {
+    if (corner.state.position >= m_positions) continue;
+    const U32 head = m_heads[corner.state.position];
+    if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
+  }
+}
+
 IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3],
                                             U32& record) {
   if (m_vertexRecords.size() >= kNone) return IFX_E_OUT_OF_RANGE;
@@ -137,21 +179,19 @@ IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texC
 }
 
 IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
-  IFXRESULT result = m_records.ApplyToMeshes(&m_group, m_positions);
-  if (IFXSUCCESS(result) && m_mesh.GetFaceCount() != m_faces) result = IFX_E_GENERAL;
+  IFXRESULT result = IFX_SUCCESS;
   for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
-    const U32 material = m_faceMaterial[f];
-    m_renderFace[f] = m_outputs[material].faceCount++;
+    SteppedFace& face = m_corners.Face(f);
+    face.renderFace = m_outputs[face.material].faceCount++;
     for (U32 c = 0; c < 3 && IFXSUCCESS(result); ++c) {
-      CornerState state;
+      const CornerState& state = face.corners[c];
       F32 normal[3];
-      result = ReadCornerState(m_mesh, f, c, state);
-      if (IFXSUCCESS(result)) result = CheckState(state);
+      result = CheckState(state);
       if (IFXSUCCESS(result)) result = Normal(state.normal, normal);
       if (IFXFAILURE(result)) break;
-      U32 record = FindShared(state.position, material, state.texCoord, normal);
-      if (record == kNone) result = AddRecord(state.position, material, state.texCoord, normal, record);
-      m_cornerRecord[3 * static_cast<U64>(f) + c] = record;
+      U32 record = FindShared(state.position, face.material, state.texCoord, normal);
+      if (record == kNone) result = AddRecord(state.position, face.material, state.texCoord, normal, record);
+      face.vertex[c] = record;
     }
   }
   return result;
@@ -162,132 +202,167 @@ IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
 // is made. Each corner ends pointing at the record of the state it is born in.
 IFXRESULT ProgressiveMeshCompile::BackwardPass() {
   IFXRESULT result = IFX_SUCCESS;
+  ProgressiveStep step;
   for (U32 r = m_positions; r-- > 0 && IFXSUCCESS(result);) {
-    const AuthorResolutionRecord* step = m_records.GetResolutionRecord(r);
-    if (step == nullptr) return IFX_E_GENERAL;
-    result = m_states.Collect(m_mesh, *step, m_mesh.GetFaceCount());
-    for (const StepState& entry : m_states.States()) {
+    result = m_source.GetStep(r, step);
+    if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, m_corners.Faces(), true);
+    PrefetchRecords();
+    for (const StepStateCollector::Named& named : m_states.Corners()) {
       if (IFXFAILURE(result)) break;
-      // Later entries for the same corner see the same state and make the
-      // same choice.
-      if (!entry.first) continue;
-      const AuthorUpdateEntry& update = step->updates[entry.entry];
-      const U32 material = m_faceMaterial[update.face];
+      const AuthorUpdateEntry& update = step.updates[named.entry];
+      SteppedFace& face = m_corners.Face(update.face);
       F32 normal[3];
-      result = CheckState(entry.state);
-      if (IFXSUCCESS(result)) result = Normal(entry.state.normal, normal);
+      result = CheckState(named.state);
+      if (IFXSUCCESS(result)) result = Normal(named.state.normal, normal);
       if (IFXFAILURE(result)) break;
       F32 best = 0.0f;
-      U32 record = FindBest(entry.state.position, material, entry.state.texCoord, normal, best);
+      U32 record = FindBest(named.state.position, face.material, named.state.texCoord, normal, best);
       if (record == kNone || best < m_creaseCosine) {
-        result = AddRecord(entry.state.position, material, entry.state.texCoord, normal, record);
+        result = AddRecord(named.state.position, face.material, named.state.texCoord, normal, record);
       }
-      m_cornerRecord[3 * static_cast<U64>(update.face) + update.corner] = record;
+      face.vertex[update.corner] = record;
+      ++m_outputs[face.material].namedCorners;
+      CountChange(face.material, r);
     }
-    if (IFXSUCCESS(result)) result = m_records.ApplyToMeshes(&m_group, r);
-    if (IFXSUCCESS(result) && m_mesh.GetPositionCount() != r) result = IFX_E_GENERAL;
+    const U32 end = m_corners.Faces();
+    if (IFXSUCCESS(result)) result = m_corners.Down(step);
+    for (U32 f = m_corners.Faces(); f < end && IFXSUCCESS(result); ++f) CountChange(m_corners.Face(f).material, r);
   }
   // Every face must be added by some step.
-  if (IFXSUCCESS(result) && m_mesh.GetFaceCount() != 0) result = IFX_E_GENERAL;
+  if (IFXSUCCESS(result) && m_corners.Faces() != 0) result = IFX_E_GENERAL;
   return result;
+}
+
+// A step touches a material when it adds a face of it or re-points a corner
+// of one, going up as going down.
+void ProgressiveMeshCompile::CountChange(U32 material, U32 step) {
+  MeshOutput& output = m_outputs[material];
+  if (output.countedAt == step) return;
+  output.countedAt = step;
+  ++output.changeCount;
+}
+
+// Going up touches the materials going down counted, and names the corners
+// going down named, whose count bounds the face updates: changes and face
+// updates are written straight into the table, and the pages past the last
+// face update written are never touched.
+IFXRESULT ProgressiveMeshCompile::PrepareUpdates(UpdateRecordTable& updates) {
+  for (U32 m = 0; m < m_materials; ++m) {
+    MeshOutput& output = m_outputs[m];
+    if (output.namedCorners > 0xFFFFFFFFu || output.changeCount > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
+    IFXRESULT result =
+        updates.AllocateMesh(m, static_cast<U32>(output.changeCount), static_cast<U32>(output.namedCorners));
+    output.updates = updates.GetMeshUpdates(m);
+    if (IFXSUCCESS(result)) result = output.updates->SetChangeCount(0);
+    if (IFXSUCCESS(result)) result = output.updates->SetFaceUpdateCount(0);
+    if (IFXFAILURE(result)) return result;
+  }
+  return IFX_SUCCESS;
 }
 
 IFXRESULT ProgressiveMeshCompile::Touch(U32 material, U32 step, ResolutionChange*& change) {
   MeshOutput& output = m_outputs[material];
+  MeshUpdates& updates = *output.updates;
+  const U32 count = updates.GetChangeCount();
   if (output.touchedAt != step) {
-    IFXRESULT result = output.changes.Append(ResolutionChange{0, 0, 0});
-    if (IFXSUCCESS(result)) result = output.thresholds.Append(step);
-    if (IFXFAILURE(result)) return result;
+    if (count >= updates.GetChangeCapacity()) return IFX_E_GENERAL;
+    updates.GetChanges()[count] = ResolutionChange{0, 0, 0};
+    updates.GetThresholds()[count] = step;
+    updates.SetChangeCount(count + 1);
     output.touchedAt = step;
   }
-  change = &output.changes.back();
+  change = &updates.GetChanges()[updates.GetChangeCount() - 1];
   return IFX_SUCCESS;
 }
 
-IFXRESULT ProgressiveMeshCompile::Emit(U32 record, ResolutionChange& change) {
+U32 ProgressiveMeshCompile::Emit(U32 record, ResolutionChange& change) {
   VertexRecord& vertex = m_vertexRecords[record];
-  if (vertex.renderIndex != kNone) return IFX_SUCCESS;
-  vertex.renderIndex = m_outputs[vertex.material].vertexCount++;
-  ++change.vertexCount;
-  return IFX_SUCCESS;
+  if (vertex.renderIndex == kNone) {
+    vertex.renderIndex = m_outputs[vertex.material].vertexCount++;
+    ++change.vertexCount;
+  }
+  return vertex.renderIndex;
 }
 
 // Going up, vertices and faces are numbered as they appear; every touched
 // material gets one change per step, timed by the step.
 IFXRESULT ProgressiveMeshCompile::ForwardPass() {
   IFXRESULT result = IFX_SUCCESS;
+  ProgressiveStep step;
   for (U32 r = 0; r < m_positions && IFXSUCCESS(result); ++r) {
-    const AuthorResolutionRecord* step = m_records.GetResolutionRecord(r);
-    if (step == nullptr) return IFX_E_GENERAL;
-    const U32 first = m_mesh.GetFaceCount();
-    result = m_records.ApplyToMeshes(&m_group, r + 1);
-    if (IFXSUCCESS(result) && m_mesh.GetPositionCount() != r + 1) result = IFX_E_GENERAL;
-    const U32 end = m_mesh.GetFaceCount();
+    result = m_source.GetStep(r, step);
+    if (IFXFAILURE(result)) return result;
+    // Going up is the steps' last reading: the source may let them go behind.
+    if (r % kStepsBetweenReleases == 0) m_source.StepsBelowRead(r);
+    const U32 first = m_corners.Faces();
+    result = m_corners.Up(step);
+    const U32 end = m_corners.Faces();
     if (IFXSUCCESS(result)) result = AddFaces(r, first, end);
-    if (IFXSUCCESS(result)) result = m_states.Collect(m_mesh, *step, end, false);
-    if (IFXSUCCESS(result)) result = AddUpdates(r, *step);
+    if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, end, false);
+    if (IFXSUCCESS(result)) result = AddUpdates(r, step);
   }
   return result;
 }
 
+// A face's corners turn from vertex records into render vertices.
 IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
   IFXRESULT result = IFX_SUCCESS;
   for (U32 f = first; f < end && IFXSUCCESS(result); ++f) {
-    const U32 material = m_faceMaterial[f];
-    MeshOutput& output = m_outputs[material];
-    if (output.faces.size() != 3 * static_cast<U64>(m_renderFace[f])) return IFX_E_GENERAL;
+    SteppedFace& face = m_corners.Face(f);
+    MeshOutput& output = m_outputs[face.material];
+    if (output.facesAdded != face.renderFace) return IFX_E_GENERAL;
+    ++output.facesAdded;
     ResolutionChange* change = nullptr;
-    result = Touch(material, step, change);
+    result = Touch(face.material, step, change);
     if (IFXFAILURE(result)) break;
     ++change->faceCount;
-    for (U32 c = 0; c < 3 && IFXSUCCESS(result); ++c) {
-      const U32 record = m_cornerRecord[3 * static_cast<U64>(f) + c];
-      result = Emit(record, *change);
-      if (IFXSUCCESS(result)) result = output.faces.Append(m_vertexRecords[record].renderIndex);
-    }
+    for (U32 c = 0; c < 3; ++c) face.vertex[c] = Emit(face.vertex[c], *change);
   }
   return result;
 }
 
 // The corners the step re-points, each once: a second entry for a corner sees
 // the state the first one left and changes nothing.
-IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const AuthorResolutionRecord& record) {
+IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record) {
   IFXRESULT result = IFX_SUCCESS;
-  for (const StepState& entry : m_states.States()) {
-    if (!entry.first) continue;
+  PrefetchRecords();
+  for (const StepStateCollector::Named& entry : m_states.Corners()) {
     const AuthorUpdateEntry& update = record.updates[entry.entry];
-    const U32 material = m_faceMaterial[update.face];
-    MeshOutput& output = m_outputs[material];
+    SteppedFace& face = m_corners.Face(update.face);
+    MeshOutput& output = m_outputs[face.material];
     ResolutionChange* change = nullptr;
-    F32 normal[3];
-    result = Touch(material, step, change);
+    const F32* normal = nullptr;
+    result = Touch(face.material, step, change);
     if (IFXSUCCESS(result)) result = CheckState(entry.state);
-    if (IFXSUCCESS(result)) result = Normal(entry.state.normal, normal);
+    if (IFXSUCCESS(result)) result = NormalAt(entry.state.normal, normal);
     if (IFXFAILURE(result)) break;
-    F32 best = 0.0f;
-    const U32 chosen = FindBest(entry.state.position, material, entry.state.texCoord, normal, best);
+    const U32 chosen = FindChosen(entry.state.position, face.material, entry.state.texCoord, normal);
     if (chosen == kNone) return IFX_E_GENERAL;
-    result = Emit(chosen, *change);
-    if (IFXFAILURE(result)) break;
-    const U32 face = m_renderFace[update.face];
-    U32& slot = output.faces[3 * static_cast<U64>(face) + update.corner];
-    const U32 vertex = m_vertexRecords[chosen].renderIndex;
+    const U32 vertex = Emit(chosen, *change);
+    U32& slot = face.vertex[update.corner];
     if (vertex == slot) continue;  // nothing moves: no face update
+    MeshUpdates& updates = *output.updates;
+    const U32 count = updates.GetFaceUpdateCount();
+    if (count >= updates.GetFaceUpdateCapacity()) return IFX_E_GENERAL;
+    updates.GetFaceUpdates()[count] = FaceUpdate{face.renderFace, update.corner, vertex, slot};
+    updates.SetFaceUpdateCount(count + 1);
     ++change->updateCount;
-    result = output.faceUpdates.Append(FaceUpdate{face, update.corner, vertex, slot});
     slot = vertex;
   }
   return result;
 }
 
+// Each render face gets its corners' render vertices as they stand at the
+// full resolution.
 IFXRESULT ProgressiveMeshCompile::WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes) {
-  const U32 layers = m_hasTexCoords ? m_mesh.GetTexCoordLayerCount() : 0;
+  const U32 layers = m_hasTexCoords ? m_shape.texLayers : 0;
   const MeshAttributes attributes = kMeshPositions | (m_normalCount != 0 ? kMeshNormals : 0) |
                                     MeshLayerBits(layers < kMeshMaxLayers ? layers : kMeshMaxLayers);
-  IFXRESULT result = IFX_SUCCESS;
+  AuthorArray<U32*> faces;
+  IFXRESULT result = faces.Allocate(m_materials);
   for (U32 m = 0; m < m_materials && IFXSUCCESS(result); ++m) {
     MeshOutput& output = m_outputs[m];
-    if (output.faces.size() != 3 * static_cast<U64>(output.faceCount)) return IFX_E_GENERAL;
+    if (output.facesAdded != output.faceCount) return IFX_E_GENERAL;
     std::unique_ptr<IFXMesh> made(factory.CreateMesh());
     if (made == nullptr) return IFX_E_NO_MEMORY;
     IFXMesh* mesh = made.get();
@@ -296,13 +371,13 @@ IFXRESULT ProgressiveMeshCompile::WriteMeshes(MeshFactory& factory, IFXMeshGroup
     made.release();  // the group's now
     result = meshes.SetMaterialIndex(m, m);
     if (IFXSUCCESS(result)) result = mesh->Allocate(attributes, output.vertexCount, output.faceCount);
-    if (IFXFAILURE(result)) break;
-    MeshIterator faces;
-    result = mesh->GetFaceIterator(faces);
-    if (IFXSUCCESS(result) && output.faceCount != 0) {
-      std::memcpy(faces.GetPointer(), output.faces.data(), output.faces.size() * sizeof(U32));
-    }
-    output.faces.Free();
+    MeshIterator iterator;
+    if (IFXSUCCESS(result)) result = mesh->GetFaceIterator(iterator);
+    faces[m] = static_cast<U32*>(iterator.GetPointer());
+  }
+  for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
+    const SteppedFace& face = m_corners.Face(f);
+    std::memcpy(faces[face.material] + 3 * static_cast<U64>(face.renderFace), face.vertex, 3 * sizeof(U32));
   }
   if (IFXSUCCESS(result)) result = WriteVertices(meshes);
   return result;
@@ -339,37 +414,15 @@ IFXRESULT ProgressiveMeshCompile::WriteVertices(IFXMeshGroup& meshes) {
     for (U32 r = m_heads[p]; r != kNone; r = m_vertexRecords[r].next) {
       const VertexRecord& record = m_vertexRecords[r];
       if (record.renderIndex == kNone) continue;
-      if (position == nullptr) position = m_mesh.GetPosition(p);
+      if (position == nullptr) position = m_source.GetPosition(p);
       const Target& target = targets[record.material];
       const U64 at = target.stride * record.renderIndex;
       std::memcpy(target.position + at, position, 3 * sizeof(F32));
       if (m_normalCount != 0) std::memcpy(target.normal + at, record.normal, 3 * sizeof(F32));
       for (U32 layer = 0; layer < target.layers; ++layer) {
-        std::memcpy(target.texCoord + at + 8 * layer, m_mesh.GetTexCoord(record.texCoord, layer), 2 * sizeof(F32));
+        std::memcpy(target.texCoord + at + 8 * layer, m_source.GetTexCoord(record.texCoord, layer), 2 * sizeof(F32));
       }
     }
-  }
-  return IFX_SUCCESS;
-}
-
-IFXRESULT ProgressiveMeshCompile::WriteUpdates(UpdateRecordTable& updates) {
-  for (U32 m = 0; m < m_materials; ++m) {
-    MeshOutput& output = m_outputs[m];
-    const U32 changes = static_cast<U32>(output.changes.size());
-    const U32 faceUpdates = static_cast<U32>(output.faceUpdates.size());
-    const IFXRESULT result = updates.AllocateMesh(m, changes, faceUpdates);
-    if (IFXFAILURE(result)) return result;
-    MeshUpdates* mesh = updates.GetMeshUpdates(m);
-    if (changes != 0) {
-      std::memcpy(mesh->GetChanges(), output.changes.data(), changes * sizeof(ResolutionChange));
-      std::memcpy(updates.GetThresholds(m), output.thresholds.data(), changes * sizeof(U32));
-    }
-    if (faceUpdates != 0) {
-      std::memcpy(mesh->GetFaceUpdates(), output.faceUpdates.data(), faceUpdates * sizeof(FaceUpdate));
-    }
-    output.changes.Free();
-    output.thresholds.Free();
-    output.faceUpdates.Free();
   }
   return IFX_SUCCESS;
 }

@@ -6,9 +6,8 @@
 
 #include "AuthorArray.h"
 #include "HooksVector.h"
-#include "IFXAuthorMeshGroup.h"
-#include "IFXAuthorUpdateRecordGroup.h"
 #include "MeshCompileStates.h"
+#include "ProgressiveSource.h"
 #include "UpdateRecordTable.h"
 
 class IFXMeshGroup;
@@ -17,11 +16,11 @@ class PairListTableArray;
 
 class ProgressiveMeshCompile {
  public:
-  ProgressiveMeshCompile(IFXAuthorMeshGroup& group, IFXAuthorMesh& mesh, IFXAuthorUpdateRecordGroup& records)
-      : m_group(group), m_mesh(mesh), m_records(records) {}
+  explicit ProgressiveMeshCompile(ProgressiveSource& source) : m_source(source) {}
 
   // See IFXMeshCompiler::CompileWithUpdates; `meshes` is an empty group made
-  // by the caller.
+  // by the caller. The source is only read: the compile steps its own copy of
+  // the corners.
   IFXRESULT Run(F32 creaseAngle, U32 minimumMaterials, MeshFactory& factory, IFXMeshGroup& meshes,
                 UpdateRecordTable& updates, PairListTableArray** vertexMap);
 
@@ -37,29 +36,36 @@ class ProgressiveMeshCompile {
     U32 next;         // next record of the same position, newest first
   };
 
-  // What is written for one render mesh.
+  // What is written for one render mesh. Going down counts what going up
+  // will write, so that the update table is sized once.
   struct MeshOutput {
-    HooksVector<U32> faces;  // three render vertices per face
-    U32 faceCount = 0;       // faces of the material at full resolution
-    U32 vertexCount = 0;     // vertices emitted
-    HooksVector<ResolutionChange> changes;
-    HooksVector<U32> thresholds;
-    HooksVector<FaceUpdate> faceUpdates;
-    U32 touchedAt = kNone;   // the step that last opened a change
+    U32 faceCount = 0;     // faces of the material at full resolution
+    U32 facesAdded = 0;    // faces added going up
+    U32 vertexCount = 0;   // vertices emitted
+    U64 changeCount = 0;   // steps that touch the material
+    U64 namedCorners = 0;  // corners the steps re-point: the most face updates there can be
+    U32 countedAt = kNone;           // the step going down that counted a change last
+    MeshUpdates* updates = nullptr;  // where going up writes
+    U32 touchedAt = kNone;           // the step that last opened a change
   };
 
   IFXRESULT ReadMaterials(U32 minimumMaterials);
   IFXRESULT FullResolutionPass();
   IFXRESULT BackwardPass();
+  // Counts a change of the face's material in the step going down.
+  void CountChange(U32 material, U32 step);
+  // Sizes each mesh's changes and face updates.
+  IFXRESULT PrepareUpdates(UpdateRecordTable& updates);
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
-  // The step's entries as the last Collect left them (states above the step).
-  IFXRESULT AddUpdates(U32 step, const AuthorResolutionRecord& record);
+  // The step's corners as the last Collect left them (states above the step).
+  IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record);
   IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
   IFXRESULT WriteVertices(IFXMeshGroup& meshes);
-  IFXRESULT WriteUpdates(UpdateRecordTable& updates);
   IFXRESULT WriteVertexMap(PairListTableArray** vertexMap);
 
+  // Where the normal lies (null without normals); the normal is not read.
+  IFXRESULT NormalAt(U32 index, const F32*& at);
   IFXRESULT Normal(U32 index, F32 out[3]);
   IFXRESULT CheckState(const CornerState& state) const;
   // The first record of the position with the material and texture index
@@ -68,14 +74,22 @@ class ProgressiveMeshCompile {
   // The record with the largest dot product, the search ending at the
   // sharing limit; kNone when none has the material and texture index.
   U32 FindBest(U32 position, U32 material, U32 texCoord, const F32 normal[3], F32& best) const;
+  // FindBest's record, its dot product not asked for: `normal` (null
+  // without normals) is read only when the position has two records of the
+  // material and texture index to choose from.
+  U32 FindChosen(U32 position, U32 material, U32 texCoord, const F32* normal) const;
   IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
+  // Asks for what the named corners of the step will read.
+  void PrefetchRecords();
   // The current change of the material for the step, opened when needed.
   IFXRESULT Touch(U32 material, U32 step, ResolutionChange*& change);
-  IFXRESULT Emit(U32 record, ResolutionChange& change);
+  // The record's render vertex, numbered (and counted in the change) now when
+  // it has none yet.
+  U32 Emit(U32 record, ResolutionChange& change);
 
-  IFXAuthorMeshGroup& m_group;
-  IFXAuthorMesh& m_mesh;
-  IFXAuthorUpdateRecordGroup& m_records;
+  ProgressiveSource& m_source;
+  ProgressiveShape m_shape;
+  SteppedCorners m_corners;
   U32 m_positions = 0;
   U32 m_faces = 0;
   U32 m_materials = 0;
@@ -84,10 +98,7 @@ class ProgressiveMeshCompile {
   bool m_hasTexCoords = false;
   F32 m_creaseCosine = -1.0f;
   HooksVector<VertexRecord> m_vertexRecords;
-  AuthorArray<U32> m_heads;         // per position its newest record
-  AuthorArray<U32> m_cornerRecord;  // per face corner
-  AuthorArray<U32> m_faceMaterial;  // per face
-  AuthorArray<U32> m_renderFace;    // per face its index in its render mesh
+  AuthorArray<U32> m_heads;  // per position its newest record
   AuthorArray<MeshOutput> m_outputs;
   StepStateCollector m_states;
 };

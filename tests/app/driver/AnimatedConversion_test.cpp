@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kModelNode = 0xFFFFFF72;
-constexpr std::uint32_t kSkeletonParam = 0xFFFFFF96;
-constexpr std::uint32_t kSkeleton = 0xFFFFFF4B;
-constexpr std::uint32_t kDeclaration = 0xFFFFFF45;
+using w3d_test::kClodDeclarationBlock;
+using w3d_test::kModelNodeBlock;
+using w3d_test::kSkeletonBlock;
+using w3d_test::kSkeletonParamBlock;
 
 std::string Bone(const std::string& name, const std::string& parent) {
   return "bone { \"" + name + "\" \"" + parent + "\" 1 point3 { 0 1 0 } point3 { 0 0 0 } quat { 0 0 0 1 } }";
@@ -101,12 +101,12 @@ TEST(AnimatedConversion, ABrxModelWithASkeletonMotionConverts) {
   const std::vector<w3d_test::W3dBlock> blocks = Blocks(output);
   std::size_t node = blocks.size(), skeleton = blocks.size(), declaration = blocks.size();
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (blocks[i].type == kModelNode && NameOf(blocks[i]) == "Body") node = i;
-    if (blocks[i].type == kSkeleton) skeleton = i;
-    if (blocks[i].type == kDeclaration && declaration == blocks.size()) declaration = i;
+    if (blocks[i].type == kModelNodeBlock && NameOf(blocks[i]) == "Body") node = i;
+    if (blocks[i].type == kSkeletonBlock) skeleton = i;
+    if (blocks[i].type == kClodDeclarationBlock && declaration == blocks.size()) declaration = i;
   }
   ASSERT_LT(node + 1, blocks.size());
-  EXPECT_EQ(blocks[node + 1].type, kSkeletonParam);  // the player right after its node
+  EXPECT_EQ(blocks[node + 1].type, kSkeletonParamBlock);  // the player right after its node
   ASSERT_LT(skeleton, blocks.size());
   EXPECT_GT(skeleton, declaration);
   w3d_test::PayloadReader reader(blocks[skeleton].payload);
@@ -137,9 +137,9 @@ TEST(AnimatedConversion, AKtqModelWithBoneKeysAndModelKeysConverts) {
   std::vector<std::uint32_t> afterNode;
   int skeletons = 0;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (blocks[i].type == kSkeleton) ++skeletons;
-    if (blocks[i].type != kModelNode || NameOf(blocks[i]) != "Box") continue;
-    for (std::size_t j = i + 1; j < blocks.size() && blocks[j].type == kSkeletonParam; ++j) {
+    if (blocks[i].type == kSkeletonBlock) ++skeletons;
+    if (blocks[i].type != kModelNodeBlock || NameOf(blocks[i]) != "Box") continue;
+    for (std::size_t j = i + 1; j < blocks.size() && blocks[j].type == kSkeletonParamBlock; ++j) {
       afterNode.push_back(blocks[j].type);
     }
   }

@@ -41,7 +41,6 @@
 #include "IFXWriteBuffer.h"
 #include "IFXWriteManager.h"
 #include "KitString.h"
-#include "KmzPackageWriter.h"
 #include "MemoryHooks.h"
 #include "ProblemLineCatcher.h"
 #include "ProgressiveFixture.h"
@@ -50,6 +49,7 @@
 #include "TestPaths.h"
 #include "TextureImageDesc.h"
 #include "W3dFileReader.h"
+#include "WorkingFolders.h"
 
 namespace {
 
@@ -471,7 +471,6 @@ TEST_F(SceneBuilderTest, OperationsWaitingForEnginePartsSaySo) {
   EXPECT_EQ(m_builder.CompileMeshGroup("Mesh", nullptr, nullptr, &index, nullptr), IFX_E_NULL_ARGUMENT);
   EXPECT_EQ(m_builder.AddKeyFrameModifierByName("Nothing"), IFX_E_NOT_FOUND);
   EXPECT_EQ(m_builder.AddKeyFrameModifier(nullptr), IFX_E_NULL_ARGUMENT);
-  EXPECT_EQ(m_builder.Write("out.kmz"), IFX_E_NOT_SUPPORTED);  // no KMZ writer plugged in
 }
 
 // A scene for the attachments: "Crate" over the box resource, whose chain
@@ -705,22 +704,22 @@ TEST_F(SceneBuilderTest, TexturesOfTheWrongShapeAreRefused) {
 
 using w3d_test::W3dBlock;
 
-constexpr U32 kHeader = w3d_test::kFileHeaderBlock;
-constexpr U32 kPriorityUpdate = 0xFFFFFF01;
-constexpr U32 kLanguage = 0xFFFFFF02;
-constexpr U32 kMaterial = 0xFFFFFF10;
-constexpr U32 kTextureDeclaration = 0xFFFFFF20;
-constexpr U32 kTextureContinuation = 0xFFFFFF21;
-constexpr U32 kLitTextureShader = 0xFFFFFF36;
-constexpr U32 kClodDeclaration = 0xFFFFFF45;
-constexpr U32 kClodIndex = 0xFFFFFF47;
-constexpr U32 kClodUpdates = 0xFFFFFF48;
-constexpr U32 kClodProgressive = 0xFFFFFF49;
-constexpr U32 kLightResource = 0xFFFFFF50;
-constexpr U32 kGroupNode = 0xFFFFFF70;
-constexpr U32 kLightNode = 0xFFFFFF71;
-constexpr U32 kModelNode = 0xFFFFFF72;
-constexpr U32 kViewNode = 0xFFFFFF74;
+using w3d_test::kClodDeclarationBlock;
+using w3d_test::kClodMeshIndexBlock;
+using w3d_test::kClodProgressiveBlock;
+using w3d_test::kClodUpdateRecordBlock;
+using w3d_test::kFileHeaderBlock;
+using w3d_test::kFileLanguageBlock;
+using w3d_test::kGroupNodeBlock;
+using w3d_test::kLightNodeBlock;
+using w3d_test::kLightResourceBlock;
+using w3d_test::kLitTextureShaderBlock;
+using w3d_test::kMaterialBlock;
+using w3d_test::kModelNodeBlock;
+using w3d_test::kPriorityUpdateBlock;
+using w3d_test::kTextureContinuationBlock;
+using w3d_test::kTextureDeclarationBlock;
+using w3d_test::kViewNodeBlock;
 
 std::vector<W3dBlock> BlocksOf(const std::filesystem::path& path) {
   std::vector<W3dBlock> blocks;
@@ -804,13 +803,13 @@ TEST_F(SceneBuilderWrite, AProgrammaticSceneWritesItsBlocksInTheirOrder) {
   // the texture's colour part and the model's progressive geometry come after
   // the mark of their priority.
   const std::pair<U32, std::string> head[] = {
-      {kHeader, ""},          {kPriorityUpdate, ""},        {kLanguage, ""},
-      {kGroupNode, "Yard"},   {kLightNode, "Sun"},          {kViewNode, "Camera"},
-      {kModelNode, "Crate"},  {kLightResource, "Sun"},      {kMaterial, "Default Layer Material"},
-      {kMaterial, "Redmat"},
-      {kLitTextureShader, "Red"}, {kClodDeclaration, "Quad"}, {kTextureDeclaration, "Wood"},
-      {kClodIndex, "Quad"},   {kClodUpdates, "Quad"},
-      {kPriorityUpdate, ""},  {kTextureContinuation, "Wood"}, {kClodProgressive, "Quad"},
+      {kFileHeaderBlock, ""},          {kPriorityUpdateBlock, ""},        {kFileLanguageBlock, ""},
+      {kGroupNodeBlock, "Yard"},   {kLightNodeBlock, "Sun"},          {kViewNodeBlock, "Camera"},
+      {kModelNodeBlock, "Crate"},  {kLightResourceBlock, "Sun"},      {kMaterialBlock, "Default Layer Material"},
+      {kMaterialBlock, "Redmat"},
+      {kLitTextureShaderBlock, "Red"}, {kClodDeclarationBlock, "Quad"}, {kTextureDeclarationBlock, "Wood"},
+      {kClodMeshIndexBlock, "Quad"},   {kClodUpdateRecordBlock, "Quad"},
+      {kPriorityUpdateBlock, ""},  {kTextureContinuationBlock, "Wood"}, {kClodProgressiveBlock, "Quad"},
   };
   ASSERT_EQ(blocks.size(), std::size(head));
   for (std::size_t i = 0; i < std::size(head); ++i) {
@@ -920,73 +919,19 @@ TEST_F(SceneBuilderWrite, AFailureOfTheWriteManagerIsReturnedAndTheFileRemoved) 
   EXPECT_EQ(ReadFile(output), "older");
 }
 
-// A KMZ writer that records what the builder asks of it.
-struct KmzCalls {
-  std::vector<std::string> steps;
-  std::vector<IFXPalette*> palettes;
-  std::string failAt;
-  double options[4] = {};
-};
-KmzCalls g_kmz;
-
-class RecordingKmzWriter final : public KmzPackageWriter {
- public:
-  void SetOptions(bool yUp, double unitScale, double latitude, double longitude) override {
-    g_kmz.options[0] = yUp;
-    g_kmz.options[1] = unitScale;
-    g_kmz.options[2] = latitude;
-    g_kmz.options[3] = longitude;
-  }
-  IFXRESULT Begin(const std::string& path) override { return Step("Begin " + path, nullptr); }
-  IFXRESULT WriteImages(IFXPalette* p) override { return Step("WriteImages", p); }
-  IFXRESULT SetMaterialPalette(IFXPalette* p) override { return Step("SetMaterialPalette", p); }
-  IFXRESULT WriteMaterials(IFXPalette* p) override { return Step("WriteMaterials", p); }
-  IFXRESULT WriteGeometries(IFXPalette* p) override { return Step("WriteGeometries", p); }
-  IFXRESULT WriteVisualScene(IFXPalette* p) override { return Step("WriteVisualScene", p); }
-  IFXRESULT Finish(const std::string& path) override { return Step("Finish " + path, nullptr); }
-
- private:
-  static IFXRESULT Step(const std::string& step, IFXPalette* palette) {
-    g_kmz.steps.push_back(step);
-    if (palette) g_kmz.palettes.push_back(palette);
-    return step.rfind(g_kmz.failAt, 0) == 0 && !g_kmz.failAt.empty() ? IFX_E_FILE_ERROR : IFX_SUCCESS;
-  }
-};
-
-class ScopedKmzWriter {
- public:
-  ScopedKmzWriter() {
-    g_kmz = KmzCalls();
-    SetKmzPackageWriterMaker([]() -> std::unique_ptr<KmzPackageWriter> {
-      return std::make_unique<RecordingKmzWriter>();
-    });
-  }
-  ~ScopedKmzWriter() { SetKmzPackageWriterMaker(nullptr); }
-};
-
-TEST_F(SceneBuilderTest, TheKmzRoadDrivesTheWriterInOrderAndStopsAtItsFirstFailure) {
-  ScopedKmzWriter plugged;
-  m_builder.yUp = true;
-  m_builder.unitScale = 0.0254;
-  m_builder.latitude = 40.0;
-  m_builder.longitude = -105.0;
-  EXPECT_EQ(m_builder.Write("/out/city.kmz"), IFX_SUCCESS);
-  EXPECT_EQ(g_kmz.steps, (std::vector<std::string>{"Begin /out/city.kmz", "WriteImages", "SetMaterialPalette",
-                                                    "WriteMaterials", "WriteGeometries", "WriteVisualScene",
-                                                    "Finish /out/city.kmz"}));
-  EXPECT_EQ(g_kmz.palettes,
-            (std::vector<IFXPalette*>{m_builder.texturePalette.Get(), m_builder.materialPalette.Get(),
-                                      m_builder.shaderPalette.Get(), m_builder.modelPalette.Get(),
-                                      m_builder.nodePalette.Get()}));
-  EXPECT_EQ(g_kmz.options[0], 1.0);
-  EXPECT_EQ(g_kmz.options[1], 0.0254);
-  EXPECT_EQ(g_kmz.options[2], 40.0);
-  EXPECT_EQ(g_kmz.options[3], -105.0);
-
-  g_kmz = KmzCalls();
-  g_kmz.failAt = "WriteMaterials";
-  EXPECT_EQ(m_builder.Write("city.KMZ"), IFX_E_FILE_ERROR);
-  EXPECT_EQ(g_kmz.steps.back(), "WriteMaterials");
+// The KMZ road writes the package with the KMZ writer; the writer's first
+// failure is returned and leaves no file.
+TEST_F(SceneBuilderWrite, TheKmzRoadWritesAPackageAndReturnsTheWritersFirstFailure) {
+  const ScopedEnvironment tmpdir("TMPDIR", m_folder.Path().string());
+  DeleteScratchFolder();
+  BuildScene();
+  const std::filesystem::path output = m_folder.Path() / "city.kmz";
+  ASSERT_EQ(m_builder.Write(output.string()), IFX_SUCCESS);
+  EXPECT_EQ(ReadFile(output).substr(0, 4), std::string("PK\x03\x04", 4));
+  const std::filesystem::path nowhere = m_folder.Path() / "missing" / "city.KMZ";
+  EXPECT_EQ(m_builder.Write(nowhere.string()), IFX_E_FILE_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
+  DeleteScratchFolder();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr std::uint32_t kModelNode = 0xFFFFFF72;
-constexpr std::uint32_t kSkeletonParam = 0xFFFFFF96;
-constexpr std::uint32_t kMotionBlock = 0xFFFFFF67;
+using w3d_test::kModelNodeBlock;
+using w3d_test::kMotionBlock;
+using w3d_test::kSkeletonParamBlock;
 
 KTime Seconds(double seconds) { return KTime::SecondsToTime(seconds); }
 
@@ -160,8 +160,8 @@ TEST_F(FBXConverterAnimationTest, ANodesOwnAnimationBecomesAKeyMotionPlayedOnIts
     w3d_test::PayloadReader in(blocks[i].payload);
     const std::string name = in.String();
     if (blocks[i].type == kMotionBlock) motions.push_back(name);
-    if (blocks[i].type == kModelNode && name == "Cube") {
-      played = i + 1 < blocks.size() && blocks[i + 1].type == kSkeletonParam;
+    if (blocks[i].type == kModelNodeBlock && name == "Cube") {
+      played = i + 1 < blocks.size() && blocks[i + 1].type == kSkeletonParamBlock;
     }
   }
   EXPECT_EQ(motions, std::vector<std::string>{"Cube-Key"});

@@ -20,16 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kMaterial = 0xFFFFFF10;
-constexpr std::uint32_t kTextureDeclaration = 0xFFFFFF20;
-constexpr std::uint32_t kLitTextureShader = 0xFFFFFF36;
-constexpr std::uint32_t kClodDeclaration = 0xFFFFFF45;
-constexpr std::uint32_t kSkeleton = 0xFFFFFF4B;
-constexpr std::uint32_t kMotion = 0xFFFFFF67;
-constexpr std::uint32_t kGroupNode = 0xFFFFFF70;
-constexpr std::uint32_t kLightNode = 0xFFFFFF71;
-constexpr std::uint32_t kModelNode = 0xFFFFFF72;
-constexpr std::uint32_t kViewNode = 0xFFFFFF74;
+using w3d_test::kClodDeclarationBlock;
+using w3d_test::kGroupNodeBlock;
+using w3d_test::kLightNodeBlock;
+using w3d_test::kLitTextureShaderBlock;
+using w3d_test::kMaterialBlock;
+using w3d_test::kModelNodeBlock;
+using w3d_test::kMotionBlock;
+using w3d_test::kSkeletonBlock;
+using w3d_test::kTextureDeclarationBlock;
+using w3d_test::kViewNodeBlock;
 
 // The material every view's layer carries, not one of the scene's.
 constexpr const char* kLayerMaterial = "Default Layer Material";
@@ -54,10 +54,12 @@ struct Figures {
     const auto found = named.find(type);
     return found == named.end() ? 0 : static_cast<int>(found->second.size());
   }
-  int Nodes() const { return Blocks(kGroupNode) + Blocks(kLightNode) + Blocks(kModelNode) + Blocks(kViewNode); }
+  int Nodes() const {
+    return Blocks(kGroupNodeBlock) + Blocks(kLightNodeBlock) + Blocks(kModelNodeBlock) + Blocks(kViewNodeBlock);
+  }
   int Materials() const {
     int count = 0;
-    for (const std::string& name : Names(kMaterial)) count += name != kLayerMaterial;
+    for (const std::string& name : Names(kMaterialBlock)) count += name != kLayerMaterial;
     return count;
   }
   std::vector<std::string> Names(std::uint32_t type) const {
@@ -166,13 +168,15 @@ Figures Convert(const std::string& file, const std::string& switches = "") {
   std::vector<w3d_test::W3dBlock> blocks;
   figures.fault = w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(output.string()), blocks);
   for (const w3d_test::W3dBlock& block : blocks) {
-    if (block.type < kMaterial) continue;  // the header and the priority marks
+    if (block.type < kMaterialBlock) continue;  // the header and the priority marks
     w3d_test::PayloadReader reader(block.payload);
     figures.named[block.type].push_back(reader.String());
-    if (block.type == kClodDeclaration) figures.triangles += DeclaredFaces(block.payload);
-    if (block.type == kMotion) figures.motionTracks[figures.named[block.type].back()] = reader.U32();
-    if (block.type == kSkeleton) figures.skeletonBones[figures.named[block.type].back()] = SkeletonBones(reader);
-    if (block.type == kLitTextureShader) figures.shaderLayers[figures.named[block.type].back()] = ShaderLayers(reader);
+    if (block.type == kClodDeclarationBlock) figures.triangles += DeclaredFaces(block.payload);
+    if (block.type == kMotionBlock) figures.motionTracks[figures.named[block.type].back()] = reader.U32();
+    if (block.type == kSkeletonBlock) figures.skeletonBones[figures.named[block.type].back()] = SkeletonBones(reader);
+    if (block.type == kLitTextureShaderBlock) {
+      figures.shaderLayers[figures.named[block.type].back()] = ShaderLayers(reader);
+    }
     if (reader.Failed() && figures.fault.empty()) figures.fault = "a block is short";
   }
   return figures;
@@ -188,9 +192,9 @@ Figures Convert(const std::string& file, const std::string& switches = "") {
 TEST(FbxRealFiles, FbxScenes) {
   const Figures settings = Convert("fbx/assimp_global_settings.fbx");
   EXPECT_WRITTEN(settings);
-  EXPECT_EQ(settings.Blocks(kViewNode), 2) << settings.console;
-  EXPECT_EQ(settings.Blocks(kLightNode), 2);
-  EXPECT_EQ(settings.Blocks(kModelNode), 2);
+  EXPECT_EQ(settings.Blocks(kViewNodeBlock), 2) << settings.console;
+  EXPECT_EQ(settings.Blocks(kLightNodeBlock), 2);
+  EXPECT_EQ(settings.Blocks(kModelNodeBlock), 2);
   EXPECT_EQ(settings.triangles, 1352u);
   EXPECT_EQ(settings.Materials(), 1);
 
@@ -200,12 +204,12 @@ TEST(FbxRealFiles, FbxScenes) {
   EXPECT_EQ(spider.Nodes(), 21) << spider.console;
   EXPECT_EQ(spider.triangles, 1312u);
   EXPECT_EQ(spider.Materials(), 4);
-  EXPECT_EQ(spider.Blocks(kTextureDeclaration), 4) << spider.console;
+  EXPECT_EQ(spider.Blocks(kTextureDeclarationBlock), 4) << spider.console;
 
   const Figures embedded = Convert("fbx/ufbx_blender_293_embedded_textures_7400_binary.fbx");
   EXPECT_WRITTEN(embedded);
   EXPECT_EQ(embedded.triangles, 12u) << embedded.console;
-  EXPECT_EQ(embedded.Blocks(kTextureDeclaration), 2);
+  EXPECT_EQ(embedded.Blocks(kTextureDeclarationBlock), 2);
   // Both images come from inside the file, bound to the Base and Gloss
   // layers of the one material's shader.
   EXPECT_EQ(embedded.shaderLayers,
@@ -222,7 +226,7 @@ TEST(FbxRealFiles, OtherFormats) {
   EXPECT_EQ(test1.Nodes(), 9) << test1.console;
   EXPECT_EQ(test1.triangles, 108u);
   EXPECT_EQ(test1.Materials(), 3);
-  const std::vector<std::string> images = test1.Names(kTextureDeclaration);
+  const std::vector<std::string> images = test1.Names(kTextureDeclarationBlock);
   EXPECT_EQ(std::set<std::string>(images.begin(), images.end()),
             (std::set<std::string>{"CWALL02.JPG", "IMAGE1.JPG", "IMAGE2.JPG"}))
       << test1.console;
@@ -234,7 +238,7 @@ TEST(FbxRealFiles, OtherFormats) {
   EXPECT_EQ(alpha.Materials(), 5);
   EXPECT_EQ(alpha.Line("Texture"), 2);
   EXPECT_NE(alpha.console.find("Texture BERETTA_.JPG\n"), std::string::npos);
-  EXPECT_EQ(alpha.Blocks(kTextureDeclaration), 0);
+  EXPECT_EQ(alpha.Blocks(kTextureDeclarationBlock), 0);
 
   const Figures rotating = Convert("3ds/RotatingCube.3DS");
   EXPECT_WRITTEN(rotating);
@@ -248,19 +252,19 @@ TEST(FbxRealFiles, OtherFormats) {
   EXPECT_EQ(spider.Nodes(), 19) << spider.console;
   EXPECT_EQ(spider.triangles, 1312u);
   EXPECT_EQ(spider.Materials(), 5);
-  EXPECT_EQ(spider.Blocks(kTextureDeclaration), 5) << spider.console;
+  EXPECT_EQ(spider.Blocks(kTextureDeclarationBlock), 5) << spider.console;
 
   const Figures cube = Convert("obj/cube_usemtl.obj");
   EXPECT_WRITTEN(cube);
-  EXPECT_EQ(cube.Blocks(kModelNode), 1) << cube.console;
+  EXPECT_EQ(cube.Blocks(kModelNodeBlock), 1) << cube.console;
   EXPECT_EQ(cube.Line("Model"), 1);
   EXPECT_EQ(cube.triangles, 12u);
   EXPECT_EQ(cube.Materials(), 3);
-  EXPECT_EQ(cube.Blocks(kLitTextureShader), 3);
+  EXPECT_EQ(cube.Blocks(kLitTextureShaderBlock), 3);
 
   const Figures egg = Convert("dxf/PinkEggFromLW.dxf");
   EXPECT_WRITTEN(egg);
-  EXPECT_EQ(egg.Blocks(kModelNode), 1) << egg.console;
+  EXPECT_EQ(egg.Blocks(kModelNodeBlock), 1) << egg.console;
   EXPECT_EQ(egg.triangles, 528u);
 }
 
@@ -271,7 +275,7 @@ TEST(FbxRealFiles, SkinnedAndAnimatedScenes) {
   const Figures huesitos = Convert("fbx/assimp_huesitos.fbx");
   EXPECT_WRITTEN(huesitos);
   EXPECT_EQ(huesitos.Nodes(), 15) << huesitos.console;
-  EXPECT_EQ(huesitos.Blocks(kGroupNode), 12);
+  EXPECT_EQ(huesitos.Blocks(kGroupNodeBlock), 12);
   EXPECT_EQ(huesitos.triangles, 120u);
   EXPECT_EQ(huesitos.Materials(), 1);
   // Bone.005 weighs nothing and still has its line and its bone.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "KmlTestKit.h"
 
 namespace {
@@ -213,23 +215,41 @@ TEST_F(ColladaGeometryTest, GroupsNumberTheMaterialsAndLookUpTheirShaders) {
   EXPECT_EQ(style[256], "DefaultShader") << "groups from 256 on have no entry";
 }
 
-TEST_F(ColladaGeometryTest, AMeshOfOtherPrimitivesIsLeftOutWithALine) {
-  const std::string collada = Collada(Library(
-      "library_geometries",
-      Geometry("quads", "0 0 0 1 0 0 0 1 0", "<polylist count=\"1\"><vcount>3</vcount><p>0 1 2</p></polylist>"
-                                             "<lines/><polygons/>") +
-          Geometry("edges", "0 0 0 1 0 0", "<lines count=\"1\"><p>0 1</p></lines>") +
-          Geometry("empty", "0 0 0", "") + "<geometry id=\"spline\"><spline/></geometry>" +
-          Geometry("g", "0 0 0 1 0 0 0 1 0", Group("x", Inputs(0, -1, -1), "0 1 2"))));
-  const ConversionRun run = RunModel(collada);
-  ASSERT_EQ(run.result, IFX_SUCCESS);
-  EXPECT_EQ(run.err,
-            "w3dconv: model.dae: geometry \"quads\" holds polylist, polygons, lines but no triangles; only "
-            "triangles are read, so it is left out\n"
-            "w3dconv: model.dae: geometry \"edges\" holds lines but no triangles; only triangles are read, so it is "
-            "left out\n");
-  ASSERT_EQ(converter->meshes.size(), 1u);
-  EXPECT_EQ(converter->meshes[0].name, "m.g");
+// Every kind of face group becomes triangles (polygons as fans from their
+// first corner, strips keeping their winding); lines are told, not read.
+TEST_F(ColladaGeometryTest, EveryKindOfFaceGroupIsCutIntoTriangles) {
+  using Faces = std::vector<std::array<U32, 3>>;
+  const std::string vertex = "<input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>";
+  const struct {
+    std::string group;
+    Faces faces;
+  } cases[] = {
+      {"<polylist count=\"2\">" + vertex + "<vcount>4 3</vcount><p>0 1 2 3 1 4 2</p></polylist>",
+       {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}}},
+      // A count beyond the corners left ends the list.
+      {"<polylist count=\"2\">" + vertex + "<vcount>3 9</vcount><p>0 1 2 2 3 0</p></polylist>", {{0, 1, 2}}},
+      {"<polygons count=\"2\">" + vertex + "<p>0 1 2 3</p><ph><p>1 4 2</p><h>0 1 2</h></ph></polygons>",
+       {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}}},
+      {"<trifans count=\"1\">" + vertex + "<p>0 1 2 3</p></trifans>", {{0, 1, 2}, {0, 2, 3}}},
+      {"<tristrips count=\"1\">" + vertex + "<p>0 1 2 3 4</p></tristrips>", {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
+  };
+  for (const auto& c : cases) {
+    converter = std::make_unique<RecordingConverter>();
+    const ConversionRun run = RunModel(Collada(
+        Library("library_geometries", Geometry("g", "0 0 0 1 0 0 1 1 0 0 1 0 2 0 0", c.group + "<lines/>")) +
+        VisualScene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>")));
+    ASSERT_EQ(run.result, IFX_SUCCESS) << c.group;
+    ASSERT_EQ(converter->meshes.size(), 1u) << c.group;
+    EXPECT_EQ(converter->meshes[0].positionIndices, c.faces) << c.group;
+    EXPECT_NE(run.err.find("geometry \"g\" holds lines, which are no faces; they are left out\n"), std::string::npos)
+        << run.err;
+  }
+  converter = std::make_unique<RecordingConverter>();
+  const ConversionRun holes = RunModel(OneGeometry("<polygons>" + Inputs(0, -1, -1) +
+                                                   "<ph><p>0 1 2</p><h>0 1 3</h></ph><ph><p>0 1 3</p><h>0 2 3</h></ph>"
+                                                   "</polygons>"));
+  EXPECT_EQ(holes.err,
+            "w3dconv: model.dae: geometry \"g\": the holes of 2 polygons are not read; each is read as its outline\n");
 }
 
 TEST_F(ColladaGeometryTest, SourcesAreFoundByIdWithoutCase) {

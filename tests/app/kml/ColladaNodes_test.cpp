@@ -113,6 +113,7 @@ TEST_F(ColladaNodesTest, LibraryNodesTakeTheReferringNodesNameParentAndPlace) {
   EXPECT_EQ(Node("m.r#2").parent, "m.holder");
   EXPECT_FALSE(Node("m.part").found);
   EXPECT_FALSE(Node("m.inner").found);
+  EXPECT_EQ(run.err, "w3dconv: model.dae: instance_node \"#none\" of node \"r\" names no node; left out\n");
 }
 
 TEST_F(ColladaNodesTest, InstanceMaterialsBindShadersBySymbol) {
@@ -203,18 +204,30 @@ TEST_F(ColladaNodesTest, DeepDocumentsAreRefusedBeforeTheyAreParsed) {
   EXPECT_EQ(Node("m.n994").parent, "m.n993");
 }
 
-TEST_F(ColladaNodesTest, TransformsOtherThanMatricesAreToldOnce) {
-  const std::string library = "<node id=\"lib\"><rotate>0 0 1 90</rotate>" + Instance("tri") + "</node>";
+// Translate, rotate, scale and matrix compose in the order they stand;
+// lookat and skew are told once per node.
+TEST_F(ColladaNodesTest, PlacementsComposeInTheirOrder) {
+  const std::string library =
+      "<node id=\"lib\"><rotate>0 0 1 90</rotate><translate>1 0 0</translate><skew>0 1 0 0 0 1 0</skew>" +
+      Instance("tri") + "</node>";
   const ConversionRun run = RunScene(
       "<node id=\"moved\"><translate>1 2 3</translate><scale>2 2 2</scale>" + Matrix("1 0 0 4 0 1 0 0 0 0 1 0 0 0 0 1") +
           "</node><node id=\"a\"><instance_node url=\"#lib\"/></node><node id=\"b\"><instance_node url=\"#lib\"/>"
-          "</node>",
+          "</node><node id=\"still\"><rotate>0 0 0 90</rotate><lookat>0 0 1 0 0 0 0 1 0</lookat></node>",
       library);
   ASSERT_EQ(run.result, IFX_SUCCESS);
   EXPECT_EQ(run.err,
-            "w3dconv: model.dae: node \"moved\" is placed by translate, scale, which is not read; only matrix is\n"
-            "w3dconv: model.dae: node \"lib\" is placed by rotate, which is not read; only matrix is\n");
-  EXPECT_EQ(Translation("m.moved"), (Vector3{4, 0, 0}));
+            "w3dconv: model.dae: node \"lib\" is placed by skew, which is not read; matrix, translate, rotate and "
+            "scale are\n"
+            "w3dconv: model.dae: node \"still\" is placed by lookat, which is not read; matrix, translate, rotate and "
+            "scale are\n");
+  // (1, 2, 3) + 2 * (4, 0, 0).
+  EXPECT_EQ(Translation("m.moved"), (Vector3{9, 2, 3}));
+  // Turned a quarter about z, then moved along the turned x: to (0, 1, 0).
+  const Vector3 turned = Translation("m.a");
+  EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(turned.y, 1.0f, 1e-6f);
+  EXPECT_EQ(Translation("m.still"), (Vector3{0, 0, 0}));
 }
 
 }  // namespace

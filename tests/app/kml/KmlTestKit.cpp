@@ -20,7 +20,6 @@
 #include "IFXStyle.h"
 #include "IFXView.h"
 #include "KitString.h"
-#include "KmzPackageWriter.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
 #include "TextureImage.h"
@@ -161,36 +160,17 @@ IFXRESULT RecordingConverter::SetBaseTexture(IFXShaderLitTexture& shader, U32 te
   return KMLConverter::SetBaseTexture(shader, textureId);
 }
 
+IFXRESULT RecordingConverter::WriteScene(const std::string& /*output*/) {
+  ++KmlTestEngine::writes;
+  return IFX_SUCCESS;
+}
+
 // ---------------------------------------------------------------------------
 // Runs
 
 int KmlTestEngine::writes = 0;
 
-namespace {
-
-class NullKmzWriter final : public KmzPackageWriter {
- public:
-  void SetOptions(bool, double, double, double) override {}
-  IFXRESULT Begin(const std::string&) override {
-    ++KmlTestEngine::writes;
-    return IFX_SUCCESS;
-  }
-  IFXRESULT WriteImages(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT SetMaterialPalette(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT WriteMaterials(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT WriteGeometries(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT WriteVisualScene(IFXPalette*) override { return IFX_SUCCESS; }
-  IFXRESULT Finish(const std::string&) override { return IFX_SUCCESS; }
-};
-
-}  // namespace
-
-KmlTestEngine::KmlTestEngine() {
-  writes = 0;
-  SetKmzPackageWriterMaker([]() -> std::unique_ptr<KmzPackageWriter> { return std::make_unique<NullKmzWriter>(); });
-}
-
-KmlTestEngine::~KmlTestEngine() { SetKmzPackageWriterMaker(nullptr); }
+KmlTestEngine::KmlTestEngine() { writes = 0; }
 
 ConversionRun RunConverter(KMLConverter& converter, const fs::path& kml) {
   ConversionRun run;

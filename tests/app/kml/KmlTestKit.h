@@ -3,8 +3,8 @@
 // to the engine for shaders, textures and model resources (and makes them
 // itself in the builder's palettes where the builder cannot yet: shaders,
 // texture names and model resources of one triangle per material, so that
-// the node reading binds to them as it would to compiled ones), a KMZ road
-// that writes nothing, and looks into the scene the builder holds.
+// the node reading binds to them as it would to compiled ones) and writes
+// nothing, and looks into the scene the builder holds.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,8 @@ class RecordingConverter final : public KMLConverter {
   IFXRESULT MakeTexture(const std::string& name, const TextureImage& image, U32* index) override;
   IFXRESULT CompileGeometry(const std::string& name, IFXAuthorMeshGroup* group, U32* index) override;
   IFXRESULT SetBaseTexture(IFXShaderLitTexture& shader, U32 textureId) override;
+  // Counts the write in KmlTestEngine::writes.
+  IFXRESULT WriteScene(const std::string& output) override;
 };
 
 // ---------------------------------------------------------------------------
@@ -84,19 +86,18 @@ struct ConversionRun {
   std::string err;  // standard error
 };
 
-// A KMZ road that writes nothing (and counts its runs).
+// Counts the recording converters' writes.
 class KmlTestEngine {
  public:
   KmlTestEngine();
-  ~KmlTestEngine();
   KmlTestEngine(const KmlTestEngine&) = delete;
   KmlTestEngine& operator=(const KmlTestEngine&) = delete;
-  // How often the KMZ road ran since this engine was made.
+  // How often a scene was written since this engine was made.
   static int writes;
 };
 
-// Runs the converter on the KML document (output "out.kmz" beside it, the
-// KMZ road writing nothing), standard output and error captured.
+// Runs the converter on the KML document (output "out.kmz" beside it, which a
+// recording converter does not write), standard output and error captured.
 ConversionRun RunConverter(KMLConverter& converter, const std::filesystem::path& kml);
 
 // ---------------------------------------------------------------------------

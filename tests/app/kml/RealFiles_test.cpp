@@ -112,7 +112,7 @@ TEST_F(RealFilesTest, SketchUpEightsLambertAndConstantMaterialsBindBySymbol) {
   EXPECT_EQ(Node("m.#15").resource, "m.ID102");
   // The four meshes of lines: one line each on standard error, groups in
   // the scene.
-  EXPECT_EQ(Count(run.err, "holds lines but no triangles"), 4u);
+  EXPECT_EQ(Count(run.err, "holds lines, which are no faces; they are left out"), 4u);
   EXPECT_EQ(Count(run.err, "\n"), 4u);
   EXPECT_NE(run.out.find("Group m.#19 \t Parent m.ID1\nGroup m.#19\t Parent m.ID1\n"), std::string::npos);
   EXPECT_FLOAT_EQ(Scale("m.ID1"), 0.002539999969303608f);
@@ -132,14 +132,18 @@ TEST_F(RealFilesTest, NestedLibraryNodesUnitWithoutMeterAndUnnamedMaterials) {
     EXPECT_EQ(model.shaders, (std::vector<std::string>{"m.g1_link" + std::to_string(i) + "_geom0_mat"})) << name;
   }
   EXPECT_FALSE(Node("m.visual1#8").found);
-  EXPECT_EQ(Count(run.err, "which is not read; only matrix is\n"), 9u);
+  // Placed by translate and rotate: read, nothing told.
+  EXPECT_EQ(run.err, "");
+  const Vector3 place = Node("m.visual1").matrix.GetColumn(3);
+  EXPECT_FLOAT_EQ(place.x, -0.22f);
+  EXPECT_FLOAT_EQ(place.z, -0.346f);
   // No normals in the file: flat ones, one per face.
   const RecordedMesh* link = converter->Mesh("m.g1_link0_geom0");
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->desc.normalCount, link->desc.faceCount);
 }
 
-TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreNotFollowed) {
+TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreFollowed) {
   const ConversionRun run = RunSample("collada/teapot_instancenodes.DAE");
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
   // The lid's and the bottom's centre fans repeat a position.
@@ -147,7 +151,9 @@ TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreNotFollowed) {
             "w3dconv: model.dae: geometry \"Teapot01-mesh\": left out 32 triangles whose corners are not three "
             "different positions (the first is triangle 391 of triangles group 0)\n");
   EXPECT_EQ(Node("m.Teapot01-node").shaders, (std::vector<std::string>{"m.ColorMaterial_1C1CB100"}));
-  EXPECT_FALSE(Node("m.hansong").found) << "its instance_node names no library node";
+  // The second teapot instances the first's scene node: both are written.
+  EXPECT_EQ(Node("m.hansong").resource, "m.Teapot01-mesh");
+  EXPECT_EQ(Node("m.hansong").shaders, Node("m.Teapot01-node").shaders);
   const RecordedMesh* teapot = converter->Mesh("m.Teapot01-mesh");
   ASSERT_NE(teapot, nullptr);
   // 1024 triangles, 32 of which repeat a position (at the spout's and the
@@ -165,8 +171,9 @@ TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
     const ConversionRun run = RunSample(file);
     ASSERT_EQ(run.result, IFX_SUCCESS) << file << run.err;
     EXPECT_EQ(converter->shaders, (std::vector<std::string>{"m.Blue"})) << file;
-    EXPECT_TRUE(converter->meshes.empty()) << "its one mesh is a polylist";
-    EXPECT_EQ(Count(run.err, "holds polylist but no triangles"), 1u);
+    ASSERT_EQ(converter->meshes.size(), 1u) << "its one mesh is a polylist of six squares";
+    EXPECT_EQ(converter->meshes[0].desc.faceCount, 12u);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(Node("m.testCamera").kind, "View");
   }
   EXPECT_TRUE(Node("m.\"&<VisualSceneNode>&\"").found);
@@ -176,12 +183,11 @@ TEST_F(RealFilesTest, AComponentPlacedTwiceWithLambertAndPhong) {
   const ConversionRun run = RunSample("collada/handmade_library_nodes.dae");
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
   EXPECT_EQ(run.out,
-            "KMLConverter\nMaterial m.paint\nMaterial m.gloss\nGeometry m.box-geo\nGroup m.yard\t Parent <NULL>\n"
-            "Model m.left\t Parent m.yard\nGroup m.left#1 \t Parent m.yard\nGroup m.left#1\t Parent m.yard\n"
-            "Model m.right\t Parent m.yard\nGroup m.right#1 \t Parent m.yard\nGroup m.right#1\t Parent m.yard\n"
-            "Compiling... \n");
-  EXPECT_EQ(run.err, "w3dconv: model.dae: geometry \"lid-geo\" holds polylist but no triangles; only triangles are "
-                     "read, so it is left out\n");
+            "KMLConverter\nMaterial m.paint\nMaterial m.gloss\nGeometry m.box-geo\nGeometry m.lid-geo\n"
+            "Group m.yard\t Parent <NULL>\nModel m.left\t Parent m.yard\nModel m.left#1\t Parent m.yard\n"
+            "Model m.right\t Parent m.yard\nModel m.right#1\t Parent m.yard\nCompiling... \n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(converter->Mesh("m.lid-geo")->desc.faceCount, 2u) << "the lid's square";
   for (const char* side : {"m.left", "m.right"}) {
     EXPECT_EQ(Node(side).shaders, (std::vector<std::string>{"m.paint", "m.gloss"})) << side;
   }

@@ -20,8 +20,6 @@
 #include "IFXTextureImageBlocks.h"
 #include "IFXTextureManager.h"
 #include "IFXTextureObject.h"
-#include "KmzPackageWriter.h"
-#include "KmzWriter.h"
 #include "MemoryHooks.h"
 #include "MeshFactory.h"
 #include "ResolutionController.h"
@@ -191,15 +189,9 @@ IFXPtr<IFXModelResource> KmzScene::Resource(U32 index) {
   return resource;
 }
 
-ScopedKmzRun::ScopedKmzRun() : m_tmpdir("TMPDIR", m_temp.Path().string()) {
-  DeleteScratchFolder();
-  SetKmzPackageWriterMaker(MakeKmzWriter);
-}
+ScopedKmzRun::ScopedKmzRun() : m_tmpdir("TMPDIR", m_temp.Path().string()) { DeleteScratchFolder(); }
 
-ScopedKmzRun::~ScopedKmzRun() {
-  SetKmzPackageWriterMaker(nullptr);
-  DeleteScratchFolder();
-}
+ScopedKmzRun::~ScopedKmzRun() { DeleteScratchFolder(); }
 
 fs::path ScopedKmzRun::Staging() const { return KmzStagingFolder().value_or(fs::path()); }
 

@@ -60,8 +60,8 @@ class KmzScene {
   SceneBuilder builder;
 };
 
-// Plugs the KMZ writer into the builder, keeps the run's scratch folder
-// inside a folder of the test (TMPDIR) and removes it at the end.
+// Keeps the run's scratch folder inside a folder of the test (TMPDIR) and
+// removes it at the end.
 class ScopedKmzRun {
  public:
   ScopedKmzRun();

@@ -70,7 +70,12 @@ class RecordingKmzWriter final : public KmzWriter {
   }
 };
 
-std::unique_ptr<KmzPackageWriter> MakeRecordingWriter() { return std::make_unique<RecordingKmzWriter>(); }
+// The builder's steps through a recording writer, which goes before the
+// result is returned, as the builder's own writer does.
+IFXRESULT WriteRecorded(SceneBuilder& builder, const std::string& output) {
+  RecordingKmzWriter writer;
+  return WriteSteps(writer, builder, output);
+}
 
 class KmzWriterTest : public ::testing::Test {
  protected:
@@ -79,8 +84,6 @@ class KmzWriterTest : public ::testing::Test {
     g_failSaving = false;
     fs::create_directories(m_out);
   }
-  ~KmzWriterTest() override { SetKmzPackageWriterMaker(MakeKmzWriter); }
-
   // Writes through the builder; the archive's entries.
   std::vector<ArchiveEntry> Write(KmzScene& scene, const std::string& name, IFXRESULT expected = IFX_SUCCESS) {
     const fs::path output = m_out / name;
@@ -245,7 +248,6 @@ TEST_F(KmzWriterTest, ChannelsDecideTheImageFile) {
 // first, as the texture holds them) and each channel sits at FreeImage's own
 // place for it: red at byte 2 of a pixel, blue at byte 0.
 TEST_F(KmzWriterTest, PixelsReachTheBitmapInFreeImagesOrder) {
-  SetKmzPackageWriterMaker(MakeRecordingWriter);
   KmzScene scene;
   // 16 x 32: the bottom 16 rows red, the top 16 blue (whole JPEG blocks, so
   // the colours survive the texture's codec); alpha 0x80 left, 0x40 right.
@@ -260,7 +262,7 @@ TEST_F(KmzWriterTest, PixelsReachTheBitmapInFreeImagesOrder) {
   }
   scene.AddTexture("rgb", 16, 32, 3, rgb);
   scene.AddTexture("rgba", 16, 32, 4, rgba);
-  Write(scene, "p.kmz");
+  ASSERT_EQ(WriteRecorded(scene.builder, (m_out / "p.kmz").string()), IFX_SUCCESS);
   ASSERT_EQ(g_saved.size(), 2u);
   for (U32 t = 0; t < 2; ++t) {
     const U32 channels = 3 + t;
@@ -469,9 +471,8 @@ TEST_F(KmzWriterTest, AFailureLeavesNoFile) {
   const std::string longBase(252, 'b');
   EXPECT_EQ(scene.builder.Write((m_out / (longBase + ".kz")).string()), IFX_E_FILE_ERROR);
   // An image cannot be saved.
-  SetKmzPackageWriterMaker(MakeRecordingWriter);
   g_failSaving = true;
-  EXPECT_EQ(scene.builder.Write((m_out / "image.kmz").string()), IFX_E_FILE_ERROR);
+  EXPECT_EQ(WriteRecorded(scene.builder, (m_out / "image.kmz").string()), IFX_E_FILE_ERROR);
   EXPECT_EQ(g_saved.size(), 1u);
   g_failSaving = false;
   // A texture without pixels to read.
@@ -488,13 +489,14 @@ TEST_F(KmzWriterTest, AFailureLeavesNoFile) {
 }
 
 // The program's side: a failed KMZ write ends the run with -1 and leaves no
-// output; a good one with 0.
+// output; a good one with 0. With g_failSaving the package goes through the
+// recording writer.
 IFXRESULT ConvertSmallScene(const Conversion& conversion) {
   KmzScene scene;
   scene.AddTexture("tex", 1, 1, 3, {1, 2, 3});
   scene.AddResource("Tri", {Triangle()});
   scene.builder.AddModel(Desc("Model", "<NULL>"), 1);
-  return scene.builder.Write(conversion.output);
+  return g_failSaving ? WriteRecorded(scene.builder, conversion.output) : scene.builder.Write(conversion.output);
 }
 
 constexpr ConverterSlot kSlots[] = {{"BRX", "a test scene", ConvertSmallScene}};
@@ -512,12 +514,10 @@ TEST_F(KmzWriterTest, AFailedPackageEndsTheRunWithoutOutput) {
     ::testing::internal::GetCapturedStderr();
     return exitCode;
   };
-  SetKmzPackageWriterMaker(MakeKmzWriter);
   EXPECT_EQ(run(m_out / "good.kmz"), 0);
   EXPECT_EQ(EntryNames(ReadArchive(m_out / "good.kmz")),
             (std::vector<std::string>{"files/tex.jpg", "files/good.dae", "doc.kml"}));
   EXPECT_EQ(run(m_out / "missing" / "bad.kmz"), -1);
-  SetKmzPackageWriterMaker(MakeRecordingWriter);
   g_failSaving = true;
   EXPECT_EQ(run(m_out / "bad.kmz"), -1);
   EXPECT_EQ(ListTree(m_out), (std::vector<std::string>{"good.kmz"}));

@@ -22,12 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kDeclaration = 0xFFFFFF45;
-constexpr std::uint32_t kMeshIndex = 0xFFFFFF47;
-constexpr std::uint32_t kUpdateRecords = 0xFFFFFF48;
-constexpr std::uint32_t kGeometryChunk = 0xFFFFFF49;
-constexpr std::uint32_t kTextureDeclaration = 0xFFFFFF20;
-constexpr std::uint32_t kTextureContinuation = 0xFFFFFF21;
+using w3d_test::kTextureContinuationBlock;
+using w3d_test::kTextureDeclarationBlock;
+
 constexpr std::uint8_t kJpegColour = 1;
 
 using Point = std::array<F32, 3>;
@@ -91,11 +88,11 @@ Converted Convert(const char* example, const fs::path& output) {
   for (const w3d_test::W3dBlock& block : converted.blocks) {
     w3d_test::PayloadReader reader(block.payload);
     const std::uint32_t type = block.type;
-    if (type == kDeclaration || type == kMeshIndex || type == kUpdateRecords || type == kGeometryChunk) {
+    if (w3d_test::IsClodBlock(type)) {
       converted.clod[reader.String()].push_back(block.payload);
-    } else if (type == kTextureDeclaration) {
+    } else if (type == kTextureDeclarationBlock) {
       converted.textures.push_back(reader.String());
-    } else if (type == kTextureContinuation) {
+    } else if (type == kTextureContinuationBlock) {
       const std::string name = reader.String();
       if (reader.U8() == kJpegColour) {
         converted.jpegs[name].assign(block.payload.begin() + static_cast<std::ptrdiff_t>(reader.Position()),

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "CIFXMRMAuthor.h"
 #include "ComponentIds.h"
@@ -255,6 +257,53 @@ TEST_F(AuthorTest, SameAsTheRecorder) {
   for (F32 e : errors) written += e >= 0.0f ? 1 : 0;
   EXPECT_EQ(written, result->header->recordCount);
   EXPECT_EQ(author->ReleaseResult(result), IFX_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+// The updates of a record whose array is freed are gone from the result
+// (no array, count 0); the others keep theirs, and the result is released as
+// ever.
+TEST_F(AuthorTest, ReleasesUpdatesBehindAReader) {
+  MRMMeshPtr mesh = MakeSphere(40, 60, 3);
+  MRMResult* result = nullptr;
+  ASSERT_EQ(author->Generate(mesh.get(), nullptr, &result), IFX_SUCCESS);
+  IFXPtr<IFXMRMRecordRelease> release;
+  ASSERT_EQ(IFXQuery(author.Get(), release), IFX_SUCCESS);
+  const ContractionRecordHeader& header = *result->header;
+  std::vector<std::vector<I32>> kept(header.recordCount);
+  for (U32 r = 0; r < header.recordCount; ++r) {
+    const ContractionRecord& record = header.records[r];
+    for (U32 u = 0; u < record.updateCount; ++u) {
+      const ContractionUpdate& update = record.updates[u];
+      kept[r].insert(kept[r].end(), {update.face, update.kind, update.afterContraction, update.beforeContraction});
+    }
+  }
+  U32 freed = 0;
+  for (U32 end = 0; end <= header.recordCount; end += 50) {
+    ASSERT_EQ(release->ReleaseUpdatesBelow(result, end), IFX_SUCCESS);
+    for (U32 r = 0; r < header.recordCount; ++r) {
+      const ContractionRecord& record = header.records[r];
+      if (record.updates == nullptr && !kept[r].empty()) {
+        EXPECT_LT(r, end);
+        EXPECT_EQ(record.updateCount, 0u);
+        freed = std::max(freed, r + 1);
+        continue;
+      }
+      ASSERT_EQ(record.updateCount * 4, kept[r].size()) << r;
+      for (U32 u = 0; u < record.updateCount; ++u) {
+        const ContractionUpdate& update = record.updates[u];
+        ASSERT_EQ(update.face, kept[r][4 * u]) << r;
+        ASSERT_EQ(update.beforeContraction, kept[r][4 * u + 3]) << r;
+      }
+    }
+  }
+  EXPECT_GT(freed, 0u);
+  EXPECT_EQ(release->ReleaseUpdatesBelow(nullptr, 1), IFX_E_GENERAL);
+  EXPECT_EQ(author->ReleaseResult(result), IFX_SUCCESS);
+  EXPECT_EQ(Manager().LiveInstances(), 0u);
 }
 
 }  // namespace

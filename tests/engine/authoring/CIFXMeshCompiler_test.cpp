@@ -6,13 +6,18 @@
 #include <cstring>
 #include <memory>
 
+#include "AuthorMeshConversion.h"
 #include "CompileTestKit.h"
+#include "CreateUpdateRecordGroup.h"
+#include "IFXComponent.h"
+#include "IFXMRMAuthor.h"
 #include "ComponentRegistry.h"
 #include "IFXMesh.h"
 #include "MeshAdjacency.h"
 #include "MeshFactory.h"
 #include "NeighborBuilder.h"
 #include "PairListTableArray.h"
+#include "Pi.h"
 #include "PlainMeshCompile.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
@@ -102,7 +107,7 @@ TEST(CIFXMeshCompiler, OneMeshPerMaterialIdUnusedIdsEmpty) {
 
 // Two faces meet at positions 0 and 2 with normals `degrees` apart.
 MeshShape TwoNormals(F32 degrees) {
-  const F32 a = degrees * 3.14159265f / 180.0f;
+  const F32 a = degrees * kPi / 180.0f;
   MeshShape shape;
   shape.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0};
   shape.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
@@ -130,7 +135,7 @@ struct BelowAnUpdate {
   IFXPtr<IFXAuthorMeshGroup> group;
   IFXPtr<IFXAuthorUpdateRecordGroup> records;
   explicit BelowAnUpdate(F32 degrees) {
-    const F32 a = degrees * 3.14159265f / 180.0f;
+    const F32 a = degrees * kPi / 180.0f;
     MeshShape shape;
     shape.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
     shape.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
@@ -311,6 +316,143 @@ TEST(CIFXMeshCompiler, ReplaysTheAuthorsProgressionAtEveryResolution) {
   IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(9, 7, CellMaterial3, true));
   CheckReplay(NewGroup({grid.Get()}).Get(), 135.0f);
   CheckReplay(NewGroup({grid.Get()}).Get(), 20.0f);
+}
+
+// ---------------------------------------------------------------------------
+// The author's result compiled in place.
+
+// Everything a compile hands out, as words: meshes (counts, attributes,
+// vertex bytes, faces), update table and vertex map.
+std::vector<U32> Dump(const Compiled& out) {
+  std::vector<U32> words;
+  auto add = [&](const void* data, U64 bytes) {
+    const U8* at = static_cast<const U8*>(data);
+    for (U64 k = 0; k + 4 <= bytes; k += 4) {
+      U32 word;
+      std::memcpy(&word, at + k, 4);
+      words.push_back(word);
+    }
+  };
+  for (U32 m = 0; m < out.meshes->GetNumMeshes(); ++m) {
+    IFXMesh& mesh = *out.meshes->GetMesh(m);
+    MeshAttributes attributes = 0;
+    MeshIterator vertices, faces;
+    mesh.GetPositionIterator(vertices);
+    mesh.GetFaceIterator(faces);
+    words.insert(words.end(), {mesh.GetNumVertices(), mesh.GetNumFaces(), mesh.GetAttributes(attributes)});
+    add(vertices.GetPointer(), U64{vertices.GetStride()} * mesh.GetNumVertices());
+    add(faces.GetPointer(), 12 * U64{mesh.GetNumFaces()});
+    const MeshUpdates& updates = *out.updates->GetMeshUpdates(m);
+    words.insert(words.end(), {updates.GetChangeCount(), updates.GetFaceUpdateCount()});
+    add(updates.GetChanges(), sizeof(ResolutionChange) * U64{updates.GetChangeCount()});
+    add(updates.GetThresholds(), 4 * U64{updates.GetChangeCount()});
+    add(updates.GetFaceUpdates(), sizeof(FaceUpdate) * U64{updates.GetFaceUpdateCount()});
+  }
+  words.insert(words.end(), {out.updates->GetHighestResolution(), out.updates->GetResolutionCount()});
+  const PairListTable& map = *out.map->GetTable(0);
+  for (U32 row = 0; row < map.GetRowCount(); ++row) {
+    words.push_back(map.GetFillCount(row));
+    add(map.GetRow(row), sizeof(WordPair) * U64{map.GetFillCount(row)});
+  }
+  return words;
+}
+
+// An author that hands its work to the real one and counts the results
+// released; it frees no updates early.
+class CountingAuthor final : public IFXComponent<CountingAuthor, IFXMRMAuthor> {
+ public:
+  static CountingAuthor* Make(IFXPtr<IFXMRMAuthor>& held) {
+    EXPECT_EQ(IFXMakeComponent<CountingAuthor>(IID_IFXMRMAuthor, held.Receive()), IFX_SUCCESS);
+    return static_cast<CountingAuthor*>(held.Get());
+  }
+
+  CountingAuthor() { IFXCreateComponent(CID_CIFXMRMAuthor, m_author); }
+  IFXRESULT Abort() override { return m_author->Abort(); }
+  IFXRESULT Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) override {
+    return m_author->Generate(mesh, params, result);
+  }
+  IFXRESULT ReleaseResult(MRMResult* result) override {
+    ++released;
+    return m_author->ReleaseResult(result);
+  }
+  U32 released = 0;
+
+ private:
+  IFXPtr<IFXMRMAuthor> m_author;
+};
+
+Compiled CompileResult(IFXMRMAuthor& author, MRMResult* result, F32 crease) {
+  IFXPtr<IFXMeshCompiler> compiler;
+  IFXPtr<IFXAuthorResultCompiler> inPlace;
+  EXPECT_EQ(IFXCreateComponent(CID_CIFXMeshCompiler, compiler), IFX_SUCCESS);
+  EXPECT_EQ(IFXQuery(compiler.Get(), inPlace), IFX_SUCCESS);
+  Compiled out;
+  IFXMeshGroup* meshes = nullptr;
+  PairListTableArray* map = nullptr;
+  out.result =
+      inPlace->CompileAuthorResult(crease, 0, &author, result, &gFactory, &meshes, out.updates.get(), &map);
+  out.meshes.reset(meshes);
+  out.map.reset(map);
+  return out;
+}
+
+// Read in place, the author's result compiles to what its author mesh and
+// record group compile to, and is released once.
+TEST(CIFXMeshCompiler, TheAuthorsResultCompilesInPlaceAsConverted) {
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(12, 9, CellMaterial3, true));
+  IFXPtr<IFXAuthorMesh> cube = BuildMesh(CubeShape());
+  for (IFXAuthorMesh* input : {grid.Get(), cube.Get()}) {
+    for (bool early : {true, false}) {
+      MRMMesh* mesh = nullptr;
+      ASSERT_EQ(ConvertAuthorMeshToMRMMesh(NewGroup({input}).Get(), &mesh), IFX_SUCCESS);
+      IFXPtr<IFXMRMAuthor> held;
+      CountingAuthor* counting = CountingAuthor::Make(held);
+      IFXPtr<IFXMRMAuthor> real;
+      ASSERT_EQ(IFXCreateComponent(CID_CIFXMRMAuthor, real), IFX_SUCCESS);
+      IFXMRMAuthor& author = early ? *real : static_cast<IFXMRMAuthor&>(*counting);
+      MRMResult* result = nullptr;
+      MRMAuthorParams defaults;
+      ASSERT_EQ(author.Generate(mesh, &defaults, &result), IFX_SUCCESS);
+      IFXPtr<IFXAuthorMeshGroup> group;
+      IFXPtr<IFXAuthorUpdateRecordGroup> records;
+      ASSERT_EQ(ConvertMRMMeshToAuthorMeshGroup(result->mesh, group, 0), IFX_SUCCESS);
+      ASSERT_EQ(CreateUpdateRecordGroup(result->header, records), IFX_SUCCESS);
+      const Compiled converted = CompileProgressive(group.Get(), records.Get(), 75.0f);
+      ASSERT_EQ(converted.result, IFX_SUCCESS);
+      const Compiled inPlace = CompileResult(author, result, 75.0f);
+      ASSERT_EQ(inPlace.result, IFX_SUCCESS);
+      EXPECT_EQ(Dump(inPlace), Dump(converted));
+      if (!early) {
+        EXPECT_EQ(counting->released, 1u);
+      }
+      DestroyMRMMesh(mesh, false);
+    }
+  }
+}
+
+TEST(CIFXMeshCompiler, TheAuthorsResultRefusedInPlace) {
+  IFXPtr<IFXMRMAuthor> held;
+  CountingAuthor* author = CountingAuthor::Make(held);
+  IFXPtr<IFXAuthorMesh> grid = BuildMesh(GridShape(4, 3, nullptr, true));
+  MRMMesh* mesh = nullptr;
+  ASSERT_EQ(ConvertAuthorMeshToMRMMesh(NewGroup({grid.Get()}).Get(), &mesh), IFX_SUCCESS);
+  MRMResult* result = nullptr;
+  const MRMAuthorParams recomputed = [] {
+    MRMAuthorParams params;
+    params.SetModeAndCreaseAngle(0, 75.0f);
+    return params;
+  }();
+  ASSERT_EQ(author->Generate(mesh, &recomputed, &result), IFX_SUCCESS);
+  // One normal per position: left to the conversions, and not released.
+  EXPECT_EQ(CompileResult(*author, result, 75.0f).result, IFX_E_NOT_SUPPORTED);
+  EXPECT_EQ(author->released, 0u);
+  EXPECT_EQ(CompileResult(*author, nullptr, 75.0f).result, IFX_E_NULL_ARGUMENT);
+  // A result without records is released all the same.
+  result->mesh->flags &= ~MRMMesh::kNormalPerPosition;
+  result->header = nullptr;
+  EXPECT_EQ(CompileResult(*author, result, 75.0f).result, IFX_E_NULL_ARGUMENT);
+  EXPECT_EQ(author->released, 1u);
+  DestroyMRMMesh(mesh, false);
 }
 
 // The compile without resolution changes.

@@ -110,6 +110,31 @@ TEST(ContractionUpdatePool, RecordsAcrossBlocks) {
   ExpectRoundTrip(plan);
 }
 
+// A reader going through the records in order frees whole blocks behind it:
+// never one holding an array it has not passed, and the arrays it has not
+// passed stay as they were.
+TEST(ContractionUpdatePool, ReleasesBlocksBehindAReader) {
+  const std::vector<PlannedRecord> plan = RandomPlan(3000, 40, 11);
+  Stored stored;
+  Store(stored, plan);
+  EXPECT_EQ(stored.pool.ReleaseBelow(10), 0u);  // nothing before Expand
+  ASSERT_TRUE(stored.pool.Expand(stored.records.data(), stored.records.size(), [](ContractionRecord&) {}));
+  const U64 count = stored.records.size();
+  U64 released = 0;
+  for (U64 end = 0; end <= count; end += 97) {
+    released = stored.pool.ReleaseBelow(end);
+    ASSERT_LE(released, end);
+    for (U64 slot = released; slot < count; slot += 13) {
+      const PlannedRecord& planned = plan[plan.size() - 1 - slot];
+      for (U32 k = 0; k < stored.records[slot].updateCount; ++k) {
+        ASSERT_TRUE(stored.records[slot].updates[k] == planned.updates[k]) << slot << " " << k;
+      }
+    }
+  }
+  EXPECT_GT(released, 0u);  // the plan fills more than one block
+  EXPECT_EQ(stored.pool.ReleaseBelow(count), count);
+}
+
 TEST(ContractionUpdatePool, RefusesWhatDoesNotMatch) {
   const std::vector<PlannedRecord> plan = RandomPlan(200, 30, 3);
   for (const I32 change : {1, -1}) {

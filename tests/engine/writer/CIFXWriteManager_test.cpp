@@ -35,9 +35,9 @@ using fakes::TextureObjectStub;
 using namespace writer_test;
 using Types = std::vector<U32>;
 
-constexpr U32 kHeader = w3d_test::kFileHeaderBlock;
-constexpr U32 kPriorityUpdate = 0xFFFFFF01;
-constexpr U32 kLanguage = 0xFFFFFF02;
+using w3d_test::kFileHeaderBlock;
+using w3d_test::kFileLanguageBlock;
+using w3d_test::kPriorityUpdateBlock;
 
 struct Recipe {
   U32 type;
@@ -276,7 +276,7 @@ TEST_F(WriteManager, WithNothingToWriteTheFileHoldsTheHeaderAndTheLanguage) {
   ASSERT_EQ(red->Mark(), IFX_SUCCESS);
   IFXPtr<MemoryWriteBuffer> marked = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*marked), IFX_SUCCESS);
-  EXPECT_EQ(TypesOf(Blocks(*marked)), (Types{kHeader, kPriorityUpdate, kLanguage, 0xFFFFFF10}));
+  EXPECT_EQ(TypesOf(Blocks(*marked)), (Types{kFileHeaderBlock, kPriorityUpdateBlock, kFileLanguageBlock, 0xFFFFFF10}));
   IFXPtr<MemoryWriteBuffer> unselected = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*unselected, 0xFF & ~kWriteMaterials), IFX_SUCCESS);
   EXPECT_EQ(unselected->bytes, kEmptyFile);
@@ -289,13 +289,13 @@ TEST_F(WriteManager, BlocksComeInTheirFixedOrder) {
   IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*buffer), IFX_SUCCESS);
   const std::vector<w3d_test::W3dBlock> blocks = Blocks(*buffer);
-  EXPECT_EQ(TypesOf(blocks), (Types{kHeader, kPriorityUpdate, kLanguage,
+  EXPECT_EQ(TypesOf(blocks), (Types{kFileHeaderBlock, kPriorityUpdateBlock, kFileLanguageBlock,
                                     0xFFFFFF70, 0xFFFFFF71, 0xFFFFFF72,  // group, light and model nodes
                                     0xFFFFFF50, 0xFFFFFF10, 0xFFFFFF36,  // light, material, shader
                                     0xFFFFFF45, 0xFFFFFF20, 0xFFFFFF67,  // A1, texture 1, the motion
                                     0xFFFFFF45, 0xFFFFFF21,              // B1, texture 2
                                     0xFFFFFF47,                          // A2
-                                    kPriorityUpdate, 0xFFFFFF49}));      // A3 at 256
+                                    kPriorityUpdateBlock, 0xFFFFFF49}));      // A3 at 256
   ASSERT_EQ(blocks.size(), 17u);
   EXPECT_EQ(blocks[1].payload, w3d_test::ExpectedBytes().U32(0).Get());
   EXPECT_EQ(blocks[15].payload, w3d_test::ExpectedBytes().U32(256).Get());
@@ -342,7 +342,8 @@ TEST_F(WriteManager, QualitiesReachTheMotionAndModelWriters) {
   IFXPtr<MemoryWriteBuffer> after = fakes::Make<MemoryWriteBuffer>();
   ASSERT_EQ(Write(*after, kWriteMotions | kWriteModels), IFX_SUCCESS);
   const std::vector<w3d_test::W3dBlock> blocks = Blocks(*after);
-  ASSERT_EQ(TypesOf(blocks), (Types{kHeader, kPriorityUpdate, kLanguage, 0xFFFFFF45, 0xFFFFFF67}));
+  ASSERT_EQ(TypesOf(blocks),
+            (Types{kFileHeaderBlock, kPriorityUpdateBlock, kFileLanguageBlock, 0xFFFFFF45, 0xFFFFFF67}));
   decoded = {};
   ASSERT_EQ(motion_test::DecodeMotionBlock(blocks.back().payload, decoded), "");
   EXPECT_EQ(decoded.rotationStep, 1.0f / 65536.0f);
@@ -403,7 +404,7 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
     ASSERT_EQ(manager->Initialize(m_services.Get()), IFX_SUCCESS);
     IFXPtr<MemoryWriteBuffer> buffer = fakes::Make<MemoryWriteBuffer>();
     EXPECT_EQ(manager->Write(buffer.Get(), kWriteEverything), IFX_E_NO_MEMORY);
-    EXPECT_EQ(TypesOf(Blocks(*buffer)), (Types{kHeader}));
+    EXPECT_EQ(TypesOf(Blocks(*buffer)), (Types{kFileHeaderBlock}));
   }
   {
     // Header: 3 writes (frame, payload, size word); priority update: 3; the
@@ -413,7 +414,7 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
     buffer->failingWrite = 8;
     EXPECT_EQ(Write(*buffer), IFX_E_WRITE_ERROR);
     ASSERT_EQ(buffer->bytes.size(), 36u);
-    EXPECT_EQ(w3d_test::PayloadReader(buffer->bytes).U32(), kHeader);
+    EXPECT_EQ(w3d_test::PayloadReader(buffer->bytes).U32(), kFileHeaderBlock);
     EXPECT_EQ(std::vector<U8>(buffer->bytes.begin() + 12, buffer->bytes.begin() + 16), (std::vector<U8>{28, 0, 0, 0}));
   }
 }

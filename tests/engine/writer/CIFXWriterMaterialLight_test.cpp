@@ -17,8 +17,8 @@ using fakes::MaterialResourceStub;
 using namespace writer_test;
 using Bytes = std::vector<U8>;
 
-constexpr U32 kMaterialBlock = 0xFFFFFF10;
-constexpr U32 kLightBlock = 0xFFFFFF50;
+using w3d_test::kLightResourceBlock;
+using w3d_test::kMaterialBlock;
 
 IFXPtr<IFXWriter> MakeWriter(const IFXCID& cid, IFXCoreServices* coreServices) {
   IFXPtr<IFXWriter> writer;
@@ -103,7 +103,7 @@ TEST_F(MaterialAndLightWriters, ALightBlockIsTheNameAndThirtyFourBytes) {
   ASSERT_EQ(writer->AddEntry(light.Get(), &name), IFX_SUCCESS);
   const std::vector<DrainedBlock> blocks = Drain(*writer);
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].type, kLightBlock);
+  EXPECT_EQ(blocks[0].type, kLightResourceBlock);
   EXPECT_EQ(blocks[0].priority, 0u);
   const Bytes expected = {0x01, 0x00, 'L',                                      // name
                           0x03, 0x05,                                           // type, attributes

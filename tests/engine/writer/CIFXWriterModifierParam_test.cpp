@@ -21,7 +21,7 @@ namespace {
 using namespace writer_test;
 using w3d_test::ExpectedBytes;
 
-constexpr U32 kSkeletonBlock = 0xFFFFFF96;
+using w3d_test::kSkeletonParamBlock;
 
 class FakeMixer final : public IFXComponent<FakeMixer, fakes::SkeletonMixerStub> {
  public:
@@ -117,7 +117,7 @@ class ParameterWriter : public ::testing::Test {
   }
 
   // The payload of the only block written.
-  std::vector<U8> OnlyPayload(U32 type = kSkeletonBlock) {
+  std::vector<U8> OnlyPayload(U32 type = kSkeletonParamBlock) {
     const std::vector<DrainedBlock> blocks = Drain(*m_writer);
     EXPECT_EQ(blocks.size(), 1u);
     if (blocks.size() != 1) return {};
@@ -243,7 +243,7 @@ TEST_F(ParameterWriter, EachParameterOnAModelNodeGivesABlockNamedAfterTheNode) {
   const std::vector<DrainedBlock> blocks = Drain(*nodes);
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(blocks[0].type, 0xFFFFFF72u);
-  EXPECT_EQ(blocks[1].type, kSkeletonBlock);
+  EXPECT_EQ(blocks[1].type, kSkeletonParamBlock);
   EXPECT_EQ(blocks[2].type, 0xFFFFFF94u);
   for (int i = 1; i < 3; ++i) EXPECT_EQ(w3d_test::PayloadReader(blocks[i].payload).String(), "Walker");
 }

@@ -22,11 +22,11 @@ using namespace writer_test;
 using w3d_test::ExpectedBytes;
 using Bytes = std::vector<U8>;
 
-constexpr U32 kGroupBlock = 0xFFFFFF70;
-constexpr U32 kLightBlock = 0xFFFFFF71;
-constexpr U32 kModelBlock = 0xFFFFFF72;
-constexpr U32 kViewBlock = 0xFFFFFF74;
-constexpr U32 kParameterBlock = 0xFFFFFF96;
+using w3d_test::kGroupNodeBlock;
+using w3d_test::kLightNodeBlock;
+using w3d_test::kModelNodeBlock;
+using w3d_test::kSkeletonParamBlock;
+using w3d_test::kViewNodeBlock;
 
 // Stands in for the modifier-parameter writer: each parameter it takes
 // becomes one block whose payload is the node's name, unless the parameter
@@ -46,7 +46,7 @@ class FakeParameterWriter final : public IFXComponent<FakeParameterWriter, IFXWr
     U8* data = nullptr;
     block->GetData(&data);
     std::copy(payload.begin(), payload.end(), data);
-    block->SetBlockType(kParameterBlock);
+    block->SetBlockType(kSkeletonParamBlock);
     block->SetPriority(0);
     m_blocks.push_back(block);
     return IFX_SUCCESS;
@@ -154,7 +154,7 @@ TEST_F(NodeWriter, GroupBlocksNameTheParentEvenWhenItIsTheDefaultEntry) {
   const std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 3u);
   for (const DrainedBlock& block : blocks) {
-    EXPECT_EQ(block.type, kGroupBlock);
+    EXPECT_EQ(block.type, kGroupNodeBlock);
     EXPECT_EQ(block.priority, 0u);
   }
   // Column-major: the translation is the 13th to 15th value.
@@ -173,7 +173,7 @@ TEST_F(NodeWriter, LightNodesNameTheirLightResource) {
   ASSERT_EQ(Add(lamp.Get(), "Lamp"), IFX_SUCCESS);
   const std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].type, kLightBlock);
+  EXPECT_EQ(blocks[0].type, kLightNodeBlock);
   EXPECT_EQ(blocks[0].payload, Head("Lamp", "").String("Sun").Get());
 
   // A light index that names no entry ends the entry.
@@ -198,7 +198,7 @@ TEST_F(NodeWriter, ModelNodesNameResourceStyleAndShader) {
 
   const std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0].type, kModelBlock);
+  EXPECT_EQ(blocks[0].type, kModelNodeBlock);
   EXPECT_EQ(blocks[0].payload, Head("Box", "").String("").String("Box").U32(3).String("DefaultShader").Get());
   EXPECT_EQ(blocks[1].payload, Head("Crate", "").String("Cube").String("Crate").U32(1).String("Shiny").Get());
   // One parameter writer per model node, given the writer's core services.
@@ -217,10 +217,10 @@ TEST_F(NodeWriter, AModelNodeIsFollowedByTheBlocksOfItsParameters) {
   ASSERT_EQ(Add(after.Get(), "After"), IFX_SUCCESS);
   std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 3u);
-  EXPECT_EQ(blocks[0].type, kModelBlock);
-  EXPECT_EQ(blocks[1].type, kParameterBlock);
+  EXPECT_EQ(blocks[0].type, kModelNodeBlock);
+  EXPECT_EQ(blocks[1].type, kSkeletonParamBlock);
   EXPECT_EQ(blocks[1].payload, ExpectedBytes().String("Walker").Get());
-  EXPECT_EQ(blocks[2].type, kGroupBlock);
+  EXPECT_EQ(blocks[2].type, kGroupNodeBlock);
 
   // Two parameters give two blocks in chain order; a refused one ends the
   // entry after the model node's own block.
@@ -231,7 +231,7 @@ TEST_F(NodeWriter, AModelNodeIsFollowedByTheBlocksOfItsParameters) {
   EXPECT_EQ(Add(model.Get(), "Walker"), IFX_E_NOT_SUPPORTED);
   blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].type, kModelBlock);
+  EXPECT_EQ(blocks[0].type, kModelNodeBlock);
 
   // Without a parameter writer the model node's entry fails.
   fakes::ScopedFactory none(CID_CIFXWriterModifierParam, FailingFactory<IFX_E_NO_SUCH_COMPONENT>);
@@ -253,10 +253,10 @@ TEST_F(NodeWriter, ANodeOfSeveralKindsIsWrittenAsTheFirstOfLightModelViewGroup) 
   const Case cases[] = {
       {{{&IID_IFXNode, group.Get()}, {&IID_IFXView, view.Get()}, {&IID_IFXModel, model.Get()},
         {&IID_IFXLight, light.Get()}},
-       kLightBlock},
-      {{{&IID_IFXNode, group.Get()}, {&IID_IFXView, view.Get()}, {&IID_IFXModel, model.Get()}}, kModelBlock},
-      {{{&IID_IFXNode, group.Get()}, {&IID_IFXView, view.Get()}}, kViewBlock},
-      {{{&IID_IFXNode, group.Get()}}, kGroupBlock},
+       kLightNodeBlock},
+      {{{&IID_IFXNode, group.Get()}, {&IID_IFXView, view.Get()}, {&IID_IFXModel, model.Get()}}, kModelNodeBlock},
+      {{{&IID_IFXNode, group.Get()}, {&IID_IFXView, view.Get()}}, kViewNodeBlock},
+      {{{&IID_IFXNode, group.Get()}}, kGroupNodeBlock},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -309,7 +309,7 @@ TEST_F(NodeWriter, ViewBlocks) {
   ASSERT_EQ(Add(other.Get(), "Other"), IFX_SUCCESS);
   const std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0].type, kViewBlock);
+  EXPECT_EQ(blocks[0].type, kViewNodeBlock);
   const Bytes expected = Head("Camera", "Root")
                              .U32(0x1 | 0x4 | (2 << 3))
                              .F32s({2, 500, 60, 3, 4, 640, 480})

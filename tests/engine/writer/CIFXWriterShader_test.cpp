@@ -24,12 +24,12 @@ using namespace writer_test;
 using w3d_test::ExpectedBytes;
 using Bytes = std::vector<U8>;
 
-constexpr U32 kPainterBlock = 0xFFFFFF32;
-constexpr U32 kEngraverBlock = 0xFFFFFF33;
-constexpr U32 kNewsprintBlock = 0xFFFFFF34;
-constexpr U32 kParticleBlock = 0xFFFFFF35;
-constexpr U32 kLitTextureBlock = 0xFFFFFF36;
-constexpr U32 kInkerBlock = 0xFFFFFF37;
+using w3d_test::kEngraverShaderBlock;
+using w3d_test::kInkerShaderBlock;
+using w3d_test::kLitTextureShaderBlock;
+using w3d_test::kNewsprintShaderBlock;
+using w3d_test::kPainterShaderBlock;
+using w3d_test::kParticleShaderBlock;
 
 // The layer of a new lit-texture shader after its texture's name: intensity
 // 1.0, multiply, constant source, constant 0.5, no mapping, two identity
@@ -97,7 +97,7 @@ TEST_F(ShaderWriter, LitTextureBlocksCarryTheMaterialAndTheUsedLayers) {
   const std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 3u);
   for (const DrainedBlock& block : blocks) {
-    EXPECT_EQ(block.type, kLitTextureBlock);
+    EXPECT_EQ(block.type, kLitTextureShaderBlock);
     EXPECT_EQ(block.priority, 0u);
   }
 
@@ -136,11 +136,11 @@ TEST_F(ShaderWriter, EveryShaderOfAChainIsABlockUnderTheEntrysName) {
 
   const std::vector<DrainedBlock> blocks = Drain(*m_writer);
   ASSERT_EQ(blocks.size(), 4u);
-  EXPECT_EQ(blocks[0].type, kParticleBlock);
+  EXPECT_EQ(blocks[0].type, kParticleShaderBlock);
   EXPECT_EQ(blocks[0].payload, ExpectedBytes().String("Sparks").U32(0).U32(1).Get());
-  EXPECT_EQ(blocks[1].type, kParticleBlock);
+  EXPECT_EQ(blocks[1].type, kParticleShaderBlock);
   EXPECT_EQ(blocks[1].payload, ExpectedBytes().String("Sparks").U32(1).U32(1).Get());
-  EXPECT_EQ(blocks[2].type, kLitTextureBlock);
+  EXPECT_EQ(blocks[2].type, kLitTextureShaderBlock);
   EXPECT_EQ(blocks[2].payload, ExpectedBytes().String("Glow").U32(0).U32(0).Get());
   EXPECT_EQ(blocks[3].payload, ExpectedBytes().String("Glow").U32(1).U32(0).Get());  // the shader word
 }
@@ -210,13 +210,13 @@ TEST_F(ShaderWriter, TheOtherKindsWriteTheirSettings) {
     Bytes payload;
   };
   const Case cases[] = {
-      {static_cast<IFXShaderInker*>(inker.Get()), kInkerBlock,
+      {static_cast<IFXShaderInker*>(inker.Get()), kInkerShaderBlock,
        ExpectedBytes().String("K").U32(0).U32(5).U8(0x01 | 0x10 | 0x40).F32s({0.5f, 1, 2, 0.25f, 0.5f, 0.75f, 1})},
-      {static_cast<IFXShaderPainter*>(painter.Get()), kPainterBlock,
+      {static_cast<IFXShaderPainter*>(painter.Get()), kPainterShaderBlock,
        ExpectedBytes().String("K").U32(0).U32(5).U32(7).F32s({0.5f, 0.25f}).U32(8).U32(9).U32(10)},
-      {static_cast<IFXShaderEngraver*>(engraver.Get()), kEngraverBlock,
+      {static_cast<IFXShaderEngraver*>(engraver.Get()), kEngraverShaderBlock,
        ExpectedBytes().String("K").U32(0).U32(5).F32s({1, 2, 3})},
-      {static_cast<IFXShaderNewsprint*>(newsprint.Get()), kNewsprintBlock,
+      {static_cast<IFXShaderNewsprint*>(newsprint.Get()), kNewsprintShaderBlock,
        ExpectedBytes().String("K").U32(0).U32(5).F32s({4, 5})},
   };
   for (const Case& c : cases) {

@@ -27,7 +27,10 @@ using namespace clod_test;
 using w3d_test::ExpectedBytes;
 using writer_test::DrainedBlock;
 
-constexpr U32 kDeclaration = 0xFFFFFF45, kIndex = 0xFFFFFF47, kUpdates = 0xFFFFFF48, kChunk = 0xFFFFFF49;
+using w3d_test::kClodDeclarationBlock;
+using w3d_test::kClodMeshIndexBlock;
+using w3d_test::kClodProgressiveBlock;
+using w3d_test::kClodUpdateRecordBlock;
 
 struct Encoded {
   IFXRESULT result = IFX_SUCCESS;  // of the first take
@@ -89,7 +92,8 @@ TEST(ClodDeclaration, OneMeshByHand) {
   ASSERT_EQ(model->resource->SetResolutionFactor(0.5f), IFX_SUCCESS);
 
   const Encoded encoded = Encode(model->Head());
-  ASSERT_EQ(Types(encoded), (std::vector<U32>{kDeclaration, kIndex, kUpdates, kChunk}));
+  ASSERT_EQ(Types(encoded), (std::vector<U32>{kClodDeclarationBlock, kClodMeshIndexBlock, kClodUpdateRecordBlock,
+                                           kClodProgressiveBlock}));
   EXPECT_EQ(encoded.blocks[0].priority, 0u);
   const ExpectedBytes expected = ExpectedBytes()
                                      .String("Model")
@@ -114,7 +118,7 @@ TEST(ClodDeclaration, OneMeshByHand) {
 TEST(ClodDeclaration, WithoutAdjacencyFlagsAre4AndNoUpdateRecords) {
   auto model = MakeModel({TwoTriangles()}, 2, false);
   const Encoded encoded = Encode(model->Head());
-  ASSERT_EQ(Types(encoded), (std::vector<U32>{kDeclaration, kIndex, kChunk}));
+  ASSERT_EQ(Types(encoded), (std::vector<U32>{kClodDeclarationBlock, kClodMeshIndexBlock, kClodProgressiveBlock}));
   ExpectedBytes start;
   start.String("Model").U32(4);
   const std::vector<U8>& payload = encoded.blocks[0].payload;
@@ -207,7 +211,7 @@ TEST(ClodIndex, SyncValuesAreDeltaCoded) {
     IFXPtr<IFXDataBlock> block;
     ASSERT_EQ(queue->GetNextBlock(block.ReceiveTyped()), IFX_W_LAST_BLOCK);
     const DrainedBlock drained = writer_test::Describe(*block);
-    EXPECT_EQ(drained.type, kIndex);
+    EXPECT_EQ(drained.type, kClodMeshIndexBlock);
     EXPECT_EQ(drained.payload, expected.Bytes()) << c.written.size();
     EXPECT_EQ(state.meshes.Count(), c.thresholds.size());
 
@@ -233,7 +237,8 @@ TEST(ClodIndex, UnfitThresholdsAreRefusedBeforeAnyBlock) {
 TEST(ClodUpdateRecords, StepsAndRecords) {
   auto model = MakeModel({TwoTriangles()}, 2, true);
   const Encoded built = Encode(model->Head(), 1000, "U");
-  ASSERT_EQ(Types(built), (std::vector<U32>{kDeclaration, kIndex, kUpdates, kChunk}));
+  ASSERT_EQ(Types(built), (std::vector<U32>{kClodDeclarationBlock, kClodMeshIndexBlock, kClodUpdateRecordBlock,
+                                           kClodProgressiveBlock}));
   // No step of the two triangles exchanges links: each list is empty.
   EXPECT_EQ(built.blocks[2].payload, FieldList().Text("U").Word(2).CU32(1, 0).CU32(1, 0).Word(0).Bytes());
 
@@ -300,7 +305,7 @@ TEST(ClodChunks, StepLimitsAndPriorities) {
     ASSERT_EQ(encoded.blocks.size(), 2 + c.chunks.size()) << c.steps;
     for (U32 k = 0; k < c.chunks.size(); ++k) {
       const DrainedBlock& chunk = encoded.blocks[2 + k];
-      EXPECT_EQ(chunk.type, kChunk);
+      EXPECT_EQ(chunk.type, kClodProgressiveBlock);
       EXPECT_EQ(chunk.priority, 300 * (k + 1));
       EXPECT_EQ(StepsOf(chunk, 1), c.chunks[k]);
     }

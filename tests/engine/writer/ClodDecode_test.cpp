@@ -162,12 +162,14 @@ std::string RoundTripOf(ClodModel& sent, ClodModel& copyModel, U32 quality, Deco
   ResolutionUpdateBuilder* builder = nullptr;
   copy->resource->GetUpdateBuilder(&builder);
   ClodDecoder decoder;
-  decoder.adjacencyAt = [&](U32 resolution) {
-    EXPECT_EQ(builder->SetResolution(resolution), IFX_SUCCESS);
-    return copy->group->GetMeshAdjacency();
-  };
   StepCheck check(sent, *copy, decoder);
-  decoder.afterStep = [&](U32 resolution) { return check(resolution); };
+  decoder.afterStep = [&](U32 resolution) {
+    // The copy's adjacency as it stood when the step began.
+    if (builder != nullptr) {
+      EXPECT_EQ(builder->SetResolution(resolution - 1), IFX_SUCCESS);
+    }
+    return check(resolution);
+  };
   std::string fault = decoder.Decode(blocks);
   if (fault.empty() && builder != nullptr) {
     for (U32 r = 0; r < decoder.model.updates.size() && fault.empty(); ++r) {
@@ -241,6 +243,28 @@ TEST(ClodDecode, ALargeGrid) {
   EXPECT_EQ(RoundTrip([] { return MakeModel(MakeGridFixture(71, 72, 1, 11), true, true); }, 1000, &decoded), "");
   EXPECT_EQ(decoded.meshes[0].faces.size(), 70u * 71u * 2u);
   EXPECT_GT(decoded.chunkSteps.size(), 2u);
+}
+
+// The reader on a damaged model: every block cut short is refused, and a
+// spoiled byte ends in a fault or a model without reading past the blocks
+// (the sanitizers watch).
+TEST(ClodDecode, CutOrSpoiledBlocksEndCleanly) {
+  auto model = MakeModel(MakeClosedFixture(2, 4), true, true);
+  IFXRESULT result = IFX_SUCCESS;
+  const std::vector<std::vector<U8>> blocks = EncodeBlocks(*model, result);
+  ASSERT_EQ(result, IFX_W_LAST_BLOCK);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (size_t size = 0; size < blocks[b].size(); ++size) {
+      std::vector<std::vector<U8>> cut = blocks;
+      cut[b].resize(size);
+      EXPECT_NE(ClodDecoder().Decode(cut), "") << "block " << b << " cut to " << size;
+    }
+    for (size_t at = 0; at < blocks[b].size(); ++at) {
+      std::vector<std::vector<U8>> spoiled = blocks;
+      spoiled[b][at] ^= 0xA5;
+      ClodDecoder().Decode(spoiled);
+    }
+  }
 }
 
 // A model as the geometry compiler makes it from author meshes, the scene
@@ -409,13 +433,6 @@ TEST(ClodDecode, BoneWeightsFromTheChainsSkeleton) {
   const std::vector<std::vector<U8>> blocks = EncodeResourceBlocks(*model, result);
   ASSERT_EQ(result, IFX_W_LAST_BLOCK);
   ClodDecoder decoder;
-  auto copy = MakeModel({TwoTriangles()}, 2, true);
-  ResolutionUpdateBuilder* builder = nullptr;
-  ASSERT_EQ(copy->resource->GetUpdateBuilder(&builder), IFX_SUCCESS);
-  decoder.adjacencyAt = [&](U32 resolution) {
-    builder->SetResolution(resolution);
-    return copy->group->GetMeshAdjacency();
-  };
   ASSERT_EQ(decoder.Decode(blocks), "");
   const std::vector<std::vector<std::pair<U32, U32>>> expected = {
       {{3, 0}}, {}, {{0, 0}, {2, 4096}, {5, 4096}}, {{1, 0}, {4, 2048}}};

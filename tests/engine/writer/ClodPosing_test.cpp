@@ -17,7 +17,6 @@
 #include "IFXDataBlockQueue.h"
 #include "IFXMesh.h"
 #include "IFXSkeletonModifier.h"
-#include "ResolutionUpdateBuilder.h"
 
 namespace {
 
@@ -70,18 +69,11 @@ Payloads EncodePosingEveryChunk(ClodModel& model, IFXModifier& skeleton, IFXRESU
 
 // Decodes the blocks; with `check`, after every step each vertex rebuilt so
 // far must hold the position the encoder left in `sent` (the value it
-// predicted from). `copy`, made as `sent` was, gives the adjacency.
-// `vertices` receives the vertex count after each step. "" or the first
-// fault.
-std::string Decode(const Payloads& blocks, ClodModel& sent, ClodModel& copy, bool check, DecodedModel& out,
+// predicted from). `vertices` receives the vertex count after each step.
+// "" or the first fault.
+std::string Decode(const Payloads& blocks, ClodModel& sent, bool check, DecodedModel& out,
                    std::vector<size_t>& vertices) {
-  ResolutionUpdateBuilder* builder = nullptr;
-  EXPECT_EQ(copy.resource->GetUpdateBuilder(&builder), IFX_SUCCESS);
   ClodDecoder decoder;
-  decoder.adjacencyAt = [&](U32 resolution) {
-    builder->SetResolution(resolution);
-    return copy.group->GetMeshAdjacency();
-  };
   decoder.afterStep = [&](U32 resolution) -> std::string {
     const DecodedMesh& mesh = decoder.model.meshes[0];
     vertices.push_back(mesh.positions.size() / 3);
@@ -95,7 +87,6 @@ std::string Decode(const Payloads& blocks, ClodModel& sent, ClodModel& copy, boo
     return "";
   };
   const std::string fault = decoder.Decode(blocks);
-  builder->SetResolution(copy.records->GetHighestResolution());
   out = decoder.model;
   return fault;
 }
@@ -111,14 +102,13 @@ TEST(ClodPosing, TheSkeletonPosesTheMeshesBeforeTheFirstChunkOnly) {
   std::vector<size_t> vertices[2];
   for (bool everyChunk : {false, true}) {
     std::unique_ptr<ClodModel> sent = make();
-    std::unique_ptr<ClodModel> copy = make();
     IFXPtr<IFXModifier> skeleton = MakePosingSkeleton(*sent->group);
     ASSERT_EQ(sent->resource->AppendModifier(skeleton.Get()), IFX_SUCCESS);
     IFXRESULT result = IFX_SUCCESS;
     const Payloads blocks =
         everyChunk ? EncodePosingEveryChunk(*sent, *skeleton, result) : EncodeResource(*sent, result);
     ASSERT_EQ(result, IFX_SUCCESS) << everyChunk;
-    EXPECT_EQ(Decode(blocks, *sent, *copy, !everyChunk, decoded[everyChunk], vertices[everyChunk]), "");
+    EXPECT_EQ(Decode(blocks, *sent, !everyChunk, decoded[everyChunk], vertices[everyChunk]), "");
     EXPECT_EQ(DeformedGroups(skeleton.Get()).size(), everyChunk ? decoded[1].chunkSteps.size() + 1 : 1u);
   }
   ASSERT_GT(decoded[0].resolutions, 255u);

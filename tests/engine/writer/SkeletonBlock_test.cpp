@@ -21,7 +21,7 @@ namespace {
 using namespace clod_test;
 using w3d_test::ExpectedBytes;
 
-constexpr U32 kSkeletonBlock = 0xFFFFFF4B;
+using w3d_test::kSkeletonBlock;
 
 // Bones and weight totals as a skeleton holds them; a record it fills keeps
 // the two spare values it was handed.
