@@ -10,8 +10,7 @@
 
 namespace {
 
-// The converters by input extension. A slot without a run names what is not
-// built in yet; plugging a converter in is giving its slot a run.
+// The converters by input extension.
 constexpr ConverterSlot kConverters[] = {
     {"BRX", "the BRX reader", RunBRXConversion},
     {"KTQ", "the KTQ reader", RunKTQConversion},

@@ -45,6 +45,7 @@ function(w3d_subfolder_tests)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     add_executable(${name}_tests ${sources})
     target_link_libraries(${name}_tests PRIVATE w3d_app GTest::gmock GTest::gtest_main)
+    w3d_test_compile_options(${name}_tests)
     # The test framework's headers dominate the tests' build time: compile them once.
     if(NOT first_test_target)
       set(first_test_target ${name}_tests)
@@ -60,4 +61,12 @@ function(w3d_subfolder_tests)
     list(APPEND programs ${name}_tests)
   endforeach()
   set(W3D_TEST_PROGRAMS ${programs} PARENT_SCOPE)
+endfunction()
+
+# Test sources, most of the build, compile at -O0 with W3D_UNOPTIMISED_TESTS;
+# the code under test keeps the build's optimisation.
+function(w3d_test_compile_options target)
+  if(W3D_UNOPTIMISED_TESTS)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()

@@ -34,7 +34,7 @@ IFXRESULT CheckConversion(const Conversion& conversion) {
 
 constexpr ConverterSlot kSlots[] = {
     {"BRX", "the BRX reader", CheckConversion},
-    {"KTQ", "the KTQ reader", nullptr},
+    {"KTQ", "the KTQ reader", CheckConversion},
     {"KMZ", "the KML reader", CheckConversion, true},
     {"KML", "the KML reader", CheckConversion},
 };

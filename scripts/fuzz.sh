@@ -27,6 +27,9 @@ if [ -z "$scratch" ] && [ -d /dev/shm ]; then
 fi
 [ -n "$scratch" ] && export TMPDIR="$scratch"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Assimp is built without frame pointers: only the slow unwinder reaches the
+# function lsan.supp names.
+[ "$target" = assimp_scene ] && LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
 options=(-rss_limit_mb=2048 "-timeout=${FUZZ_TIMEOUT:-1}" -close_fd_mask=3 -print_final_stats=1 "-artifact_prefix=$artifacts/")
 [ -f "fuzz/dict/$target.dict" ] && options+=("-dict=fuzz/dict/$target.dict")
 if [ "$mode" = merge ]; then

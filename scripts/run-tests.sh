@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
-#   scripts/run-tests.sh          optimised build (warnings are errors)
-#   scripts/run-tests.sh asan     AddressSanitizer + UndefinedBehaviorSanitizer build
-#   scripts/run-tests.sh clang    optimised build with clang
+#   scripts/run-tests.sh          GCC, optimised (warnings are errors)
+#   scripts/run-tests.sh asan     clang with AddressSanitizer and
+#                                 UndefinedBehaviorSanitizer; replays the
+#                                 fuzz corpora too
+#   scripts/run-tests.sh clang    clang, optimised
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-ci}"
 extra=()
-[ "$preset" = clang ] && extra=(clang)
+case "$preset" in
+  clang) extra=(clang) ;;
+  asan) extra=(clang libclang-rt-dev lld) ;;
+esac
 scripts/install-deps.sh "${extra[@]}"
 jobs="$(nproc)"
 cmake --preset "$preset" >/dev/null

@@ -285,10 +285,6 @@ int Convert(std::span<const char* const> arguments, const ConverterTable& table)
     if (!document) return -1;
     conversion.input = *document;
   }
-  if (!slot->run) {
-    Say("no converter for " + words + " yet: " + slot->converter + " is not built in");
-    return -1;
-  }
   const IFXRESULT result = slot->run(conversion);
   if (IFXSUCCESS(result)) return 0;
   Say("converting " + Printable(paths->input) + " failed with result " + ResultCodeText(result));

@@ -26,8 +26,8 @@ using ConverterRun = IFXRESULT (*)(const Conversion& conversion);
 
 struct ConverterSlot {
   const char* extension;    // three upper-case characters
-  const char* converter;    // what runs, for the line when the slot is empty
-  ConverterRun run;         // null while that converter is not built in
+  const char* converter;    // what runs
+  ConverterRun run;
   bool unpacksKmz = false;  // a KMZ archive: its "doc.kml" is converted
   // The general importer's slot: whether it reads a file of that name (so
   // that a run without -e can point to the switch).

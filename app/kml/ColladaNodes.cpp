@@ -43,8 +43,6 @@ class DepthStep {
   std::size_t& m_depth;
 };
 
-constexpr double kRadiansPerDegree = kPi64 / 180.0;
-
 bool IsPlacement(const TiXmlElement* element) {
   const char* name = element->Value();
   return std::strcmp(name, "translate") == 0 || std::strcmp(name, "rotate") == 0 || std::strcmp(name, "scale") == 0;
@@ -89,7 +87,7 @@ Matrix4x4 PlacementMatrix(const TiXmlElement* element) {
     ReadNumbers(element, v);
     const Vector3 axis{v[0], v[1], v[2]};
     if (axis.x != 0 || axis.y != 0 || axis.z != 0) {
-      placement.RotateAxis(axis, static_cast<F32>(static_cast<double>(v[3]) * kRadiansPerDegree));
+      placement.RotateAxis(axis, static_cast<F32>(static_cast<double>(v[3]) * kPi64 / 180.0));
     }
   }
   return placement;

@@ -4,9 +4,7 @@
 #include "IFXGuid.h"
 
 #define IFX_COMPONENT(name, cid) inline constexpr IFXCID CID_##name{cid};
-#define IFX_COMPONENT_PENDING(name, cid) IFX_COMPONENT(name, cid)
 #define IFX_COMPONENT_ABSENT(name, cid) IFX_COMPONENT(name, cid)
 #include "ComponentTable.inc"
 #undef IFX_COMPONENT
-#undef IFX_COMPONENT_PENDING
 #undef IFX_COMPONENT_ABSENT

@@ -5,9 +5,7 @@
 #include "IFXResult.h"
 
 #define IFX_COMPONENT(name, cid) IFXRESULT name##_Factory(const IFXIID& iid, void** out);
-#define IFX_COMPONENT_PENDING(name, cid)
 #define IFX_COMPONENT_ABSENT(name, cid)
 #include "ComponentTable.inc"
 #undef IFX_COMPONENT
-#undef IFX_COMPONENT_PENDING
 #undef IFX_COMPONENT_ABSENT

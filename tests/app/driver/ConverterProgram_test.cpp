@@ -42,7 +42,6 @@ IFXRESULT Throwing(const Conversion&) { throw std::bad_alloc(); }
 
 constexpr ConverterSlot kSlots[] = {
     {"BRX", "the BRX reader", Record<kBrx>},
-    {"KTQ", "the KTQ reader", nullptr},
     {"KMZ", "the KML reader", Record<kKml>, true},
     {"KML", "the KML reader", Record<kKml>},
     {"THR", "a throwing reader", Throwing},
@@ -137,12 +136,10 @@ TEST_F(ConverterProgramTest, AKmzInputReachesTheKmlReaderAsItsUnpackedDocument) 
 
 TEST_F(ConverterProgramTest, FailuresBecomeMinusOneWithALine) {
   WriteFile(Here("scene.brx"), "brx");
-  WriteFile(Here("scene.ktq"), "ktq");
   WriteFile(Here("scene.thr"), "thr");
   WriteZip(Here("scene.kmz"), {{"doc.kml", "<kml/>"}});
   g_result = IFX_E_GENERAL;
   EXPECT_EQ(Run({"scene.brx"}), -1);
-  EXPECT_EQ(Run({"scene.ktq"}), -1);
   EXPECT_EQ(Run({"scene.thr"}), -1);
   EXPECT_EQ(Run({"scene.kmz"}), -1);
   const std::string& lines = m_lines;
@@ -150,7 +147,6 @@ TEST_F(ConverterProgramTest, FailuresBecomeMinusOneWithALine) {
                        " failed with result 0x80000000 (general failure)\n"),
             std::string::npos)
       << lines;
-  EXPECT_NE(lines.find("no converter for \"KTQ\" input yet: the KTQ reader is not built in\n"), std::string::npos);
   EXPECT_NE(lines.find("w3dconv: stopped: "), std::string::npos);
   EXPECT_NE(lines.find("converting " + Here("scene.kmz").string() + " failed"), std::string::npos);
   EXPECT_FALSE(fs::exists(Here("scene.w3d")));

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "KmlTestKit.h"
 
@@ -167,7 +167,9 @@ TEST_F(ColladaNodesTest, ChainsEndAtAThousandLevelsAndExpansionsAtAMillion) {
     const std::string next = "<instance_node url=\"#d" + std::to_string(i + 1) + "\"/>";
     doubling += "<node id=\"d" + std::to_string(i) + "\">" + next + next + "</node>";
   }
-  const auto start = std::chrono::steady_clock::now();
+  // The work is bounded, not the wait: processor time, which a loaded machine
+  // does not stretch as it stretches the clock on the wall.
+  const std::clock_t start = std::clock();
   const ConversionRun run = RunScene("<node id=\"long\"><instance_node url=\"#c0\"/></node>"
                                      "<node id=\"wide\"><instance_node url=\"#d0\"/></node>",
                                      chain + doubling);
@@ -182,7 +184,7 @@ TEST_F(ColladaNodesTest, ChainsEndAtAThousandLevelsAndExpansionsAtAMillion) {
   EXPECT_NE(run.err.find("more than 1000000 library nodes expanded; no further instance_node is followed\n"),
             std::string::npos);
   EXPECT_LT(std::count(run.err.begin(), run.err.end(), '\n'), 5) << "each refusal told once";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
+  EXPECT_LT(std::clock() - start, 120 * CLOCKS_PER_SEC);
 }
 
 TEST_F(ColladaNodesTest, DeepDocumentsAreRefusedBeforeTheyAreParsed) {
