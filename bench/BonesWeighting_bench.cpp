@@ -27,6 +27,7 @@
 #include "IFXMeshGroup.h"
 #include "MeshAdapter.h"
 #include "MeshFactory.h"
+#include "Pi.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ struct SkinnedTubes {
         const I32 link = std::min(static_cast<I32>(along / boneLength), kLinks - 1);
         BoneNode* bone = character->GetBone(chain * kLinks + link);
         for (U32 s = 0; s < kSegments; ++s) {
-          const F32 a = 6.2831853f * static_cast<F32>(s % (kSegments - 1)) / static_cast<F32>(kSegments - 1);
+          const F32 a = kTwoPi * static_cast<F32>(s % (kSegments - 1)) / static_cast<F32>(kSegments - 1);
           const Vector3 local{along - boneLength * static_cast<F32>(link), 4.0f * std::cos(a), 4.0f * std::sin(a)};
           const Vector3 p = bone->GlobalTransform().TransformPoint(local);
           F32* at = positions.NextAs<F32>();

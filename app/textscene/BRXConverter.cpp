@@ -12,7 +12,8 @@
 #include "Vector3.h"
 #include "Vector4.h"
 
-namespace {
+// Named: the BRX tables share their names with the KTQ reader's.
+namespace brx {
 
 constexpr TextSceneLines kLines = {
     .color = 1528,
@@ -59,15 +60,10 @@ constexpr U32 kMaterialChannels[] = {0x10002, 0x20020, 0x40040, 0x80010, 0x10008
 // The most materials a mesh's faces may name.
 constexpr I64 kMaterialLimit = 1024;
 
-Vector4 Scaled(const Vector4& color, F32 factor) {
-  Vector4 scaled;
-  scaled.Set(color.x * factor, color.y * factor, color.z * factor, color.w * factor);
-  return scaled;
-}
 
-}  // namespace
+}  // namespace brx
 
-BRXConverter::BRXConverter() : TextSceneReader("BRXConverter", kLines) {}
+BRXConverter::BRXConverter() : TextSceneReader("BRXConverter", brx::kLines) {}
 
 IFXRESULT RunBRXConversion(const Conversion& conversion) {
   BRXConverter converter;
@@ -84,15 +80,15 @@ IFXRESULT BRXConverter::ReadHeader() {
 }
 
 IFXRESULT BRXConverter::ReadElements() {
-  return ReadElementLoop(kElements, 246, 250, [this](std::size_t element) {
+  return ReadElementLoop(brx::kElements, 246, 250, [this](std::size_t element) {
     switch (element) {
-      case kModel: return ReadModel();
-      case kCamera: return ReadCamera();
-      case kLight: return ReadLight();
-      case kGroup: return ReadGroup(kGroupLine);
-      case kTexture: return ReadTexture();
-      case kMaterial: return ReadMaterial();
-      case kGeometry: return ReadGeometry();
+      case brx::kModel: return ReadModel();
+      case brx::kCamera: return ReadCamera();
+      case brx::kLight: return ReadLight();
+      case brx::kGroup: return ReadGroup(brx::kGroupLine);
+      case brx::kTexture: return ReadTexture();
+      case brx::kMaterial: return ReadMaterial();
+      case brx::kGeometry: return ReadGeometry();
       default: return ReadMotion();
     }
   });
@@ -110,9 +106,9 @@ IFXRESULT BRXConverter::ReadLight() {
     PrintNode("Light ", desc);
     result = Target().AddLight(desc, &light);
   }
-  if (IFXSUCCESS(result)) result = ReadLightSettings(light.Get(), kLightTypes);
+  if (IFXSUCCESS(result)) result = ReadLightSettings(light.Get(), brx::kLightTypes);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kLightLine);
+  return Failed(result, brx::kLightLine);
 }
 
 // Every view setter's result is the camera's: a value the view refuses fails
@@ -144,13 +140,13 @@ IFXRESULT BRXConverter::ReadCamera() {
   if (IFXSUCCESS(result)) result = ReadColor(fogColor);
   if (IFXSUCCESS(result)) result = view->SetFogColor(fogColor);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(fogMode));
-  if (IFXSUCCESS(result) && FindWord(kFogModes, fogMode, mode)) result = view->SetFogMode(mode);
+  if (IFXSUCCESS(result) && FindWord(brx::kFogModes, fogMode, mode)) result = view->SetFogMode(mode);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadFloat(fogNear));
   if (IFXSUCCESS(result)) result = view->SetFogNear(fogNear);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadFloat(fogFar));
   if (IFXSUCCESS(result) && fogFar > fogNear) result = view->SetFogFar(fogFar);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kCameraLine);
+  return Failed(result, brx::kCameraLine);
 }
 
 // The model's resource must have been compiled, and its motions added,
@@ -182,7 +178,7 @@ IFXRESULT BRXConverter::ReadModel() {
     result = Target().AttachSkeletonMotionByName(desc.name, skeletonMotion);
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kModelLine);
+  return Failed(result, brx::kModelLine);
 }
 
 // materialarray [N] { N shader names }: a name not found gives the default
@@ -203,7 +199,7 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
     shaders.push_back(index);
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kModelMaterialsLine);
+  return Failed(result, brx::kModelMaterialsLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,7 +230,7 @@ IFXRESULT BRXConverter::ReadTexture() {
   }
   result = Fits(m_tokens.ExpectClose());
   if (IFXSUCCESS(result) && !leftOut.empty()) platform::ReportProblem(leftOut);
-  return Failed(result, kTextureLine);
+  return Failed(result, brx::kTextureLine);
 }
 
 IFXRESULT BRXConverter::ReadMaterial() {
@@ -255,7 +251,7 @@ IFXRESULT BRXConverter::ReadMaterial() {
     result = ReadColor(color);
     if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadFloat(factor));
     if (IFXSUCCESS(result) && material) {
-      const Vector4 scaled = Scaled(color, factor);
+      const Vector4 scaled = color.Scaled(factor);
       if (i == 0) material->SetAmbient(scaled);
       if (i == 1) material->SetDiffuse(scaled);
       if (i == 2) material->SetSpecular(scaled);
@@ -271,7 +267,7 @@ IFXRESULT BRXConverter::ReadMaterial() {
   if (IFXSUCCESS(result) && material) material->SetEmission(emission);
   // Five texture names with their blend values; a name not found (or the
   // default texture) leaves its channel off.
-  for (U32 channel : kMaterialChannels) {
+  for (U32 channel : brx::kMaterialChannels) {
     std::string texture;
     F32 blend = 0.0f;
     U32 textureIndex = 0;
@@ -281,7 +277,7 @@ IFXRESULT BRXConverter::ReadMaterial() {
     }
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kMaterialLine);
+  return Failed(result, brx::kMaterialLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,7 +296,7 @@ IFXRESULT BRXConverter::ReadGeometry() {
   if (IFXSUCCESS(result)) result = Target().CompileMeshGroup(name, group.Get(), m_bones.Get(), nullptr, nullptr);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
   ClearSkeleton();
-  return Failed(result, kGeometryLine);
+  return Failed(result, brx::kGeometryLine);
 }
 
 // A face's material is its value plus the largest value of the mesh before
@@ -308,9 +304,9 @@ IFXRESULT BRXConverter::ReadGeometry() {
 IFXRESULT BRXConverter::FaceMaterial(I32 value, U32& material) {
   if (value > m_largestMaterial) m_largestMaterial = value;
   const I64 sum = static_cast<I64>(value) + m_materialOffset;
-  if (sum < 0 || sum >= kMaterialLimit) {
+  if (sum < 0 || sum >= brx::kMaterialLimit) {
     return Refuse("the face material %d (%lld with the meshes before it) is outside the %lld a mesh may have", value,
-                  static_cast<long long>(sum), static_cast<long long>(kMaterialLimit));
+                  static_cast<long long>(sum), static_cast<long long>(brx::kMaterialLimit));
   }
   material = static_cast<U32>(sum);
   return IFX_SUCCESS;
@@ -348,7 +344,7 @@ IFXRESULT BRXConverter::ReadMotion() {
   if (IFXSUCCESS(result) && !motion) result = IFX_E_GENERAL;
   for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) result = ReadTrack(*motion, i);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose() && m_tokens.ExpectClose());
-  return Failed(result, kMotionLine);
+  return Failed(result, brx::kMotionLine);
 }
 
 // track { name keys [K] { K key } }: the track is the motion's i-th.
@@ -361,5 +357,5 @@ IFXRESULT BRXConverter::ReadTrack(IFXMotionResource& motion, U32 track) {
   if (IFXSUCCESS(result)) result = motion.AddTrack(&trackName, &added);
   if (IFXSUCCESS(result)) result = ReadKeys(motion, track);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kTrackLine);
+  return Failed(result, brx::kTrackLine);
 }

@@ -13,7 +13,8 @@
 #include "TgaImage.h"
 #include "Vector4.h"
 
-namespace {
+// Named: the KTQ tables share their names with the BRX reader's.
+namespace ktq {
 
 constexpr TextSceneLines kLines = {
     .color = 1140,
@@ -54,11 +55,6 @@ constexpr U32 kUnitChannels[] = {0x10002, 0, 0x80010, 0x20020, 0x40040, 0x100080
 // The most materials a model's shader list may hold.
 constexpr std::size_t kMaterialLimit = 1024;
 
-Vector4 Scaled(const Vector4& color, F32 factor) {
-  Vector4 scaled;
-  scaled.Set(color.x * factor, color.y * factor, color.z * factor, color.w * factor);
-  return scaled;
-}
 
 IFXRESULT AddTrack(IFXMotionResource& motion, const std::string& name, U32& track) {
   KitString trackName;
@@ -67,9 +63,9 @@ IFXRESULT AddTrack(IFXMotionResource& motion, const std::string& name, U32& trac
   return result;
 }
 
-}  // namespace
+}  // namespace ktq
 
-KTQConverter::KTQConverter() : TextSceneReader("KTQConverter ", kLines) {}
+KTQConverter::KTQConverter() : TextSceneReader("KTQConverter ", ktq::kLines) {}
 
 IFXRESULT RunKTQConversion(const Conversion& conversion) {
   KTQConverter converter;
@@ -87,12 +83,12 @@ IFXRESULT KTQConverter::ReadHeader() {
 }
 
 IFXRESULT KTQConverter::ReadElements() {
-  return ReadElementLoop(kElements, 224, 228, [this](std::size_t element) {
+  return ReadElementLoop(ktq::kElements, 224, 228, [this](std::size_t element) {
     switch (element) {
-      case kModel: return ReadModel();
-      case kCamera: return ReadCamera();
-      case kLight: return ReadLight();
-      default: return ReadGroup(kGroupLine);
+      case ktq::kModel: return ReadModel();
+      case ktq::kCamera: return ReadCamera();
+      case ktq::kLight: return ReadLight();
+      default: return ReadGroup(ktq::kGroupLine);
     }
   });
 }
@@ -110,9 +106,9 @@ IFXRESULT KTQConverter::ReadLight() {
     result = Target().AddLight(desc, &light);
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.BeginBlock("lightdata"));
-  if (IFXSUCCESS(result)) result = ReadLightSettings(light.Get(), kLightTypes);
+  if (IFXSUCCESS(result)) result = ReadLightSettings(light.Get(), ktq::kLightTypes);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose() && m_tokens.ExpectClose());
-  return Failed(result, kLightLine);
+  return Failed(result, ktq::kLightLine);
 }
 
 // A projection and a background only: no clip planes and no fog.
@@ -129,7 +125,7 @@ IFXRESULT KTQConverter::ReadCamera() {
   if (IFXSUCCESS(result)) result = ReadProjection(view.Get());
   if (IFXSUCCESS(result)) result = ReadBackground(view.Get());
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kCameraLine);
+  return Failed(result, ktq::kCameraLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +162,7 @@ IFXRESULT KTQConverter::ReadModel() {
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
   ClearSkeleton();
   m_skeletonMotion.Reset();
-  return Failed(result, kModelLine);
+  return Failed(result, ktq::kModelLine);
 }
 
 IFXRESULT KTQConverter::ReadModelKeys(const std::string& modelName, IFXModelResource* resource) {
@@ -174,7 +170,7 @@ IFXRESULT KTQConverter::ReadModelKeys(const std::string& modelName, IFXModelReso
   U32 track = 0;
   IFXRESULT result = Target().AddMotion(modelName + "key", nullptr, &motion);
   if (IFXSUCCESS(result) && !motion) result = IFX_E_GENERAL;
-  if (IFXSUCCESS(result)) result = AddTrack(*motion, modelName, track);
+  if (IFXSUCCESS(result)) result = ktq::AddTrack(*motion, modelName, track);
   if (IFXSUCCESS(result)) result = ReadKeys(*motion, track);
   if (IFXSUCCESS(result)) result = Target().AddKeyFrameModifier(resource);
   if (IFXSUCCESS(result)) result = Target().AttachKeyFrameMotion(modelName, motion.Get());
@@ -189,7 +185,7 @@ IFXRESULT KTQConverter::SkeletonMade(U32 /*count*/) {
 
 // Each bone's keys go to a track of the skeleton's motion named after it.
 IFXRESULT KTQConverter::BoneNamed(const std::string& name) {
-  return AddTrack(*m_skeletonMotion, name, m_boneTrack);
+  return ktq::AddTrack(*m_skeletonMotion, name, m_boneTrack);
 }
 
 IFXRESULT KTQConverter::ReadBoneTail() { return ReadKeys(*m_skeletonMotion, m_boneTrack); }
@@ -210,7 +206,7 @@ IFXRESULT KTQConverter::ReadMeshHead() {
   if (IFXSUCCESS(result)) result = CheckCount(count);
   for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) result = ReadMaterial();
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kMaterialArrayLine);
+  return Failed(result, ktq::kMaterialArrayLine);
 }
 
 IFXRESULT KTQConverter::ReadMaterial() {
@@ -226,7 +222,7 @@ IFXRESULT KTQConverter::ReadMaterial() {
     result = ReadColor(color);
     if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadFloat(factor));
     if (IFXSUCCESS(result) && material) {
-      const Vector4 scaled = Scaled(color, factor);
+      const Vector4 scaled = color.Scaled(factor);
       if (i == 0) material->SetAmbient(scaled);
       if (i == 1) material->SetDiffuse(scaled);
       if (i == 2) material->SetSpecular(scaled);
@@ -250,7 +246,7 @@ IFXRESULT KTQConverter::ReadMaterial() {
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
   m_meshMaterials.push_back(record);
-  return Failed(result, kMaterialLine);
+  return Failed(result, ktq::kMaterialLine);
 }
 
 // texmap { string number texture { "file" } }
@@ -261,7 +257,7 @@ IFXRESULT KTQConverter::ReadTexmap(U32 unit, U32 shaderIndex, IFXShaderLitTextur
                           m_tokens.ReadFloat(unusedValue));
   if (IFXSUCCESS(result)) result = ReadTexture(unit, shaderIndex, shader);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kTexmapLine);
+  return Failed(result, ktq::kTexmapLine);
 }
 
 // The texture is named after its file, cut at the first '.'; a file that is
@@ -281,12 +277,12 @@ IFXRESULT KTQConverter::ReadTexture(U32 unit, U32 shaderIndex, IFXShaderLitTextu
     const std::string name = file.substr(0, file.find('.'));
     result = Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, &textureIndex);
   }
-  const U32 channel = unit < std::size(kUnitChannels) ? kUnitChannels[unit] : 0;
+  const U32 channel = unit < std::size(ktq::kUnitChannels) ? ktq::kUnitChannels[unit] : 0;
   if (IFXSUCCESS(result) && channel != 0) {
     result = Target().BindShaderTexture(shaderIndex, shader, channel, textureIndex, std::nullopt);
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
-  return Failed(result, kTextureLine);
+  return Failed(result, ktq::kTextureLine);
 }
 
 // A face's value picks the mesh's material (modulo their count, taken
@@ -296,8 +292,8 @@ IFXRESULT KTQConverter::FaceMaterial(I32 value, U32& material) {
   if (m_meshMaterials.empty()) return Refuse("a face names a material of a mesh without materials");
   MeshMaterial& record = m_meshMaterials[static_cast<U32>(value) % m_meshMaterials.size()];
   if (!record.used) {
-    if (m_modelShaders.size() >= kMaterialLimit) {
-      return Refuse("the model uses more than %zu materials", kMaterialLimit);
+    if (m_modelShaders.size() >= ktq::kMaterialLimit) {
+      return Refuse("the model uses more than %zu materials", ktq::kMaterialLimit);
     }
     record.used = true;
     record.modelMaterial = static_cast<I32>(m_modelShaders.size());

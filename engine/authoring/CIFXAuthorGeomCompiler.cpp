@@ -25,10 +25,6 @@
 
 namespace {
 
-struct MeshGroupDeleter {
-  void operator()(IFXMeshGroup* group) const { DestroyMeshGroup(group); }
-};
-
 // A step that answers exactly 2 has stopped without making anything: that is
 // a failure, not a success with a remark.
 IFXRESULT Stopped(IFXRESULT result) { return result == 2 ? IFX_E_GENERAL : result; }
@@ -68,7 +64,7 @@ class CIFXAuthorGeomCompiler::Run {
   IFXAuthorMeshGroup* m_source = nullptr;  // the merged group or the caller's, until converted
   MRMMesh* m_input = nullptr;
   MRMResult* m_result = nullptr;
-  std::unique_ptr<IFXMeshGroup, MeshGroupDeleter> m_meshes;
+  MeshGroupPtr m_meshes;
   std::unique_ptr<UpdateRecordTable> m_table;
   std::unique_ptr<PairListTableArray> m_vertexMap;
   MeshAdjacency* m_adjacency = nullptr;  // owned by m_meshes once attached

@@ -7,8 +7,6 @@
 #include "IFXOutValue.h"
 
 namespace {
-// Material ids are counted in a table of this many flags.
-constexpr U32 kMaterialLimit = 1024;
 
 U32 ReadU32(const U8* at) {
   U32 value;
@@ -123,11 +121,11 @@ IFXRESULT CIFXAuthorMesh::GetFace(U32 index, AuthorFaceRef* out) {
 
 IFXRESULT CIFXAuthorMesh::GetMaterialCount(U32* count) {
   if (count == nullptr) return IFX_E_NULL_ARGUMENT;
-  std::bitset<kMaterialLimit> seen;
+  std::bitset<AuthorMeshDesc::kMaxMaterials> seen;
   U32 distinct = 0;
   for (U32 face = 0; face < m_faceCount; ++face) {
     U32 id = ReadU32(m_faces.Data() + static_cast<U64>(face) * m_layout.stride + m_layout.materialOffset);
-    if (id >= kMaterialLimit) return IFX_E_OUT_OF_RANGE;
+    if (id >= AuthorMeshDesc::kMaxMaterials) return IFX_E_OUT_OF_RANGE;
     if (!seen[id]) {
       seen.set(id);
       ++distinct;

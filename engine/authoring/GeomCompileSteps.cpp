@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr U32 kMaxMaterials = 1024;
-
 bool Finite3(const F32* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 bool DescriptorFits(const AuthorMeshDesc& desc) {
@@ -49,7 +47,7 @@ IFXRESULT ValidateMesh(IFXAuthorMesh& mesh, U32 meshIndex, U32& materialCount) {
       if (hasTex && face.TexCoordIndex(c, 0) >= texCoords) return IFX_E_NOT_SUPPORTED;
     }
     const U32 material = face.MaterialIndex();
-    if (material >= kMaxMaterials) return IFX_E_NOT_SUPPORTED;
+    if (material >= AuthorMeshDesc::kMaxMaterials) return IFX_E_NOT_SUPPORTED;
     if (material + 1 > materialCount) materialCount = material + 1;
   }
   return IFX_SUCCESS;

@@ -1,19 +1,19 @@
 #include "MRMInstance.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 MRMInstance* MRMInstance::Create(const MRMMesh& source) {
-  MRMInstance* instance = new (std::nothrow) MRMInstance();
+  std::unique_ptr<MRMInstance> instance(new (std::nothrow) MRMInstance());
   if (instance == nullptr) return nullptr;
   instance->mesh = CopyMRMMesh(&source);
   if (instance->mesh == nullptr ||
       IFXFAILURE(instance->faceMap.Allocate(std::max<U64>(instance->mesh->faceCount, 1))) ||
       IFXFAILURE(instance->vertexMap.Allocate(std::max<U64>(instance->mesh->positionCount, 1)))) {
-    delete instance;
     return nullptr;
   }
   std::fill(instance->faceMap.begin(), instance->faceMap.end(), -1);
   std::fill(instance->vertexMap.begin(), instance->vertexMap.end(), -1);
-  return instance;
+  return instance.release();
 }

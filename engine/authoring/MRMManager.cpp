@@ -17,16 +17,12 @@ bool InsideOrNone(U32 index, U32 count) { return index == MRMFaceAttributes::kNo
 }  // namespace
 
 MRMManager::~MRMManager() {
-  for (MRMInstance*& instance : m_instances) {
-    delete instance;
-    instance = nullptr;
-  }
   for (MRMResult* result : m_results) delete result;
 }
 
 U32 MRMManager::LiveInstances() const {
   U32 live = 0;
-  for (const MRMInstance* instance : m_instances) live += instance != nullptr ? 1 : 0;
+  for (const std::unique_ptr<MRMInstance>& instance : m_instances) live += instance != nullptr ? 1 : 0;
   return live;
 }
 
@@ -61,15 +57,11 @@ bool MRMManager::AcceptMesh(const MRMMesh* mesh, const MRMAuthorParams* params) 
     m_paramPointer = &m_params;
     if (!AcceptParams(*params, mesh->positionCount)) return false;
   }
-  MRMInstance* instance = MRMInstance::Create(*mesh);
-  if (instance == nullptr) return false;
-  if (!IsUsable(*instance->mesh)) {
-    delete instance;
-    return false;
-  }
+  std::unique_ptr<MRMInstance> instance(MRMInstance::Create(*mesh));
+  if (instance == nullptr || !IsUsable(*instance->mesh)) return false;
   ++m_lastIndex;
-  m_instances[m_lastIndex] = instance;
-  m_current = instance;
+  m_current = instance.get();
+  m_instances[m_lastIndex] = std::move(instance);
   m_accepted = true;
   return true;
 }
@@ -148,7 +140,7 @@ MRMInstance* MRMManager::InstanceOf(MRMResult* result) const {
   if (result == nullptr || m_results.find(result) == m_results.end()) return nullptr;
   const I32 index = result->instanceIndex;
   if (!m_accepted || !m_completed || index < 0 || index >= static_cast<I32>(kInstanceSlots)) return nullptr;
-  return m_instances[index];
+  return m_instances[index].get();
 }
 
 IFXRESULT MRMManager::ReleaseUpdatesBelow(MRMResult* result, U32 end) {
@@ -167,10 +159,8 @@ IFXRESULT MRMManager::ReleaseUpdatesBelow(MRMResult* result, U32 end) {
 IFXRESULT MRMManager::ReleaseResult(MRMResult* result) {
   MRMInstance* instance = InstanceOf(result);
   if (instance == nullptr) return IFX_E_GENERAL;
-  const I32 index = result->instanceIndex;
-  if (m_current == m_instances[index]) m_current = nullptr;
-  delete m_instances[index];
-  m_instances[index] = nullptr;
+  if (m_current == instance) m_current = nullptr;
+  m_instances[result->instanceIndex].reset();
   m_results.erase(result);
   delete result;
   return IFX_SUCCESS;

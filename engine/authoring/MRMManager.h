@@ -5,9 +5,11 @@
 // status flags describe the last Generate only: a result can be released
 // only while the last Generate was accepted and completed.
 
+#include <memory>
 #include <unordered_set>
 
 #include "AuthorArray.h"
+#include "AuthorMeshDesc.h"
 #include "MRMAuthorParams.h"
 #include "MRMInstance.h"
 #include "MRMResult.h"
@@ -17,7 +19,7 @@ class MRMGenerator;
 class MRMManager {
  public:
   static constexpr U32 kInstanceSlots = 10000;
-  static constexpr U32 kMaterialLimit = 1024;
+  static constexpr U32 kMaterialLimit = AuthorMeshDesc::kMaxMaterials;
 
   MRMManager() = default;
   // Frees every instance still in the table and every result record handed
@@ -55,7 +57,7 @@ class MRMManager {
   MRMAuthorParams m_params;
   const MRMAuthorParams* m_paramPointer = nullptr;
   MRMGenerator* m_generator = nullptr;
-  MRMInstance* m_instances[kInstanceSlots] = {};
+  std::unique_ptr<MRMInstance> m_instances[kInstanceSlots];
   MRMInstance* m_current = nullptr;
   I32 m_lastIndex = -1;
   bool m_accepted = false;

@@ -1,6 +1,7 @@
 #include "PlainMeshCompile.h"
 
 #include <cstring>
+#include <memory>
 
 #include "AuthorArray.h"
 #include "HooksVector.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr U32 kNone = 0xFFFFFFFFu;
-constexpr U32 kMaxMaterials = 1024;
 constexpr U32 kUnresolved = 0xFFFFFFFFu;
 
 // Words of a combination: material, normal, two colour indices, then one
@@ -90,7 +90,7 @@ IFXRESULT PlainCompile::ReadMaterials(U32 minimumMaterials) {
     result = m_mesh.GetFace(f, &face);
     if (IFXFAILURE(result)) break;
     const U32 material = face.MaterialIndex();
-    if (material >= kMaxMaterials) return IFX_E_MESH_INDEX_RANGE;
+    if (material >= AuthorMeshDesc::kMaxMaterials) return IFX_E_MESH_INDEX_RANGE;
     m_faceMaterial[f] = material;
     if (material + 1 > count) count = material + 1;
   }
@@ -180,13 +180,12 @@ IFXRESULT PlainCompile::WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes, 
   const MeshAttributes attributes =
       kMeshPositions | kMeshNormals | (asked & (kMeshDiffuse | kMeshSpecular)) | MeshLayerBits(layers);
   for (U32 m = 0; m < m_materials && IFXSUCCESS(result); ++m) {
-    IFXMesh* mesh = factory.CreateMesh();
-    if (mesh == nullptr) return IFX_E_NO_MEMORY;
+    std::unique_ptr<IFXMesh> made(factory.CreateMesh());
+    if (made == nullptr) return IFX_E_NO_MEMORY;
+    IFXMesh* mesh = made.get();
     result = meshes.SetMesh(m, mesh);
-    if (IFXFAILURE(result)) {
-      delete mesh;
-      break;
-    }
+    if (IFXFAILURE(result)) break;
+    made.release();  // the group's now
     result = meshes.SetMaterialIndex(m, m);
     if (IFXSUCCESS(result)) result = mesh->Allocate(attributes, vertices[m], faces[m]);
   }

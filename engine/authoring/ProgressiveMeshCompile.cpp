@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
@@ -15,7 +16,6 @@ namespace {
 
 // Normals at least this close share a render vertex at full resolution.
 constexpr F32 kShareDot = 0.999f;
-constexpr U32 kMaxMaterials = 1024;
 constexpr U32 kStepsBetweenReleases = 256;
 
 F32 CreaseCosine(F32 angle) {
@@ -71,7 +71,7 @@ IFXRESULT ProgressiveMeshCompile::ReadMaterials(U32 minimumMaterials) {
   U32 count = 0;
   for (U32 f = 0; f < m_faces; ++f) count = std::max(count, m_corners.Face(f).material + 1);
   m_materials = count > minimumMaterials ? count : minimumMaterials;
-  if (m_materials > kMaxMaterials) return IFX_E_OUT_OF_RANGE;
+  if (m_materials > AuthorMeshDesc::kMaxMaterials) return IFX_E_OUT_OF_RANGE;
   return IFX_SUCCESS;
 }
 
@@ -363,13 +363,12 @@ IFXRESULT ProgressiveMeshCompile::WriteMeshes(MeshFactory& factory, IFXMeshGroup
   for (U32 m = 0; m < m_materials && IFXSUCCESS(result); ++m) {
     MeshOutput& output = m_outputs[m];
     if (output.facesAdded != output.faceCount) return IFX_E_GENERAL;
-    IFXMesh* mesh = factory.CreateMesh();
-    if (mesh == nullptr) return IFX_E_NO_MEMORY;
+    std::unique_ptr<IFXMesh> made(factory.CreateMesh());
+    if (made == nullptr) return IFX_E_NO_MEMORY;
+    IFXMesh* mesh = made.get();
     result = meshes.SetMesh(m, mesh);
-    if (IFXFAILURE(result)) {
-      delete mesh;
-      break;
-    }
+    if (IFXFAILURE(result)) break;
+    made.release();  // the group's now
     result = meshes.SetMaterialIndex(m, m);
     if (IFXSUCCESS(result)) result = mesh->Allocate(attributes, output.vertexCount, output.faceCount);
     MeshIterator iterator;

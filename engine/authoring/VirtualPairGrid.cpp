@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr U32 kNone = 0xFFFFFFFFu;
+constexpr U32 kNoEntry = 0xFFFFFFFFu;
 
 F64 Coarsen(F64 cells, F64 factor) { return std::max(1.0, std::ceil(cells / factor)); }
 
@@ -57,7 +57,7 @@ bool VirtualPairGrid::Build() {
   for (U32 axis = 0; axis < 3; ++axis) m_cells[axis] = static_cast<U64>(cells[axis]);
 
   if (IFXFAILURE(m_head.Allocate(CellCount())) || IFXFAILURE(m_next.Allocate(m_count))) return false;
-  std::fill(m_head.begin(), m_head.end(), kNone);
+  std::fill(m_head.begin(), m_head.end(), kNoEntry);
   for (U32 v = 0; v < m_count; ++v) {
     const U64 cell = CellOf(m_generator.Vertex(v).position);
     m_next[v] = m_head[cell];
@@ -93,7 +93,7 @@ void VirtualPairGrid::LabelComponents() {
     U32 current = start;
     for (;;) {
       m_label[current] = label;
-      U32 found[2] = {kNone, kNone};
+      U32 found[2] = {kNoEntry, kNoEntry};
       U32 foundCount = 0;
       for (U32 pair : m_generator.Vertex(current).pairs) {
         const U32 other = m_generator.Pair(pair).Other(current);
@@ -119,7 +119,7 @@ bool VirtualPairGrid::Run() {
     for (U64 y = 0; y < m_cells[1]; ++y) {
       for (U64 z = 0; z < m_cells[2]; ++z, ++cell) {
         if (m_generator.StopRequested()) return false;
-        if (m_head[cell] != kNone && !Visit(x, y, z, cell)) return false;
+        if (m_head[cell] != kNoEntry && !Visit(x, y, z, cell)) return false;
       }
     }
   }
@@ -136,9 +136,9 @@ bool VirtualPairGrid::Visit(U64 x, U64 y, U64 z, U64 cell) {
     for (U32 dj = 0; dj < 3; ++dj) {
       for (U32 dk = 0; dk < 3; ++dk) {
         const U64 other = neighbour[0][di] * (m_cells[1] * m_cells[2]) + neighbour[1][dj] * m_cells[2] + neighbour[2][dk];
-        for (U32 q = m_head[other]; q != kNone; q = m_next[q]) {
+        for (U32 q = m_head[other]; q != kNoEntry; q = m_next[q]) {
           const Vector3& pq = m_generator.Vertex(q).position;
-          for (U32 r = m_head[cell]; r != kNone; r = m_next[r]) {
+          for (U32 r = m_head[cell]; r != kNoEntry; r = m_next[r]) {
             if (r == q || (m_mode == 0 && m_label[r] == m_label[q])) continue;
             const Vector3& pr = m_generator.Vertex(r).position;
             const F32 dx = pr.x - pq.x, dy = pr.y - pq.y, dz = pr.z - pq.z;

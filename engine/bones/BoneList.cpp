@@ -1,5 +1,6 @@
 #include "BoneList.h"
 
+#include <memory>
 #include <new>
 
 #include "UnitAllocator.h"
@@ -12,13 +13,12 @@ U32 g_lists = 0;
 // The pool, made on demand while lists exist; null when it cannot be made.
 UnitAllocator* Pool() {
   if (g_pool != nullptr) return g_pool;
-  UnitAllocator* pool = new (std::nothrow) UnitAllocator;
-  if (pool == nullptr) return nullptr;
-  if (IFXFAILURE(pool->Initialize(sizeof(BoneList::Node), BoneList::kPoolFirstUnits, BoneList::kPoolGrowUnits))) {
-    delete pool;
+  std::unique_ptr<UnitAllocator> pool(new (std::nothrow) UnitAllocator);
+  if (pool == nullptr ||
+      IFXFAILURE(pool->Initialize(sizeof(BoneList::Node), BoneList::kPoolFirstUnits, BoneList::kPoolGrowUnits))) {
     return nullptr;
   }
-  g_pool = pool;
+  g_pool = pool.release();
   return g_pool;
 }
 

@@ -25,14 +25,11 @@ constexpr F32 kTimingPeriod = 1000.0f;
 BonesManager* CreateBonesManager(BonesManager* source) {
   Character* sourceCharacter = nullptr;
   if (source != nullptr && IFXFAILURE(source->GetCharacter(&sourceCharacter))) return nullptr;
-  BonesManager* manager = new (std::nothrow) BonesManager();
+  std::unique_ptr<BonesManager> manager(new (std::nothrow) BonesManager());
   if (manager == nullptr) return nullptr;
-  manager->m_character = Character::Create(sourceCharacter);
-  if (manager->m_character == nullptr) {
-    delete manager;
-    return nullptr;
-  }
-  manager->m_character->SetManager(manager);
+  manager->m_character.reset(Character::Create(sourceCharacter));
+  if (manager->m_character == nullptr) return nullptr;
+  manager->m_character->SetManager(manager.get());
   SetBoneStageTimingHook(&BonesManager::TimeStage);
   for (U32 i = 0; i + 1 < BonesManager::kCirclePoints; ++i) {
     const F32 angle = static_cast<F32>(i) * kCircleStep;
@@ -41,10 +38,10 @@ BonesManager* CreateBonesManager(BonesManager* source) {
   manager->m_circle[BonesManager::kCirclePoints - 1] = manager->m_circle[0];
   manager->m_reference.Reset();
   manager->Reset();
-  return manager;
+  return manager.release();
 }
 
-BonesManager::~BonesManager() { delete m_character; }
+BonesManager::~BonesManager() = default;
 
 // ---- Settings
 
@@ -297,7 +294,7 @@ IFXRESULT BonesManager::SetIKChain(I32 base, I32 end) {
 
 IFXRESULT BonesManager::GetCharacter(Character** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  *out = m_character;
+  *out = m_character.get();
   return IFX_SUCCESS;
 }
 
@@ -331,7 +328,7 @@ void BonesManager::TimeStage(Character* character, U32 stage, bool start) {
   if (manager != nullptr) manager->Time(stage, start);
 }
 
-void BonesManager::Stage(U32 stage, bool start) { TimeBonesStage(m_character, stage, start); }
+void BonesManager::Stage(U32 stage, bool start) { TimeBonesStage(m_character.get(), stage, start); }
 
 void BonesManager::Time(U32 stage, bool start) {
   if (m_timeSource == nullptr || stage >= kStageCount) return;

@@ -10,6 +10,7 @@
 // motion update (cross-fades, root motion, IK, link bones, deformation), root
 // offsets, the bone display and per-stage timing.
 
+#include <memory>
 #include <vector>
 
 #include "BonesHooks.h"
@@ -204,7 +205,7 @@ class BonesManager {
   // names (none when it names a mesh the adapter lacks).
   bool MeshRange(const MeshAdapter& meshes, U32& first, U32& end) const;
 
-  Character* m_character = nullptr;
+  std::unique_ptr<Character> m_character;
   SkinWeights m_savedWeights;
   void* m_externalData = nullptr;
   SkeletonDebugDrawer* m_drawer = nullptr;

@@ -389,12 +389,9 @@ IFXRESULT CIFXSkeletonModifier::MapConstruct(IFXSkeletonMixer& entry, IFXMixerCo
 
 // ---- Bones
 
-IFXRESULT CIFXSkeletonModifier::AttachBone(I32 index, BoneNode* bone, const AuthorBone& record) {
-  IFXRESULT result = m_character->SetBoneSlot(index, bone);
-  if (IFXFAILURE(result)) {
-    delete bone;
-    return result;
-  }
+IFXRESULT CIFXSkeletonModifier::AttachBone(I32 index, std::unique_ptr<BoneNode> bone, const AuthorBone& record) {
+  IFXRESULT result = m_character->SetBoneSlot(index, bone.get());
+  if (IFXFAILURE(result)) return result;
   // A parent that is the bone itself, an empty place or outside the table
   // would leave the bone out of the tree: it goes under the root instead,
   // and the caller still hears of the fault.
@@ -408,12 +405,12 @@ IFXRESULT CIFXSkeletonModifier::AttachBone(I32 index, BoneNode* bone, const Auth
       placed = IFX_E_ABORTED;
     }
   }
-  result = parent->AddChild(bone);
+  result = parent->AddChild(bone.get());
   if (IFXFAILURE(result)) {
     m_character->SetBoneSlot(index, nullptr);
-    delete bone;
     return result;
   }
+  bone.release();  // the parent's now
   return placed;
 }
 
@@ -440,9 +437,10 @@ IFXRESULT CIFXSkeletonModifier::SetBoneInfo(U32 index, const AuthorBone* record)
   IFXRESULT result = IFX_SUCCESS;
   BoneNode* bone = m_character->GetBone(at);
   if (!bone) {
-    bone = BoneNode::Create(m_character);
-    if (!bone) return IFX_E_NO_MEMORY;
-    result = AttachBone(at, bone, *record);
+    std::unique_ptr<BoneNode> made(BoneNode::Create(m_character));
+    if (!made) return IFX_E_NO_MEMORY;
+    bone = made.get();
+    result = AttachBone(at, std::move(made), *record);
     if (IFXFAILURE(result) && result != IFX_E_ABORTED) return result;
   }
   BoneData& data = bone->Data();

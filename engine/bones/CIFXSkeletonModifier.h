@@ -76,7 +76,8 @@ class CIFXSkeletonModifier final
   IFXMeshGroup* MeshGroup();
   // The weight store of a mesh; null past the stores.
   VertexWeightBlock* Store(U32 mesh);
-  IFXRESULT AttachBone(I32 index, BoneNode* bone, const AuthorBone& record);
+  // Takes the bone into the table and the tree; a failure deletes it.
+  IFXRESULT AttachBone(I32 index, std::unique_ptr<BoneNode> bone, const AuthorBone& record);
   IFXRESULT LinkBone(BoneNode* bone, I32 target);
 
   // Motion resolution.

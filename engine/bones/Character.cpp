@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
 #include "BoneNode.h"
+#include "CatchNoMemory.h"
 #include "TreeWalk.h"
 
 namespace {
@@ -43,14 +45,12 @@ Character* Character::Create(Character* source) {
     meshes = SharedRef<MeshShare>::Make();
     if (!definition || !skin || !meshes) return nullptr;
   }
-  Character* character = new (std::nothrow) Character(std::move(definition), std::move(skin), std::move(meshes));
-  if (character == nullptr || source == nullptr) return character;
+  std::unique_ptr<Character> character(
+      new (std::nothrow) Character(std::move(definition), std::move(skin), std::move(meshes)));
+  if (character == nullptr || source == nullptr) return character.release();
   character->CopyPose(*source);
-  if (IFXFAILURE(character->CopyBonesFrom(*source))) {
-    delete character;
-    return nullptr;
-  }
-  return character;
+  if (IFXFAILURE(character->CopyBonesFrom(*source))) return nullptr;
+  return character.release();
 }
 
 Character::~Character() { DeleteChildren(); }
@@ -58,25 +58,26 @@ Character::~Character() { DeleteChildren(); }
 // Each source bone's copy goes under the copy of its parent, which the
 // pre-order walk has made already.
 IFXRESULT Character::CopyBonesFrom(Character& source) {
-  std::unordered_map<const CoreNode*, CoreNode*> copies{{&source, this}};
-  IFXRESULT result = IFX_SUCCESS;
-  for (BoneNode* bone : BonesInPreOrder(source)) {
-    const auto parent = copies.find(bone->GetParent());
-    BoneNode* copy = BoneNode::CreateCopy(*bone, this);
-    if (copy == nullptr || IFXFAILURE(parent->second->AddChild(copy))) {
-      delete copy;
-      result = IFX_E_NO_MEMORY;
-      break;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    std::unordered_map<const CoreNode*, CoreNode*> copies{{&source, this}};
+    for (BoneNode* bone : BonesInPreOrder(source)) {
+      const auto parent = copies.find(bone->GetParent());
+      std::unique_ptr<BoneNode> made(BoneNode::CreateCopy(*bone, this));
+      if (made == nullptr || IFXFAILURE(parent->second->AddChild(made.get()))) return IFX_E_NO_MEMORY;
+      BoneNode* copy = made.release();  // the parent's now
+      copies.emplace(bone, copy);
+      SetBoneSlot(bone->GetIndex(), copy);
     }
-    copies.emplace(bone, copy);
-    SetBoneSlot(bone->GetIndex(), copy);
-  }
-  return result;
+    return IFX_SUCCESS;
+  });
 }
 
 IFXRESULT Character::SetBoneSlot(I32 index, BoneNode* bone) {
   if (index < 0 || index >= kMaxBones) return IFX_E_OUT_OF_RANGE;
-  if (static_cast<U32>(index) >= m_bones.size()) m_bones.resize(static_cast<U32>(index) + 1, nullptr);
+  if (static_cast<U32>(index) >= m_bones.size()) {
+    const IFXRESULT result = CatchNoMemory([&] { m_bones.resize(static_cast<U32>(index) + 1, nullptr); });
+    if (IFXFAILURE(result)) return result;
+  }
   m_bones[static_cast<U32>(index)] = bone;
   return IFX_SUCCESS;
 }
@@ -88,17 +89,13 @@ BoneNode* Character::GetBone(I32 index) const {
 BoneNode* Character::AddBone(CoreNode* parent) {
   if (parent == nullptr) parent = this;
   const I32 index = GetBoneCount();
-  BoneNode* bone = BoneNode::Create(this);
-  if (bone == nullptr) return nullptr;
-  if (IFXFAILURE(SetBoneSlot(index, bone))) {
-    delete bone;
-    return nullptr;
-  }
-  if (IFXFAILURE(parent->AddChild(bone))) {
+  std::unique_ptr<BoneNode> made(BoneNode::Create(this));
+  if (made == nullptr || IFXFAILURE(SetBoneSlot(index, made.get()))) return nullptr;
+  if (IFXFAILURE(parent->AddChild(made.get()))) {
     m_bones.pop_back();
-    delete bone;
     return nullptr;
   }
+  BoneNode* bone = made.release();  // the parent's now
   bone->Data().index = index;
   return bone;
 }

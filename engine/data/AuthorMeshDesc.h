@@ -6,6 +6,8 @@
 
 struct AuthorMeshDesc {
   static constexpr U32 kMaxLayers = 16;
+  // Material ids of faces run below this.
+  static constexpr U32 kMaxMaterials = 1024;
 
   U8 cornersPerFace;             // index slots per face; 3 for triangles
   U32 positionCount;             // 3 x F32 each

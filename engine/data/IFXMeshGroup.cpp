@@ -5,6 +5,8 @@
 #include "IFXMesh.h"
 #include "MeshAdjacency.h"
 
+IFXMeshGroup::IFXMeshGroup() = default;
+
 IFXMeshGroup::~IFXMeshGroup() { Deallocate(); }
 
 IFXRESULT IFXMeshGroup::Allocate(U32 count) {
@@ -66,8 +68,7 @@ SharedString* IFXMeshGroup::GetMeshText(U32 array, U32 index) {
 }
 
 void IFXMeshGroup::SetMeshAdjacency(MeshAdjacency* adjacency) {
-  if (m_adjacency != adjacency) delete m_adjacency;
-  m_adjacency = adjacency;
+  if (m_adjacency.get() != adjacency) m_adjacency.reset(adjacency);
 }
 
 void DestroyMeshGroup(IFXMeshGroup* group) { delete group; }

@@ -4,6 +4,8 @@
 // adjacency. A plain object (no reference count) owned by its model data; it
 // owns its meshes and its adjacency.
 
+#include <memory>
+
 #include "AuthorArray.h"
 #include "SharedString.h"
 
@@ -15,7 +17,7 @@ class IFXMeshGroup {
   // The number of per-mesh texts.
   static constexpr U32 kTextArrays = 2;
 
-  IFXMeshGroup() = default;
+  IFXMeshGroup();
   virtual ~IFXMeshGroup();
   IFXMeshGroup(const IFXMeshGroup&) = delete;
   IFXMeshGroup& operator=(const IFXMeshGroup&) = delete;
@@ -40,7 +42,7 @@ class IFXMeshGroup {
   // Text `array` (0 or 1) of mesh `index`; null outside the group.
   SharedString* GetMeshText(U32 array, U32 index);
 
-  MeshAdjacency* GetMeshAdjacency() const { return m_adjacency; }
+  MeshAdjacency* GetMeshAdjacency() const { return m_adjacency.get(); }
   // The group takes `adjacency`, deleting a different one it held; null
   // detaches and deletes the held one.
   void SetMeshAdjacency(MeshAdjacency* adjacency);
@@ -50,10 +52,14 @@ class IFXMeshGroup {
   AuthorArray<IFXMesh*> m_meshes;
   AuthorArray<U32> m_materials;
   AuthorArray<SharedString> m_texts[kTextArrays];
-  MeshAdjacency* m_adjacency = nullptr;
+  std::unique_ptr<MeshAdjacency> m_adjacency;
 };
 
 // Deletes the group with its meshes and adjacency; null is ignored.
 void DestroyMeshGroup(IFXMeshGroup* group);
+struct MeshGroupDeleter {
+  void operator()(IFXMeshGroup* group) const { DestroyMeshGroup(group); }
+};
+using MeshGroupPtr = std::unique_ptr<IFXMeshGroup, MeshGroupDeleter>;
 // Negates the normal of every current vertex of every mesh that has normals.
 void FlipMeshGroupNormals(IFXMeshGroup* group);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -41,12 +42,9 @@ IFXRESULT CopyBlocks(MRMMesh& copy, const MRMMesh& source) {
 }  // namespace
 
 MRMMesh* NewMRMMesh() {
-  MRMMesh* mesh = new (std::nothrow) MRMMesh();
-  if (mesh != nullptr && !mesh->name.HasBuffer()) {
-    delete mesh;
-    return nullptr;
-  }
-  return mesh;
+  std::unique_ptr<MRMMesh> mesh(new (std::nothrow) MRMMesh());
+  if (mesh != nullptr && !mesh->name.HasBuffer()) return nullptr;
+  return mesh.release();
 }
 
 IFXRESULT AllocateMRMMeshArrays(MRMMesh& mesh, bool withMaterials) {

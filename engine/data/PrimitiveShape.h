@@ -4,12 +4,14 @@
 // The mesh group a build hands out is not owned here: it goes to whoever
 // takes it (the generator's model data).
 
+#include <memory>
+
 #include "AuthorArray.h"
 #include "IFXDataTypes.h"
+#include "IFXMesh.h"
 #include "Pi.h"
 #include "Vector3.h"
 
-class IFXMesh;
 class IFXMeshGroup;
 class MeshFactory;
 
@@ -42,7 +44,7 @@ struct PrimitiveShape {
   U32 sweepSteps = 22;  // cylinder: angle steps around the axis
   F32 startAngle = 0.0f;          // radians
   F32 endAngle = kTwoPi;          // radians
-  IFXMesh* parts[kPartSlots] = {};  // the parts while a build runs; empty after it
+  std::unique_ptr<IFXMesh> parts[kPartSlots];  // the parts while a build runs; empty after it
   IFXMeshGroup* meshGroup = nullptr;  // the last build's group, not owned
   U32 orientation = 0;  // 0 to 3
   // Plane.

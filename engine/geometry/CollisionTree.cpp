@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "CollisionGeometry.h"
@@ -101,27 +102,21 @@ struct CollisionTree::RecordBlock {
 IFXRESULT CollisionTree::Build(CollisionTree** out, U32 mode, IFXMeshGroup* group) {
   if (!out || !group) return IFX_E_NULL_ARGUMENT;
   *out = nullptr;
-  CollisionTree* tree = new (std::nothrow) CollisionTree;
+  std::unique_ptr<CollisionTree> tree(new (std::nothrow) CollisionTree);
   if (!tree) return IFX_E_NO_MEMORY;
   tree->m_mode = mode;
   tree->m_group = group;
   tree->SetTransform(0, &Matrix4x4::Identity());
   tree->SetTransform(1, &Matrix4x4::Identity());
   IFXRESULT result = tree->Gather(*group);
-  if (IFXSUCCESS(result) && (tree->m_faceCount == 0 || tree->m_vertexCount == 0)) {
-    delete tree;
-    return IFX_SUCCESS;
-  }
+  if (IFXSUCCESS(result) && (tree->m_faceCount == 0 || tree->m_vertexCount == 0)) return IFX_SUCCESS;
   if (IFXSUCCESS(result)) {
     tree->m_splitMode = tree->m_faceCount > kAxisSplitFaces ? 1 : 0;
     result = tree->Split();
   }
   for (U32 side = 0; side < 2 && IFXSUCCESS(result); ++side) result = tree->m_recorded[side].Allocate(tree->m_faceCount);
-  if (IFXFAILURE(result)) {
-    delete tree;
-    return result;
-  }
-  *out = tree;
+  if (IFXFAILURE(result)) return result;
+  *out = tree.release();
   return IFX_SUCCESS;
 }
 
@@ -293,9 +288,7 @@ IFXRESULT CollisionTree::SetTransform(U32 side, const Matrix4x4* matrix) {
 }
 
 Vector3 CollisionTree::PlacePoint(const Vector3& p, U32 side) const {
-  const F32* m = m_placements[side].matrix.m;
-  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+  return m_placements[side].matrix.TransformPoint(p);
 }
 
 CollisionTree::PlacedBox CollisionTree::Place(const Node& node, U32 side) const {

@@ -57,6 +57,11 @@ class Matrix4x4 {
   void PostMultiply(const Matrix4x4& other);
   // M v.
   Vector4 TransformVector4(const Vector4& v) const;
+  // The point p placed: upper 3x3 p + translation, summed left to right.
+  Vector3 TransformPoint(const Vector3& p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+  }
   // out = upper 3x3 v (no translation). `out` may be `v`.
   void RotateVector(const Vector3& v, Vector3& out) const;
 

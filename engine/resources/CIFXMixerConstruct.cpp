@@ -1,5 +1,6 @@
 #include "CIFXMixerConstruct.h"
 
+#include <memory>
 #include <new>
 
 #include "IFXOutValue.h"
@@ -32,12 +33,13 @@ IFXMotionResource* CIFXMixerConstruct::GetMotion() {
 // cannot be made leaves the construct as it was.
 U32 CIFXMixerConstruct::AddEntry(IFXMixerConstruct* entry, const KitString* name) {
   if (!entry) return 0;
-  MixerEntry* record = new (std::nothrow) MixerEntry;
-  if (!record) return static_cast<U32>(IFX_E_NO_MEMORY);
+  std::unique_ptr<MixerEntry> made(new (std::nothrow) MixerEntry);
+  if (!made) return static_cast<U32>(IFX_E_NO_MEMORY);
+  MixerEntry* record = made.get();
   if ((name && name->HasBuffer() && IFXFAILURE(record->name.Assign(name))) || !m_entries.Append(record)) {
-    delete record;
     return static_cast<U32>(IFX_E_NO_MEMORY);
   }
+  made.release();  // the list's now
   record->construct = IFXPtr<IFXMixerConstruct>(entry);
 
   if (!name || name->IsEmpty()) {

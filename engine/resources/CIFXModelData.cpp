@@ -123,15 +123,13 @@ IFXRESULT CIFXModelData::GetMeshAdjacency(MeshAdjacency** out) {
 // An adjacency of the group from positions, attached to the group; nothing
 // is left behind when it cannot be built.
 IFXRESULT CIFXModelData::BuildAdjacency(MeshAdjacency** out) {
-  MeshAdjacency* adjacency = new (std::nothrow) MeshAdjacency();
-  if (adjacency == nullptr) return IFX_E_NO_MEMORY;
+  std::unique_ptr<MeshAdjacency> made(new (std::nothrow) MeshAdjacency());
+  if (made == nullptr) return IFX_E_NO_MEMORY;
+  MeshAdjacency* adjacency = made.get();
   IFXRESULT result = adjacency->Allocate(m_meshGroup.get());
   if (IFXSUCCESS(result)) result = NeighborBuilder::Build(adjacency, m_meshGroup.get(), nullptr);
-  if (IFXFAILURE(result)) {
-    delete adjacency;
-    return result;
-  }
-  m_meshGroup->SetMeshAdjacency(adjacency);
+  if (IFXFAILURE(result)) return result;
+  m_meshGroup->SetMeshAdjacency(made.release());
   *out = adjacency;
   return IFX_SUCCESS;
 }

@@ -63,10 +63,7 @@ class CIFXModelData final : public IFXComponent<CIFXModelData, IFXModelData> {
   void MergeSkeletonBounds();
   IFXRESULT BuildAdjacency(MeshAdjacency** out);
 
-  struct MeshGroupDeleter {
-    void operator()(IFXMeshGroup* group) const { DestroyMeshGroup(group); }
-  };
-  std::unique_ptr<IFXMeshGroup, MeshGroupDeleter> m_meshGroup;
+  MeshGroupPtr m_meshGroup;
   std::unique_ptr<UpdateRecordTable> m_updateRecords;
   std::unique_ptr<PairListTableArray> m_vertexMap;
   PointSource* m_pointSource = nullptr;

@@ -14,7 +14,8 @@
 #include "PixelBlock.h"
 #include "TextureBlocks.h"
 
-namespace {
+// Named: the texture object's keys share these names.
+namespace image_keys {
 
 constexpr U32 kWidthKey = 1;
 constexpr U32 kHeightKey = 2;
@@ -32,7 +33,7 @@ constexpr ParameterRow kTextureImageParameters[] = {
     {"keepcompressed", kKeepCompressedKey, 4, kParameterBoolean},
 };
 
-}  // namespace
+}  // namespace image_keys
 
 CIFXTextureImage::CIFXTextureImage() { m_description.format = kTextureFormatRGBA; }
 
@@ -49,11 +50,15 @@ IFXRESULT CIFXTextureImage::Create(const IFXIID& iid, void** out) {
 
 IFXRESULT CIFXTextureImage::SetUp() {
   IFXRESULT result = IFXCreateComponent(CID_CIFXTextureMap, m_map);
-  if (IFXSUCCESS(result)) result = m_parameters.Initialize(kTextureImageParameters, std::size(kTextureImageParameters));
+  const auto& table = image_keys::kTextureImageParameters;
+  if (IFXSUCCESS(result)) result = m_parameters.Initialize(table, std::size(table));
   const std::pair<U32, void*> bindings[] = {
-      {kWidthKey, &m_description.width},        {kHeightKey, &m_description.height},
-      {kFormatKey, &m_description.format},      {kOriginalWidthKey, &m_unscaledWidth},
-      {kOriginalHeightKey, &m_unscaledHeight}, {kKeepCompressedKey, &m_keepCompressed},
+      {image_keys::kWidthKey, &m_description.width},
+      {image_keys::kHeightKey, &m_description.height},
+      {image_keys::kFormatKey, &m_description.format},
+      {image_keys::kOriginalWidthKey, &m_unscaledWidth},
+      {image_keys::kOriginalHeightKey, &m_unscaledHeight},
+      {image_keys::kKeepCompressedKey, &m_keepCompressed},
   };
   for (const auto& [key, field] : bindings) {
     if (IFXSUCCESS(result)) result = m_parameters.Bind(key, field);
@@ -292,7 +297,9 @@ U32 CIFXTextureImage::IsDirty(IFXRenderLayer*) { return m_preparePending; }
 IFXRESULT CIFXTextureImage::GetValue(U32 key, U32 size, void* value) { return m_parameters.GetValue(key, size, value); }
 
 IFXRESULT CIFXTextureImage::SetValue(U32 key, U32 size, const void* value) {
-  if (key == kWidthKey || key == kHeightKey || key == kFormatKey) m_pixelsStale = 1;
+  if (key == image_keys::kWidthKey || key == image_keys::kHeightKey || key == image_keys::kFormatKey) {
+    m_pixelsStale = 1;
+  }
   const IFXRESULT result = m_parameters.SetValue(key, size, value);
   if (IFXFAILURE(result)) return result;
   return m_map->Resize(m_description.width, m_description.height, m_description.format);

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-using namespace uv_mapping;
+#include "Pi.h"
 
-namespace {
-constexpr F32 kTwoPi = 6.2831855f;
-}
+using namespace uv_mapping;
 
 IFXRESULT CIFXUVMapperCylindrical_Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<CIFXUVMapperCylindrical>(iid, out);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace uv_mapping;
+#include "Pi.h"
 
-namespace {
-constexpr F32 kTwoPi = 6.2831855f;
-}
+using namespace uv_mapping;
 
 IFXRESULT CIFXUVMapperSpherical_Factory(const IFXIID& iid, void** out) {
   return IFXMakeComponent<CIFXUVMapperSpherical>(iid, out);

@@ -62,10 +62,10 @@ class PartWriter {
 // for FreeParts). IFX_E_OUT_OF_RANGE for counts past 32 bits.
 IFXRESULT MakePart(PrimitiveShape& shape, U32 slot, U64 vertices, U64 faces, IFXMesh*& out) {
   if (vertices > kMaxCount || faces > kMaxCount) return IFX_E_OUT_OF_RANGE;
-  IFXMesh* mesh = shape.meshFactory->CreateMesh();
-  if (mesh == nullptr) return IFX_E_NO_MEMORY;
-  delete shape.parts[slot];
-  shape.parts[slot] = mesh;
+  std::unique_ptr<IFXMesh> made(shape.meshFactory->CreateMesh());
+  if (made == nullptr) return IFX_E_NO_MEMORY;
+  IFXMesh* mesh = made.get();
+  shape.parts[slot] = std::move(made);
   out = mesh;
   return mesh->Allocate(kPartAttributes, static_cast<U32>(vertices), static_cast<U32>(faces));
 }
@@ -298,27 +298,19 @@ IFXRESULT BuildCylinder(PrimitiveShape& shape, U32 facing) {
 
 IFXRESULT CollectParts(PrimitiveShape& shape) {
   U32 count = 0;
-  for (IFXMesh* part : shape.parts) count += part != nullptr ? 1 : 0;
-  IFXMeshGroup* group = new (std::nothrow) IFXMeshGroup();
-  if (group == nullptr || IFXFAILURE(group->Allocate(count))) {
-    delete group;
-    return IFX_E_NO_MEMORY;
-  }
+  for (const std::unique_ptr<IFXMesh>& part : shape.parts) count += part != nullptr ? 1 : 0;
+  MeshGroupPtr group(new (std::nothrow) IFXMeshGroup());
+  if (group == nullptr || IFXFAILURE(group->Allocate(count))) return IFX_E_NO_MEMORY;
   U32 index = 0;
-  for (IFXMesh*& part : shape.parts) {
-    if (part == nullptr) continue;
-    group->SetMesh(index++, part);
-    part = nullptr;
+  for (std::unique_ptr<IFXMesh>& part : shape.parts) {
+    if (part != nullptr) group->SetMesh(index++, part.release());
   }
-  shape.meshGroup = group;
+  shape.meshGroup = group.release();
   return IFX_SUCCESS;
 }
 
 void FreeParts(PrimitiveShape& shape) {
-  for (IFXMesh*& part : shape.parts) {
-    delete part;
-    part = nullptr;
-  }
+  for (std::unique_ptr<IFXMesh>& part : shape.parts) part.reset();
 }
 
 void Reorient(IFXMeshGroup& group, U32 kind, U32 orientation) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "IFXLight.h"
 #include "IFXLightResource.h"
@@ -33,7 +34,7 @@ void ClearLayer(IFXMesh& mesh, U32 layer) {
 // when it had none).
 IFXRESULT CopyWithLayers(IFXMesh& mesh, UVMapParams& params, U32 layers, IFXMesh*& made) {
   if (params.meshFactory == nullptr) params.meshFactory = &uv_mapping::SharedMeshFactory();
-  IFXMesh* copy = params.meshFactory->CreateMesh();
+  std::unique_ptr<IFXMesh> copy(params.meshFactory->CreateMesh());
   if (copy == nullptr) return IFX_E_NO_MEMORY;
   MeshAttributes attributes = 0;
   mesh.GetAttributes(attributes);
@@ -41,13 +42,10 @@ IFXRESULT CopyWithLayers(IFXMesh& mesh, UVMapParams& params, U32 layers, IFXMesh
   IFXRESULT result =
       copy->Allocate((attributes & 0x0F) | MeshLayerBits(layers), mesh.GetMaxNumVertices(), mesh.GetMaxNumFaces());
   if (IFXSUCCESS(result)) result = copy->CopyMesh(&mesh);
-  if (IFXFAILURE(result)) {
-    delete copy;
-    return result;
-  }
+  if (IFXFAILURE(result)) return result;
   if (had == 0) ClearLayer(*copy, 0);
   for (U32 layer = had == 0 ? 1 : had; layer < layers; ++layer) CopyLayer(*copy, 0, layer);
-  made = copy;
+  made = copy.release();
   return IFX_SUCCESS;
 }
 

@@ -294,10 +294,7 @@ IFXRESULT CIFXModel::GetWorldBoundingSphere(IFXModelData* modelData) {
   BoundingSphere sphere;
   const IFXRESULT result = modelData->GetBoundingSphere(&sphere);
   if (IFXFAILURE(result)) return result;
-  const F32* w = m_world.m;
-  const Vector3& c = sphere.centre;
-  m_ownSphere.centre.Set(w[0] * c.x + w[4] * c.y + w[8] * c.z + w[12], w[1] * c.x + w[5] * c.y + w[9] * c.z + w[13],
-                         w[2] * c.x + w[6] * c.y + w[10] * c.z + w[14]);
+  m_ownSphere.centre = m_world.TransformPoint(sphere.centre);
   F32 largest = 0.0f;
   for (U32 axis = 0; axis < 3; ++axis) {
     const Vector3 column = m_world.GetColumn(axis);

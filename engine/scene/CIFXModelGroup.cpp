@@ -22,12 +22,6 @@ namespace {
 constexpr F32 kSmallestRadius = 1.1754944e-38f;  // the smallest normal float
 constexpr U32 kPairListRoom = 100;
 
-Vector3 Place(const Matrix4x4& m, const Vector3& p) {
-  const F32* e = m.m;
-  return {e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12], e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13],
-          e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]};
-}
-
 F32 SquaredDistance(const Vector3& a, const Vector3& b) {
   const F32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
   return x * x + y * y + z * z;
@@ -195,7 +189,7 @@ IFXRESULT CIFXModelGroup::SweepPair(IFXModelPairList& pairs, const Mover& a, con
   }
   for (U32 s = 0; s < subSteps && IFXSUCCESS(result); ++s) {
     const F32 reach = a.radius + b.radius;
-    const F32 apart = SquaredDistance(Place(current[0], a.centre), Place(current[1], b.centre));
+    const F32 apart = SquaredDistance(current[0].TransformPoint(a.centre), current[1].TransformPoint(b.centre));
     if (apart < reach * reach) {
       bool contact = false;
       result = Narrow(pairs, a, b, previous, current, start, end, &contact);

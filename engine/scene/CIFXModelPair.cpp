@@ -26,12 +26,6 @@ Vector3 Normalised(const Vector3& v) {
 
 Vector3 Translation(const Matrix4x4& m) { return m.GetColumn(3); }
 
-Vector3 Place(const Matrix4x4& m, const Vector3& p) {
-  const F32* e = m.m;
-  return {e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12], e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13],
-          e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]};
-}
-
 F32 Component(const Vector4& v, U32 axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 F32 Component(const Vector3& v, U32 axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
@@ -73,7 +67,7 @@ bool BoxContactPoint(const CollisionBox& box, const Matrix4x4& boxMatrix, const 
                      const Matrix4x4& otherMatrix, Vector3* point) {
   Vector3 corners[8];
   Corners(box, corners);
-  const Vector3 centre = Place(boxMatrix, Times(Plus(corners[0], corners[7]), 0.5f));
+  const Vector3 centre = boxMatrix.TransformPoint(Times(Plus(corners[0], corners[7]), 0.5f));
   Vector3 axes[3];
   F32 half[3];
   for (U32 k = 0; k < 3; ++k) {
@@ -89,7 +83,7 @@ bool BoxContactPoint(const CollisionBox& box, const Matrix4x4& boxMatrix, const 
   F32 best = FLT_MAX;
   bool found = false;
   for (const Vector3& corner : otherCorners) {
-    const Vector3 placed = Place(otherMatrix, corner);
+    const Vector3 placed = otherMatrix.TransformPoint(corner);
     for (U32 k = 0; k < 3; ++k) {
       const F32 s = Dot(Minus(placed, centre), axes[k]);
       for (const F32 distance : {s - half[k], -s - half[k]}) {
@@ -296,7 +290,7 @@ IFXRESULT CIFXModelPair::ContactSphere(const Matrix4x4* previous, const Matrix4x
     for (U32 k = 0; k < 2; ++k) {
       const IFXRESULT read = objects[k]->GetSphereCentre(&centres[k]);
       if (IFXFAILURE(read)) return read;
-      centres[k] = Place(m_resolved[k], centres[k]);
+      centres[k] = m_resolved[k].TransformPoint(centres[k]);
     }
     const Vector3 between = Minus(centres[1], centres[0]);
     const F32 reach = radii[0] + radii[1];
@@ -351,7 +345,7 @@ IFXRESULT CIFXModelPair::ComputeMeshContact(U32 motionGiven, Vector3* directions
       directions[k] = Vector3{};
       if (!records[k]) continue;
       const Vector3& point = records[k]->points[0];
-      directions[k] = Normalised(Minus(Place(current[k], point), Place(previous[k], point)));
+      directions[k] = Normalised(Minus(current[k].TransformPoint(point), previous[k].TransformPoint(point)));
     }
     const Vector3 zero;
     if (directions[0] == zero) {

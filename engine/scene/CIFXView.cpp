@@ -981,17 +981,12 @@ IFXRESULT CIFXView::PickAtPoint(F32 x, F32 y, IFXSimpleList** out) {
   Vector3 point;
   WindowToViewPoint(x, y, &point);
   Vector3 origin, direction;
-  const auto place = [&](const Vector3& p) {
-    const F32* m = m_viewMatrix.m;
-    return Vector3{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                   m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-  };
   if (m_projectionMode == kProjectionPerspective) {
     origin = ViewPosition();
-    direction = place(point);
+    direction = m_viewMatrix.TransformPoint(point);
   } else {
-    origin = place({point.x, point.y, 0.0f});
-    direction = place({point.x, point.y, -1.0f});
+    origin = m_viewMatrix.TransformPoint({point.x, point.y, 0.0f});
+    direction = m_viewMatrix.TransformPoint({point.x, point.y, -1.0f});
   }
   direction.Subtract(origin);
   return m_root->Pick(&origin, &direction, out);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "ComponentRegistry.h"
 #include "MemoryHooks.h"
 
@@ -107,7 +109,7 @@ bool CIFXPalette::IsBadIndex(U32 index) const {
 // the palette consistent.
 void CIFXPalette::FreeEntry(U32 index) {
   PaletteEntry& entry = m_entries[index];
-  KitString* name = entry.name;
+  std::unique_ptr<KitString> name(entry.name);
   IFXBaseInterface* resource = entry.resource;
   ForgetName(*name, index);
   if (resource) ForgetResource(resource, index);
@@ -117,7 +119,7 @@ void CIFXPalette::FreeEntry(U32 index) {
   entry.nextFree = m_firstFree;
   m_firstFree = index;
   --m_entriesInUse;
-  delete name;
+  name.reset();
   if (resource) resource->Release();
 }
 
@@ -163,7 +165,9 @@ void CIFXPalette::ForgetName(const KitString& name, U32 index) {
   for (auto it = shadowing.rbegin(); it != shadowing.rend(); ++it) m_nameIndex->Add(&key, *it);
 }
 
-void CIFXPalette::RememberResource(IFXBaseInterface* resource, U32 index) { m_resourceIndex[resource].insert(index); }
+IFXRESULT CIFXPalette::RememberResource(IFXBaseInterface* resource, U32 index) {
+  return CatchNoMemory([&] { m_resourceIndex[resource].insert(index); });
+}
 
 void CIFXPalette::ForgetResource(IFXBaseInterface* resource, U32 index) {
   auto found = m_resourceIndex.find(resource);
@@ -191,16 +195,12 @@ IFXRESULT CIFXPalette::Add(const KitString* name, U32* index) {
   if (!name) return IFX_E_NULL_ARGUMENT;
   if (!IsInitialised()) return IFX_E_NOT_SET_UP;
   if (!name->HasBuffer()) return IFX_E_NULL_ARGUMENT;
-  KitString* copy = new (std::nothrow) KitString(name);
-  if (!copy || !copy->HasBuffer()) {
-    delete copy;
-    return IFX_E_NO_MEMORY;
-  }
+  std::unique_ptr<KitString> copy(new (std::nothrow) KitString(name));
+  if (!copy || !copy->HasBuffer()) return IFX_E_NO_MEMORY;
   IFXRESULT result = IFX_SUCCESS;
   if (!m_copyNaming) {
     U32 found = 0;
-    if (Find(copy, &found) == IFX_SUCCESS) {
-      delete copy;
+    if (Find(copy.get(), &found) == IFX_SUCCESS) {
       *index = found;
       return IFX_W_ALREADY_PRESENT;
     }
@@ -210,12 +210,9 @@ IFXRESULT CIFXPalette::Add(const KitString* name, U32* index) {
   if (IFXSUCCESS(result) && m_firstFree == EndOfFreeList()) result = Grow();
   const U32 at = m_firstFree;
   if (IFXSUCCESS(result)) result = RememberName(*copy, at);
-  if (IFXFAILURE(result)) {
-    delete copy;
-    return result;
-  }
+  if (IFXFAILURE(result)) return result;
   PaletteEntry& entry = m_entries[at];
-  entry.name = copy;
+  entry.name = copy.release();
   entry.resource = nullptr;
   entry.useCount += 1;
   m_firstFree = entry.nextFree;
@@ -356,12 +353,15 @@ IFXRESULT CIFXPalette::SetResource(U32 index, IFXBaseInterface* resource) {
   if (index == 0 && !m_defaultAccess) return IFX_E_REFUSED;
   if (IsBadIndex(index)) return IFX_E_OUT_OF_RANGE;
   if (!IsInitialised()) return IFX_E_NOT_SET_UP;
+  if (resource) {
+    const IFXRESULT result = RememberResource(resource, index);  // before anything changes
+    if (IFXFAILURE(result)) return result;
+  }
   PaletteEntry& entry = m_entries[index];
   IFXBaseInterface* old = entry.resource;
   if (resource) resource->AddRef();
-  if (old) ForgetResource(old, index);
+  if (old && old != resource) ForgetResource(old, index);
   entry.resource = resource;
-  if (resource) RememberResource(resource, index);
   if (old) old->Release();
   return IFX_SUCCESS;
 }
@@ -372,33 +372,41 @@ IFXRESULT CIFXPalette::SetResource(U32 index, IFXBaseInterface* resource) {
 IFXRESULT CIFXPalette::Compact(U32** remap) {
   if (!remap) return IFX_E_NULL_ARGUMENT;
   const U64 oldCount = U64{m_lastIndex} + 1;
-  U32* table = new (std::nothrow) U32[oldCount];
+  std::unique_ptr<U32[]> table(new (std::nothrow) U32[oldCount]);
   if (!table) return IFX_E_NO_MEMORY;
+  // Where each named entry goes, and the resource index for those places,
+  // made before anything changes.
+  const PaletteEntry* entries = m_entries;  // null before Initialize
+  U32 copied = 0;
+  for (U64 i = 0; entries && i < oldCount; ++i) table[i] = entries[i].name ? copied++ : 0;
+  decltype(m_resourceIndex) resourceIndex;
+  IFXRESULT result = CatchNoMemory([&] {
+    for (U64 i = 0; entries && i < oldCount; ++i) {
+      if (entries[i].name && entries[i].resource) resourceIndex[entries[i].resource].insert(table[i]);
+    }
+  });
+  if (IFXFAILURE(result)) return result;
 
   PaletteEntry* old = m_entries;
   const U32 oldLastIndex = m_lastIndex;
   const U32 oldFirstFree = m_firstFree;
   const U32 inUse = m_entriesInUse;
   m_entries = nullptr;
-  const IFXRESULT result = MakeEntries(inUse);
+  result = MakeEntries(inUse);
   if (IFXFAILURE(result)) {
     m_entries = old;
     m_lastIndex = oldLastIndex;
     m_firstFree = oldFirstFree;
     m_entriesInUse = inUse;
-    delete[] table;
     return result;
   }
 
-  U32 copied = 0;
   for (U64 i = 0; i < oldCount; ++i) {
-    table[i] = 0;
     if (!old[i].name) continue;
-    PaletteEntry& entry = m_entries[copied];
+    PaletteEntry& entry = m_entries[table[i]];
     entry.name = old[i].name;
     entry.resource = old[i].resource;
     entry.useCount = old[i].useCount;
-    table[i] = copied++;
   }
   m_firstFree = copied;
   m_entriesInUse = copied;
@@ -408,12 +416,9 @@ IFXRESULT CIFXPalette::Compact(U32** remap) {
     ForgetName(*old[i].name, static_cast<U32>(i));
     RememberName(*old[i].name, table[i]);
   }
-  m_resourceIndex.clear();
-  for (U32 i = 0; i < copied; ++i) {
-    if (m_entries[i].resource) RememberResource(m_entries[i].resource, i);
-  }
+  m_resourceIndex = std::move(resourceIndex);
   MemoryHooks::Free(old);
-  *remap = table;
+  *remap = table.release();
   return IFX_SUCCESS;
 }
 
@@ -424,23 +429,17 @@ IFXRESULT CIFXPalette::SetDefaultName(const KitString* name) {
   if (!name) return IFX_E_NULL_ARGUMENT;
   if (!IsInitialised()) return IFX_E_NOT_SET_UP;
   if (!name->HasBuffer()) return IFX_E_NULL_ARGUMENT;
-  KitString* copy = new (std::nothrow) KitString(name);
-  if (!copy || !copy->HasBuffer()) {
-    delete copy;
-    return IFX_E_NO_MEMORY;
-  }
+  std::unique_ptr<KitString> copy(new (std::nothrow) KitString(name));
+  if (!copy || !copy->HasBuffer()) return IFX_E_NO_MEMORY;
   if (m_entries[0].name) {
     DefaultAccess access(*this);
     FreeEntry(0);
   }
   const IFXRESULT result = RememberName(*copy, 0);
-  if (IFXFAILURE(result)) {
-    delete copy;
-    return result;
-  }
+  if (IFXFAILURE(result)) return result;
   TakeOffFreeList(0);
   PaletteEntry& entry = m_entries[0];
-  entry.name = copy;
+  entry.name = copy.release();
   entry.resource = nullptr;
   entry.useCount += 1;
   ++m_entriesInUse;

@@ -64,12 +64,11 @@ IFXRESULT SetParameters(IFXBaseInterface* object, const char* const (&names)[N],
 
 CIFXSceneGraph::CIFXSceneGraph() : m_meshFactory(new (std::nothrow) MeshFactory(0)) {}
 
-CIFXSceneGraph::~CIFXSceneGraph() { delete m_meshFactory; }
+CIFXSceneGraph::~CIFXSceneGraph() = default;
 
 void CIFXSceneGraph::OnFinalRelease() {
   for (IFXPtr<IFXPalette>& palette : m_palettes) palette.Reset();
-  delete m_meshFactory;
-  m_meshFactory = nullptr;
+  m_meshFactory.reset();
   NodeReferenceRegistry::NotifyDestroyed(IFXIdentityOf(this));
   m_particleShader.Reset();
   m_textureManager.Reset();
@@ -173,7 +172,7 @@ IFXRESULT CIFXSceneGraph::AdvanceMark() {
 IFXRESULT CIFXSceneGraph::GetMeshFactory(MeshFactory** out) {
   if (!out) return IFX_E_NULL_ARGUMENT;
   if (!m_meshFactory) return IFX_E_NOT_SET_UP;
-  *out = m_meshFactory;
+  *out = m_meshFactory.get();
   return IFX_SUCCESS;
 }
 

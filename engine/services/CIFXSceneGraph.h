@@ -4,6 +4,7 @@
 // shader.
 
 #include <array>
+#include <memory>
 
 #include "IFXComponent.h"
 #include "IFXCoreServices.h"
@@ -70,7 +71,7 @@ class CIFXSceneGraph final : public IFXComponent<CIFXSceneGraph, IFXSceneGraph> 
   bool m_initialised = false;
   std::array<IFXPtr<IFXPalette>, kScenePaletteCount> m_palettes;
   U32 m_debugFlags = 0;
-  MeshFactory* m_meshFactory = nullptr;
+  std::unique_ptr<MeshFactory> m_meshFactory;
   IFXPtr<IFXTextureManager> m_textureManager;
   IFXPtr<IFXShaderParticle> m_particleShader;
   IFXPtr<IFXCoreServices> m_coreServices;

@@ -142,7 +142,7 @@ void ExpectBone(const w3d_test::DecodedBone& bone, const std::string& name, std:
   EXPECT_EQ(bone.flags, 0u) << name;
 }
 
-struct Key {
+struct GivenKey {
   float time;
   Vec3 position;
   Quat rotation;
@@ -152,11 +152,11 @@ struct Key {
 // A decoded track against the keys it was given (sorted by time): each value
 // within the step the block gives it.
 void ExpectKeys(const motion_test::DecodedMotion& motion, const motion_test::DecodedTrack& track,
-                const std::vector<Key>& keys) {
+                const std::vector<GivenKey>& keys) {
   ASSERT_EQ(track.keys.size(), keys.size()) << track.name;
   for (std::size_t j = 0; j < keys.size(); ++j) {
     const MotionKeyFrame& got = track.keys[j];
-    const Key& want = keys[j];
+    const GivenKey& want = keys[j];
     const float timeStep = (j == 0 || j + 1 == keys.size()) ? 1e-6f : motion.timeStep;
     EXPECT_NEAR(got.time, want.time, timeStep) << track.name << " key " << j;
     const float position[3] = {got.position.x, got.position.y, got.position.z};
@@ -170,7 +170,7 @@ void ExpectKeys(const motion_test::DecodedMotion& motion, const motion_test::Dec
   }
 }
 
-std::string BrxKey(const Key& key, const std::array<float, 4>& quat) {
+std::string BrxKey(const GivenKey& key, const std::array<float, 4>& quat) {
   char text[256];
   std::snprintf(text, sizeof text, "key { %g point3 { %g %g %g } quat { %g %g %g %g } point3 { %g %g %g } }",
                 key.time, key.position[0], key.position[1], key.position[2], quat[0], quat[1], quat[2], quat[3],
@@ -194,11 +194,11 @@ constexpr const char* kBrxSkeleton =
     "   weights [3] { weight { 0 0.2 } weight { 1 0.3 } weight { 2 0.5 } }\n"
     "   weights [1] { weight { 1 1 } } weights [1] { weight { 2 1 } } } } } }\n";
 
-const std::vector<Key> kRootKeys = {
+const std::vector<GivenKey> kRootKeys = {
     {0.25f, {0.5f, 0.0f, 0.0f}, Conjugated(0, 0, 0.28f, 0.96f), {1, 1, 2}},
     {0.6f, {0.75f, 1.0f, 0.0f}, Conjugated(0, 0, 0.6f, 0.8f), {1, 1, 1}},
     {1.0f, {1.0f, 2.0f, 0.0f}, Conjugated(0, 0, 0.6f, 0.8f), {1, 1, 1}}};
-const std::vector<Key> kTipKeys = {{0.5f, {1.5f, 0.0f, 0.0f}, Conjugated(0.6f, 0, 0, 0.8f), {1, 1, 1}}};
+const std::vector<GivenKey> kTipKeys = {{0.5f, {1.5f, 0.0f, 0.0f}, Conjugated(0.6f, 0, 0, 0.8f), {1, 1, 1}}};
 
 std::string BrxScene() {
   const std::array<float, 4> rootQuats[3] = {{0, 0, 0.28f, 0.96f}, {0, 0, 0.6f, 0.8f}, {0, 0, 0.6f, 0.8f}};
@@ -266,14 +266,14 @@ TEST(AnimatedDecoding, ABrxSkinnedModelReadsBackAsItsScene) {
   EXPECT_EQ(node.parameters[0], player);
 
   // The node stands where the file puts it, moved by the root's first key.
-  const Key& first = kRootKeys[0];
+  const GivenKey& first = kRootKeys[0];
   ExpectMatrixNear(node.matrix, Product(FileMatrix({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {10, 20, 30}),
                                         Pose(first.position, first.rotation, first.scale)));
 }
 
 // A model with its own skeleton (the root's keys start the motion's range),
 // weights (one naming no bone) and keys of its own.
-constexpr const char* kKtqScene = R"(ktqfile { version { 3 } exporttime { "2024-01-01" } }
+constexpr const char* kKtqBoneKeysScene = R"(ktqfile { version { 3 } exporttime { "2024-01-01" } }
 model { "Box" "<NULL>" matrix3 { point3 { 1 0 0 } point3 { 0 0 1 } point3 { 0 -1 0 } point3 { 1 2 3 } }
   skeleton [2] {
     bone { "Hip" "<NULL>" 1 point3 { 0 1 0 } point3 { 0 0 0 } quat { 0 0 0.6 0.8 }
@@ -305,10 +305,10 @@ model { "Box" "<NULL>" matrix3 { point3 { 1 0 0 } point3 { 0 0 1 } point3 { 0 -1
 }
 )";
 
-const std::vector<Key> kHipKeys = {{0.25f, {0, 1, 0.5f}, Conjugated(0, 0, 0.28f, 0.96f), {1, 1, 1}},
+const std::vector<GivenKey> kHipKeys = {{0.25f, {0, 1, 0.5f}, Conjugated(0, 0, 0.28f, 0.96f), {1, 1, 1}},
                                    {1.5f, {0, 2, 0}, Conjugated(0, 0, 0, 1), {1, 2, 1}}};
-const std::vector<Key> kKneeKeys = {{0.5f, {0, -1, 0}, Conjugated(0, 0, 0, 1), {1, 1, 1}}};
-const std::vector<Key> kBoxKeys = {{0.0f, {0, 0, 4}, Conjugated(0, 0.6f, 0, 0.8f), {2, 2, 2}},
+const std::vector<GivenKey> kKneeKeys = {{0.5f, {0, -1, 0}, Conjugated(0, 0, 0, 1), {1, 1, 1}}};
+const std::vector<GivenKey> kBoxKeys = {{0.0f, {0, 0, 4}, Conjugated(0, 0.6f, 0, 0.8f), {2, 2, 2}},
                                    {1.0f, {1, 0, 0}, Conjugated(0, 0, 0, 1), {1, 1, 1}}};
 
 std::vector<std::uint8_t> Player(std::uint8_t flags, const std::string& motion, float start) {
@@ -328,7 +328,7 @@ std::vector<std::uint8_t> Player(std::uint8_t flags, const std::string& motion, 
 
 TEST(AnimatedDecoding, AKtqModelWithBoneKeysAndModelKeysReadsBackAsItsScene) {
   TempTestFolder folder;
-  const w3d_test::AnimatedW3d file = Convert(folder, "scene.ktq", kKtqScene);
+  const w3d_test::AnimatedW3d file = Convert(folder, "scene.ktq", kKtqBoneKeysScene);
   ASSERT_EQ(file.fault, "");
 
   ASSERT_EQ(file.skeletons.count("Box"), 1u);

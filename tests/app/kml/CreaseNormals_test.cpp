@@ -1,4 +1,5 @@
 #include "CreaseNormals.h"
+#include "Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct Fold {
   std::vector<Vector3> positions;
   std::vector<ColladaFace> faces{Face(0, 2, 1), Face(0, 1, 3)};
   explicit Fold(double degrees) {
-    const double a = degrees * 3.141592653589793 / 180.0;
+    const double a = degrees * kPi64 / 180.0;
     positions = {{0, 0, 0}, {1, 0, 0}, {0.5f, -1, 0}, {0.5f, static_cast<F32>(std::cos(a)), static_cast<F32>(std::sin(a))}};
   }
 };

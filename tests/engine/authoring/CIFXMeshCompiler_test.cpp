@@ -17,6 +17,7 @@
 #include "MeshFactory.h"
 #include "NeighborBuilder.h"
 #include "PairListTableArray.h"
+#include "Pi.h"
 #include "PlainMeshCompile.h"
 #include "ProgressiveFixture.h"
 #include "ResolutionController.h"
@@ -106,7 +107,7 @@ TEST(CIFXMeshCompiler, OneMeshPerMaterialIdUnusedIdsEmpty) {
 
 // Two faces meet at positions 0 and 2 with normals `degrees` apart.
 MeshShape TwoNormals(F32 degrees) {
-  const F32 a = degrees * 3.14159265f / 180.0f;
+  const F32 a = degrees * kPi / 180.0f;
   MeshShape shape;
   shape.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0};
   shape.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};
@@ -134,7 +135,7 @@ struct BelowAnUpdate {
   IFXPtr<IFXAuthorMeshGroup> group;
   IFXPtr<IFXAuthorUpdateRecordGroup> records;
   explicit BelowAnUpdate(F32 degrees) {
-    const F32 a = degrees * 3.14159265f / 180.0f;
+    const F32 a = degrees * kPi / 180.0f;
     MeshShape shape;
     shape.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
     shape.normals = {0, 0, 1, 0, std::sin(a), std::cos(a)};

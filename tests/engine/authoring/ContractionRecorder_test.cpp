@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MRMSharedState.h"
+#include "Pi.h"
 #include "RecorderTestKit.h"
 
 namespace {
@@ -239,7 +240,7 @@ TEST_F(RecorderTest, RecordWithMoreThan65535Updates) {
   constexpr U32 kRim = 70000;
   std::vector<Vector3> positions{{0, 0, 1}, {0.5f, 0, 0.5f}};
   for (U32 i = 0; i < kRim; ++i) {
-    const F64 angle = 2.0 * 3.141592653589793 * (i + 1) / (kRim + 1);
+    const F64 angle = 2.0 * kPi64 * (i + 1) / (kRim + 1);
     positions.push_back({static_cast<F32>(std::cos(angle)), static_cast<F32>(std::sin(angle)), 0});
   }
   std::vector<Corners3> faces;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Pi.h"
+
 namespace {
 
 struct Dimensions {
@@ -17,8 +19,8 @@ Dimensions GridOf(U32 count) {
 
 U32 CellOf(const Dimensions& grid, F32 polar, F32 azimuth) {
   if (!std::isfinite(polar) || !std::isfinite(azimuth)) return 0;
-  F32 u = polar / 3.14159265f;
-  F32 v = (azimuth + 3.14159265f) / 6.28318531f;
+  F32 u = polar / kPi;
+  F32 v = (azimuth + kPi) / kTwoPi;
   if (u < 0.0f) u = 0.0f;
   if (u >= 1.0f) u = 0.999f;
   if (v < 0.0f) v = 0.0f;

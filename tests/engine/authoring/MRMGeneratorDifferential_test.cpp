@@ -12,6 +12,7 @@
 #include "ContractionTestKit.h"
 #include "LiteralContraction.h"
 #include "MRMSharedState.h"
+#include "Pi.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ Shape Fans(std::mt19937& random, U32 valence) {
     const U32 centre = static_cast<U32>(shape.positions.size());
     shape.positions.push_back({10.0f * fan, 0.0f, fan == 0 ? 0.0f : 2.0f});
     for (U32 k = 0; k < valence; ++k) {
-      const F32 angle = 6.2831853f * static_cast<F32>(k) / static_cast<F32>(valence);
+      const F32 angle = kTwoPi * static_cast<F32>(k) / static_cast<F32>(valence);
       const F32 radius = fan == 0 ? 1.0f : Uniform(random, 0.8f, 1.2f);
       shape.positions.push_back({10.0f * fan + radius * std::cos(angle), radius * std::sin(angle), 0.0f});
     }
@@ -71,9 +72,9 @@ Shape Sphere(std::mt19937& random, U32 rings, U32 segments) {
   Shape shape;
   shape.positions.push_back({0, 0, 1});
   for (U32 i = 1; i < rings; ++i) {
-    const F32 theta = 3.14159265f * static_cast<F32>(i) / static_cast<F32>(rings);
+    const F32 theta = kPi * static_cast<F32>(i) / static_cast<F32>(rings);
     for (U32 j = 0; j < segments; ++j) {
-      const F32 phi = 6.2831853f * static_cast<F32>(j) / static_cast<F32>(segments);
+      const F32 phi = kTwoPi * static_cast<F32>(j) / static_cast<F32>(segments);
       const F32 r = Uniform(random, 0.97f, 1.03f);
       shape.positions.push_back({r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi),
                                  r * std::cos(theta)});

@@ -10,6 +10,7 @@
 
 #include "LiteralNormalUpkeep.h"
 #include "MRMSharedState.h"
+#include "Pi.h"
 #include "RecorderTestKit.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(UpkeepTest, NeighbourRegroupingStopsOnTheCapacity) {
     std::vector<Vector3> positions{{0, 0, 0}};
     std::vector<Corners3> faces;
     for (U32 i = 0; i < rim; ++i) {
-      const F64 angle = 2.0 * 3.141592653589793 * i / rim;
+      const F64 angle = 2.0 * kPi64 * i / rim;
       positions.push_back({static_cast<F32>(100 * std::cos(angle)), static_cast<F32>(100 * std::sin(angle)), 0});
       faces.push_back({0, 1 + i, 1 + (i + 1) % rim});
     }
@@ -301,7 +302,7 @@ MRMMeshPtr MakeCone(U32 rim, F32 height, U32 seed) {
   std::vector<Corners3> faces;
   std::vector<Vector3> normals{{0, 0, 1}};
   for (U32 i = 0; i < rim; ++i) {
-    const F64 angle = 2.0 * 3.141592653589793 * i / rim;
+    const F64 angle = 2.0 * kPi64 * i / rim;
     const F32 r = 10.0f * (1.0f + jitter(random));
     positions.push_back({static_cast<F32>(r * std::cos(angle)), static_cast<F32>(r * std::sin(angle)), jitter(random)});
     normals.push_back(MRMNormalise({static_cast<F32>(std::cos(angle)), static_cast<F32>(std::sin(angle)), 1.0f}));

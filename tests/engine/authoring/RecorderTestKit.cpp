@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include "Pi.h"
+
 RecordedGeneration RunRecorded(const MRMMesh& mesh, const MRMAuthorParams* params) {
   return RunRecordedWith<ContractionRecorder>(mesh, params);
 }
@@ -44,9 +46,9 @@ MRMMeshPtr MakeSphere(U32 rings, U32 segments, U32 seed) {
   // Rows 0..rings of segments + 1 positions; the last column repeats the first
   // position (a texture seam), the poles are rows of coincident positions.
   for (U32 i = 0; i <= rings; ++i) {
-    const F64 theta = 3.141592653589793 * (static_cast<F64>(i) + 0.5) / (rings + 1);
+    const F64 theta = kPi64 * (static_cast<F64>(i) + 0.5) / (rings + 1);
     for (U32 j = 0; j <= segments; ++j) {
-      const F64 phi = 2.0 * 3.141592653589793 * (j % segments) / segments;
+      const F64 phi = 2.0 * kPi64 * (j % segments) / segments;
       const F32 r = 10.0f * (1.0f + ((j % segments) == j ? bump(random) : 0.0f));
       const Vector3 n{static_cast<F32>(std::sin(theta) * std::cos(phi)), static_cast<F32>(std::sin(theta) * std::sin(phi)),
                       static_cast<F32>(std::cos(theta))};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Pi.h"
 #include "TestAllocators.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(KeyTrack, InterpolateBetweenBeforeAfterAndOnAnEmptyTrack) {
   MotionKeyFrame first = KeyAt(1.0f, 0.0f);
   MotionKeyFrame last = KeyAt(3.0f, 10.0f);
   last.scale = {3, 3, 3};
-  last.rotation.FromAxisAngle(3.14159265f / 2.0f, 2);  // 90 degrees about z
+  last.rotation.FromAxisAngle(kPi / 2.0f, 2);  // 90 degrees about z
   ASSERT_EQ(track.InsertKeyFrame(1.0f, first), IFX_SUCCESS);
   ASSERT_EQ(track.InsertKeyFrame(3.0f, last), IFX_SUCCESS);
 
@@ -177,7 +178,7 @@ TEST(KeyTrack, RemoveRedundantKeysDropsWhatInterpolationPredicts) {
   for (auto [degrees, kept] : {std::pair{160.0f, 2u}, {180.0f, 3u}}) {
     KeyTrack turn;
     MotionKeyFrame a = KeyAt(0.0f), b = KeyAt(1.0f), mid = KeyAt(0.5f);
-    b.rotation.FromAxisAngle(degrees * 3.14159265f / 180.0f, 2);
+    b.rotation.FromAxisAngle(degrees * kPi / 180.0f, 2);
     mid.rotation.Slerp(0.5f, a.rotation, b.rotation);
     for (const MotionKeyFrame& key : {a, mid, b}) ASSERT_EQ(turn.InsertKeyFrame(key.time, key), IFX_SUCCESS);
     turn.RemoveRedundantKeys(0.001f, 0.001f, 0.01f);

@@ -14,6 +14,7 @@
 #include "CollisionGeometry.h"
 #include "IFXMeshGroup.h"
 #include "MeshTestKit.h"
+#include "Pi.h"
 #include "TestAllocators.h"
 
 namespace {
@@ -267,7 +268,7 @@ TEST(CollisionTree, EdgeCases) {
          // One tree on both sides, the second turned upright through the
          // first.
          Matrix4x4 upright;
-         upright.RotateX(3.14159265f / 2);
+         upright.RotateX(kPi / 2);
          a.tree->SetTransform(1, &upright);
          EXPECT_EQ(a.tree->TestTriangles(a.tree.get()), 1);
          EXPECT_EQ(a.tree->GetContactCount(0), 1u);

@@ -49,6 +49,8 @@ TEST(Matrix4x4Test, LayoutIsColumnMajorWithTranslationInColumnThree) {
   EXPECT_EQ(m.At(3, 0), 0.0f);
   EXPECT_EQ(m.At(3, 3), 1.0f);
   EXPECT_EQ(m.GetColumn(3), (Vector3{4, 8, 12}));
+  EXPECT_EQ(m.TransformPoint({1, 1, 1}), (Vector3{10, 26, 42}));
+  EXPECT_EQ(m.TransformPoint({0, 0, 0}), m.GetColumn(3));
 
   Matrix4x4 t;
   t.Translate(1, 2, 3);

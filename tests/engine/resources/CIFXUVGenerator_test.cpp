@@ -19,6 +19,7 @@
 #include "IFXView.h"
 #include "MeshFactory.h"
 #include "MeshLayerRecord.h"
+#include "Pi.h"
 #include "UVMapParams.h"
 #include "UVMapperBase.h"
 
@@ -441,7 +442,7 @@ TEST_F(LightingMapperTest, NormalsFacingAwayFromTheLightTakeACorner) {
   // The view looks along -z: d = n - o = (0.5, 0, 0).
   EXPECT_EQ(Layer(*mesh, 0)[0], UV(1.0f, 1.0f));
   Matrix4x4 back;
-  back.RotateY(3.1415927f);  // looking along +z: o = (~0, 0, 1)
+  back.RotateY(kPi);  // looking along +z: o = (~0, 0, 1)
   ASSERT_EQ(m_view->SetMatrix(&back), IFX_SUCCESS);
   uv_mapping::ResetLightSelection();
   ASSERT_EQ(Generate(*mesh, FrameParams(kMapperDiffuse)), IFX_SUCCESS);

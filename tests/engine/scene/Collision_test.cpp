@@ -12,6 +12,7 @@
 #include "IFXPickObject.h"
 #include "IFXProximityGroupList.h"
 #include "MeshTestKit.h"
+#include "Pi.h"
 #include "SceneFakes.h"
 #include "SchedulerTestKit.h"
 #include "IFXModelResource.h"
@@ -427,7 +428,7 @@ TEST_F(CollisionTest, MeshContact) {
   // b stands upright (z from -2 to 2 about its place) and falls along -z.
   auto upright = [](F32 z) {
     Matrix4x4 m;
-    m.RotateX(3.14159265f / 2);
+    m.RotateX(kPi / 2);
     m.SetColumn(3, {0, 0, z});
     return m;
   };

@@ -9,6 +9,7 @@
 #include "IFXSimpleList.h"
 #include "IFXView.h"
 #include "MeshTestKit.h"
+#include "Pi.h"
 #include "SceneFakes.h"
 
 namespace {
@@ -34,7 +35,7 @@ class PickTest : public ::testing::Test {
     // A in the plane z = 0; B 10 below it, turned a quarter about z and
     // twice the size; C bound to nothing.
     m_a = Model(m_square, Placement(0, 1, 0));
-    m_b = Model(m_square, Placement(-10, 2, 3.14159265f / 2));
+    m_b = Model(m_square, Placement(-10, 2, kPi / 2));
     m_c = Model(0xFFFFFFFFu, Placement(-5, 1, 0));
   }
 

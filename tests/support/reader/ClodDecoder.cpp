@@ -180,7 +180,7 @@ class Steps {
     const U32 k = code != 4 ? m_in.CompressedU32(9) : 0;
     const U32 signs = m_in.CompressedU8(11);
     const U32 a = m_in.CompressedU32(12);
-    double p[3];
+    double p[3] = {};
     const F32 up[3] = {0, 0, 1};
     const std::string fault = Predicted(mesh, code, k, mesh.normals, 3, up, 3, p);
     if (!fault.empty()) return fault;
