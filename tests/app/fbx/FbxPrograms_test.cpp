@@ -10,9 +10,11 @@
 #include <string>
 
 #include "FbxTestKit.h"
+#include "FileTestKit.h"
 #include "KFbxScene.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dSceneSummary.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +181,22 @@ TEST_F(FbxProgramTest, W3dAndKmzOutputsTakeTheEngineRoad) {
     EXPECT_NE(w3d.output.find("Compiling... \n"), std::string::npos) << name << "\n" << w3d.output;
     EXPECT_EQ(w3d.output.find("Converting... "), std::string::npos) << name << "\n" << w3d.output;
   }
+}
+
+// Lines and points are no faces: they are told with their node, and the
+// faces beside them are written.
+TEST_F(FbxProgramTest, LinesAndPointsAreToldAndTheFacesKept) {
+  const fs::path input = Out("mixed.obj");
+  WriteFile(input, "o mixed\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\nl 1 2\nl 2 4\np 4\n");
+  const ProgramRun run = RunW3dconv(Quoted(input) + " " + Quoted(Out("mixed.w3d")) + " -eany-file");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("w3dconv: node \"mixed\" holds 2 lines and 1 point, which are no faces; they are left "
+                            "out\n"),
+            std::string::npos)
+      << run.output;
+  const w3d_test::W3dSceneSummary scene = w3d_test::SummarizeW3d(Out("mixed.w3d"));
+  EXPECT_EQ(scene.fault, "");
+  EXPECT_EQ(scene.Faces(), 2u);
 }
 
 TEST_F(FbxProgramTest, WithoutTheSwitchWordOtherExtensionsAreNotConverted) {
