@@ -383,8 +383,16 @@ TEST_F(BRXConverterTest, FindsBoneParentsAmongEarlierBonesOnly) {
   const std::string skeleton = "skeleton [5] { " + Bone("Root", "<NULL>") + " " + Bone("Arm", "rOOT") + " " +
                                Bone("Hand", "Finger") + " " + Bone("Finger", "<null>") + " " +
                                Bone("Self", "Self", "0.25 0 0.5 0.75") + " }";
+  testing::internal::CaptureStderr();
   const auto run = Convert(std::string(kHeader) + Geometry("G", Triangle(), 1, skeleton));
+  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  // A parent that is no earlier bone is told; "<null>" in any case is the root.
+  EXPECT_THAT(err, testing::HasSubstr(": \"Finger\" names no bone of the skeleton before it; the bone \"Hand\" hangs "
+                                      "from the root\n"));
+  EXPECT_THAT(err, testing::HasSubstr(": \"Self\" names no bone of the skeleton before it; the bone \"Self\" hangs "
+                                      "from the root\n"));
+  EXPECT_EQ(err.find("null"), std::string::npos) << err;
   IFXAuthorBones& bones = *run->target.compiled[0].bones;
   ASSERT_EQ(bones.GetBoneCount(), 5u);
   const I32 parents[] = {-1, 0, -1, -1, -1};
