@@ -20,6 +20,57 @@ std::string TooLarge() {
   return "larger than " + std::to_string(kMaxXmlBytes) + " bytes, more than the XML reader takes";
 }
 
+// 1 for a little-endian UTF-16 byte-order mark, 2 for a big-endian one,
+// else 0.
+int Utf16ByteOrder(const char* bytes) {
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  if (b0 == 0xFF && b1 == 0xFE) return 1;
+  if (b0 == 0xFE && b1 == 0xFF) return 2;
+  return 0;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// A UTF-16 text after its byte-order mark as UTF-8 behind a UTF-8 mark (so
+// the parser reads it as UTF-8), up to its first zero character; a
+// surrogate without its pair becomes U+FFFD.
+std::string Utf16ToUtf8(const std::string& raw) {
+  const bool little = Utf16ByteOrder(raw.data()) == 1;
+  const auto unit = [&](std::size_t at) {
+    const auto a = static_cast<unsigned char>(raw[at]), b = static_cast<unsigned char>(raw[at + 1]);
+    return static_cast<std::uint32_t>(little ? a | (b << 8) : (a << 8) | b);
+  };
+  std::string out = "\xEF\xBB\xBF";
+  for (std::size_t at = 2; at + 1 < raw.size(); at += 2) {
+    std::uint32_t code = unit(at);
+    if (code == 0) break;
+    if (code >= 0xD800 && code < 0xDC00 && at + 3 < raw.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+      at += 2;
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
 // The file up to its first zero byte (where TinyXML's text ends), or why
 // it cannot be read: kCannotOpen, or kTooLarge for a file larger than the
 // parser can count in, refused before anything is read.
@@ -45,8 +96,10 @@ XmlLoad ReadWholeFile(const std::string& path, std::string& text, std::string& p
   text.clear();
   char block[65536];
   std::size_t count = 0;
+  bool wide = false;  // UTF-16, whose zero bytes are no end
   while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    const void* zero = std::memchr(block, 0, count);
+    if (text.empty() && count >= 2) wide = Utf16ByteOrder(block) != 0;
+    const void* zero = wide ? nullptr : std::memchr(block, 0, count);
     text.append(block, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - block) : count);
     if (zero) break;
     if (text.size() > kMaxXmlBytes) {  // it grew since it was measured
@@ -57,6 +110,11 @@ XmlLoad ReadWholeFile(const std::string& path, std::string& text, std::string& p
   if (std::ferror(file.get())) {
     problem = "read error";
     return XmlLoad::kCannotOpen;
+  }
+  if (wide) text = Utf16ToUtf8(text);
+  if (text.size() > kMaxXmlBytes) {
+    problem = TooLarge();
+    return XmlLoad::kTooLarge;
   }
   return XmlLoad::kLoaded;
 }

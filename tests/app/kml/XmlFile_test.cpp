@@ -38,4 +38,29 @@ TEST(XmlFile, DocumentsEndAtTheirFirstZeroByteUpToTheBound) {
   }
 }
 
+// UTF-16 in either byte order is read as the same text in UTF-8: a letter
+// beyond ASCII, a surrogate pair, and a lone surrogate (U+FFFD).
+TEST(XmlFile, Utf16DocumentsAreReadAsUtf8) {
+  TempTestFolder temp;
+  const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<kml name=\"caf\u00e9 \U0001F600\">"
+                              u"\xD800</kml>";
+  const std::string expected = "caf\xC3\xA9 \xF0\x9F\x98\x80";
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    const fs::path file = temp.Path() / "doc.kml";
+    std::ofstream(file, std::ios::binary) << bytes;
+    TiXmlDocument document;
+    std::string problem;
+    ASSERT_EQ(LoadXmlFile(file.string(), document, problem), XmlLoad::kLoaded) << little << " " << problem;
+    const TiXmlElement* kml = document.FirstChildElement("kml");
+    ASSERT_NE(kml, nullptr) << little;
+    EXPECT_EQ(std::string(AttributeText(kml, "name")), expected) << little;
+    EXPECT_EQ(std::string(ElementText(kml)), "\xEF\xBF\xBD") << little;
+  }
+}
+
 }  // namespace
