@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "IFXDataTypes.h"
@@ -182,6 +183,7 @@ class FBXConverter {
 
   std::unique_ptr<KFbxSdkManager> m_manager;
   std::vector<U32> m_shaderTable;
+  std::unordered_set<std::string> m_toldTextures;  // textures left out, told once each
 };
 
 // Prints the failure line of a conversion level.

@@ -13,6 +13,8 @@
 #include "IFXView.h"
 #include "KFbxScene.h"
 #include "Matrix4x4.h"
+#include "PlatformMessages.h"
+#include "ResultWords.h"
 #include "TextureFiles.h"
 #include "TextureImage.h"
 
@@ -68,12 +70,26 @@ IFXRESULT FBXConverter::ConvertTexture(const KFbxTexture& texture) {
   const std::string name = CutName(useFileNameAsTextureName ? texture.FileName() : texture.ObjectName());
   PrintLine("Texture", name);
   TextureImage image;
+  std::string why;  // the first file found that did not load, and its reason
   for (const std::string& candidate : TextureFileCandidates(texture.FileName(), texture.RelativeFileName())) {
     const std::optional<std::filesystem::path> file = FindFileAnyCase(candidate);
-    if (file && image.Load(file->string())) {
-      MakeTexture(name, image, nullptr);
+    if (!file) continue;
+    if (image.Load(file->string())) {
+      const IFXRESULT made = MakeTexture(name, image, nullptr);
+      if (IFXSUCCESS(made)) return IFX_SUCCESS;
+      why = "it cannot be made: " + ResultCodeText(made);
       break;
     }
+    if (why.empty()) why = "cannot read \"" + platform::Printable(file->string()) + "\": " + image.Problem();
+  }
+  if (why.empty()) {
+    const std::string& named = texture.FileName().empty() ? texture.RelativeFileName() : texture.FileName();
+    why = "its file \"" + platform::Printable(named) + "\" is not found";
+  }
+  // The conversion goes on without it, as a scene with an unreadable image
+  // does on every road; the line says what is missing.
+  if (m_toldTextures.insert(name).second) {
+    platform::ReportProblem("texture \"" + platform::Printable(name) + "\" is left out: " + why);
   }
   return IFX_SUCCESS;
 }
