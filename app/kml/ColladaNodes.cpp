@@ -274,6 +274,11 @@ IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiX
   U32 model = 0;
   if (!url.empty() && IFXFAILURE(builder.FindModelResource(namePrefix + url, &model))) model = 0;
   if (model == 0) {
+    // A geometry that is there but holds no faces was told as it was read.
+    if (m_index.GeometryNumber(url.c_str()) < 0 && m_refused.insert(instance).second) {
+      Tell(std::string(instance->Value()) + " of node \"" + Printable(desc.name) + "\" names no geometry" +
+           (url.empty() ? "" : " \"" + Printable(url) + "\"") + "; the node is left without a model");
+    }
     std::printf("Group %s \t Parent %s\n", desc.name.c_str(), desc.parentName.c_str());
     PrintNodeLine("Group", desc);
     return builder.AddGroup(desc);

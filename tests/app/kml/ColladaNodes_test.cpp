@@ -89,6 +89,11 @@ TEST_F(ColladaNodesTest, AnInstanceOfNoGeometryBecomesAGroupWithTwoLines) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(Node("m.n").kind, "Group");
+  EXPECT_EQ(run.err,
+            "w3dconv: model.dae: instance_geometry of node \"m.n\" names no geometry \"nothing\"; the node is left "
+            "without a model\n"
+            "w3dconv: model.dae: instance_geometry of node \"m.e\" names no geometry; the node is left without a "
+            "model\n");
 }
 
 TEST_F(ColladaNodesTest, LibraryNodesTakeTheReferringNodesNameParentAndPlace) {
