@@ -162,7 +162,20 @@ IFXRESULT FBXConverter::ConvertNodeTree() {
   const KFbxNode& root = *scene->RootNode();
   IFXRESULT result = IFX_SUCCESS;
   for (int i = 0; i < root.ChildCount() && IFXSUCCESS(result); ++i) result = ConvertNode(*root.ChildAt(i));
+  if (IFXSUCCESS(result)) TellUnplayedAnimations();
   return Failed(result);
+}
+
+// Motions play on models and their skeletons only; the animation of any
+// other node is told rather than lost unseen.
+void FBXConverter::TellUnplayedAnimations() {
+  for (const KFbxNode* node : m_animatedOthers) {
+    if (m_sampled.count(node)) continue;
+    platform::ReportProblem("the animation of \"" + platform::Printable(CutName(node->ObjectName())) +
+                            "\" is left out: only models and their skeletons carry motions");
+  }
+  m_animatedOthers.clear();
+  m_sampled.clear();
 }
 
 IFXRESULT FBXConverter::ConvertNode(KFbxNode& node) {
@@ -178,7 +191,13 @@ IFXRESULT FBXConverter::ConvertNode(KFbxNode& node) {
     pending.pop_back();
     depths.pop_back();
     const KFbxNodeAttribute* attribute = current->DefaultAttribute();
-    switch (attribute ? attribute->AttributeType() : 0) {
+    const int type = attribute ? attribute->AttributeType() : 0;
+    const KTimeSpan interval = current->AnimationInterval();
+    if (type != KFbxNodeAttribute::kMesh && current->CurrentTakeNode() != current->DefaultTakeNode() &&
+        interval.start != interval.stop) {
+      m_animatedOthers.push_back(current);
+    }
+    switch (type) {
       case KFbxNodeAttribute::kMesh: result = ConvertMesh(*current); break;
       case KFbxNodeAttribute::kLight: result = ConvertLight(*current); break;
       case KFbxNodeAttribute::kCamera: result = ConvertCamera(*current); break;

@@ -199,6 +199,26 @@ TEST_F(FbxProgramTest, LinesAndPointsAreToldAndTheFacesKept) {
   EXPECT_EQ(scene.Faces(), 2u);
 }
 
+// Animation with no place in the output is told: a camera's (motions play
+// on models only), and every motion of a KMZ package.
+TEST_F(FbxProgramTest, AnimationsTheOutputCannotHoldAreTold) {
+  const ProgramRun camera = Convert("3ds/TargetCameraAnim.3ds", "camera.w3d");
+  ASSERT_EQ(camera.exitCode, 0) << camera.output;
+  EXPECT_NE(camera.output.find("w3dconv: the animation of \"Camera01\" is left out: only models and their "
+                               "skeletons carry motions\n"),
+            std::string::npos)
+      << camera.output;
+  const ProgramRun cube = Convert("3ds/RotatingCube.3DS", "cube.w3d");
+  ASSERT_EQ(cube.exitCode, 0) << cube.output;
+  EXPECT_EQ(cube.output.find("left out"), std::string::npos) << cube.output;
+  const ProgramRun package = Convert("3ds/RotatingCube.3DS", "cube.kmz");
+  ASSERT_EQ(package.exitCode, 0) << package.output;
+  EXPECT_NE(package.output.find("w3dconv: a KMZ package holds no motions: the scene's 1 motion is left out of " +
+                                Out("cube.kmz").string() + "\n"),
+            std::string::npos)
+      << package.output;
+}
+
 TEST_F(FbxProgramTest, WithoutTheSwitchWordOtherExtensionsAreNotConverted) {
   const ProgramRun run = RunW3dconv(DataFile("fbx/assimp_huesitos.fbx") + " " + Quoted(Out("scene.obj")));
   EXPECT_EQ(run.exitCode, 255);
