@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "PlatformText.h"
 #include "TextSearch.h"
 
 namespace {
@@ -29,46 +32,21 @@ int Utf16ByteOrder(const char* bytes) {
   return 0;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// A UTF-16 text after its byte-order mark as UTF-8 behind a UTF-8 mark (so
-// the parser reads it as UTF-8), up to its first zero character; a
-// surrogate without its pair becomes U+FFFD.
-std::string Utf16ToUtf8(const std::string& raw) {
+// A UTF-16 text after its byte-order mark, up to its first zero character,
+// as UTF-8 behind a UTF-8 mark (so that the parser reads it as UTF-8);
+// nullopt when it is no well-formed UTF-16.
+std::optional<std::string> Utf16ToUtf8(const std::string& raw) {
   const bool little = Utf16ByteOrder(raw.data()) == 1;
-  const auto unit = [&](std::size_t at) {
-    const auto a = static_cast<unsigned char>(raw[at]), b = static_cast<unsigned char>(raw[at + 1]);
-    return static_cast<std::uint32_t>(little ? a | (b << 8) : (a << 8) | b);
-  };
-  std::string out = "\xEF\xBB\xBF";
+  std::u16string units;
+  units.reserve(raw.size() / 2);
   for (std::size_t at = 2; at + 1 < raw.size(); at += 2) {
-    std::uint32_t code = unit(at);
-    if (code == 0) break;
-    if (code >= 0xD800 && code < 0xDC00 && at + 3 < raw.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
-      at += 2;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    AppendUtf8(out, code);
+    const auto a = static_cast<unsigned char>(raw[at]), b = static_cast<unsigned char>(raw[at + 1]);
+    const auto unit = static_cast<char16_t>(little ? a | (b << 8) : (a << 8) | b);
+    if (unit == 0) break;
+    units += unit;
   }
-  return out;
+  const std::optional<std::string> text = platform::Utf16ToUtf8(units);
+  return text ? std::optional<std::string>("\xEF\xBB\xBF" + *text) : std::nullopt;
 }
 
 // The file up to its first zero byte (where TinyXML's text ends), or why
@@ -111,7 +89,14 @@ XmlLoad ReadWholeFile(const std::string& path, std::string& text, std::string& p
     problem = "read error";
     return XmlLoad::kCannotOpen;
   }
-  if (wide) text = Utf16ToUtf8(text);
+  if (wide) {
+    std::optional<std::string> narrow = Utf16ToUtf8(text);
+    if (!narrow) {
+      problem = "not well-formed UTF-16 (a surrogate without its pair)";
+      return XmlLoad::kBadXml;
+    }
+    text = std::move(*narrow);
+  }
   if (text.size() > kMaxXmlBytes) {
     problem = TooLarge();
     return XmlLoad::kTooLarge;

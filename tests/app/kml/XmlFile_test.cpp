@@ -38,12 +38,12 @@ TEST(XmlFile, DocumentsEndAtTheirFirstZeroByteUpToTheBound) {
   }
 }
 
-// UTF-16 in either byte order is read as the same text in UTF-8: a letter
-// beyond ASCII, a surrogate pair, and a lone surrogate (U+FFFD).
+// UTF-16 in either byte order is read as the same text in UTF-8 (a letter
+// beyond ASCII, a surrogate pair); a lone surrogate is refused.
 TEST(XmlFile, Utf16DocumentsAreReadAsUtf8) {
   TempTestFolder temp;
   const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<kml name=\"caf\u00e9 \U0001F600\">"
-                              u"\xD800</kml>";
+                              u"</kml>";
   const std::string expected = "caf\xC3\xA9 \xF0\x9F\x98\x80";
   for (const bool little : {true, false}) {
     std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
@@ -59,8 +59,13 @@ TEST(XmlFile, Utf16DocumentsAreReadAsUtf8) {
     const TiXmlElement* kml = document.FirstChildElement("kml");
     ASSERT_NE(kml, nullptr) << little;
     EXPECT_EQ(std::string(AttributeText(kml, "name")), expected) << little;
-    EXPECT_EQ(std::string(ElementText(kml)), "\xEF\xBF\xBD") << little;
   }
+  const fs::path lone = temp.Path() / "lone.kml";
+  std::ofstream(lone, std::ios::binary) << std::string("\xFF\xFE<\0k\0>\0\x00\xD8<\0", 10);
+  TiXmlDocument document;
+  std::string problem;
+  EXPECT_EQ(LoadXmlFile(lone.string(), document, problem), XmlLoad::kBadXml);
+  EXPECT_EQ(problem, "not well-formed UTF-16 (a surrogate without its pair)");
 }
 
 }  // namespace

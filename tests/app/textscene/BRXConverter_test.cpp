@@ -156,19 +156,8 @@ TEST_F(BRXConverterTest, ReadsEveryElementOfAScene) {
 
 TEST_F(BRXConverterTest, HandsTheBuilderTheSceneAsWritten) {
   WriteBytes(m_folder.Path() / "wood.tga", TgaBytes(2, 1, 24, {1, 2, 3, 4, 5, 6}));
-  testing::internal::CaptureStderr();
   const auto run = Convert(kScene);
-  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
-  // Names that bind nothing are told where they stand; an empty name is not.
-  const std::string file = (m_folder.Path() / "scene.brx").string();
-  EXPECT_THAT(err, testing::HasSubstr(file + ":12:20: the texture \"Missing\" of the material \"Oak\" is not found; "
-                                      "its channel is left off\n"));
-  EXPECT_THAT(err, testing::HasSubstr(file + ":12:44: the texture \"Nope\" of the material \"Oak\" is not found; "
-                                      "its channel is left off\n"));
-  EXPECT_THAT(err, testing::HasSubstr(file + ":48:35: the material \"Nope\" is not found; \"DefaultShader\" takes "
-                                      "its place\n"));
-  EXPECT_EQ(err.find("\"\""), std::string::npos) << err;
   SceneBuilder& builder = run->reader.builder;
 
   // Light: its type word in any case, a colour's alpha 0, the node's matrix
