@@ -268,6 +268,7 @@ int Convert(std::span<const char* const> arguments, const ConverterTable& table)
   }
   problem = InputProblem(paths->input);
   if (problem.empty()) problem = OutputProblem(paths->input, paths->output);
+  if (problem.empty() && options.debugDump) problem = OutputProblem(paths->input, paths->output + ".DebugInfo.txt");
   if (!problem.empty()) {
     Say(problem);
     return -1;

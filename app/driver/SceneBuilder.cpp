@@ -108,6 +108,14 @@ IFXRESULT SceneBuilder::Write(const std::string& outputPath) {
 }
 
 IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
+  // A package has no place for motions: what the scene holds is told.
+  U32 entries = 0;
+  if (motionPalette && IFXSUCCESS(motionPalette->GetEntryCount(&entries)) && entries > 1) {
+    const U32 motions = entries - 1;  // beside the default entry
+    platform::ReportProblem("a KMZ package holds no motions: the scene's " + std::to_string(motions) +
+                            (motions == 1 ? " motion is" : " motions are") + " left out of " +
+                            platform::Printable(outputPath));
+  }
   KmzWriter writer;
   writer.SetOptions(yUp, unitScale, latitude, longitude);
   IFXRESULT result = writer.Begin(outputPath);

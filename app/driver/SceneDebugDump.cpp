@@ -1,5 +1,6 @@
 #include "SceneDebugDump.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -30,6 +31,7 @@
 #include "IFXView.h"
 #include "KitString.h"
 #include "Matrix4x4.h"
+#include "PlatformMessages.h"
 #include "MotionKeyFrame.h"
 #include "UpdateRecordTable.h"
 
@@ -89,6 +91,8 @@ IFXRESULT SceneDebugDump::Open(const std::string& outputPath) {
   const std::string name = outputPath + ".DebugInfo.txt";
   file = std::fopen(name.c_str(), "w");
   if (!file) {
+    // Asked for, so its absence is told; the conversion itself goes on.
+    platform::ReportProblem(platform::CannotWrite(name, errno) + "; the conversion goes on without the dump");
     switches[0] = 0;
     return IFX_SUCCESS;
   }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "IFXDataTypes.h"
@@ -182,6 +183,12 @@ class FBXConverter {
 
   std::unique_ptr<KFbxSdkManager> m_manager;
   std::vector<U32> m_shaderTable;
+  std::unordered_set<std::string> m_toldTextures;  // textures left out, told once each
+  // Animated nodes that are no models (lights, cameras, groups), and the
+  // nodes whose keys a motion took: those never taken are told at the end.
+  std::vector<const KFbxNode*> m_animatedOthers;
+  std::unordered_set<const KFbxNode*> m_sampled;
+  void TellUnplayedAnimations();
 };
 
 // Prints the failure line of a conversion level.

@@ -90,6 +90,7 @@ IFXRESULT FBXConverter::ConvertBones(const KFbxNode& root, IFXPtr<IFXMotionResou
 }
 
 IFXRESULT FBXConverter::SampleNodeKeys(const KFbxNode& node, IFXMotionResource& motion) {
+  m_sampled.insert(&node);
   const std::string name = CutName(node.ObjectName());
   KitString trackName;
   U32 track = 0;

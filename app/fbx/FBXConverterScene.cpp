@@ -13,6 +13,8 @@
 #include "IFXView.h"
 #include "KFbxScene.h"
 #include "Matrix4x4.h"
+#include "PlatformMessages.h"
+#include "ResultWords.h"
 #include "TextureFiles.h"
 #include "TextureImage.h"
 
@@ -68,12 +70,26 @@ IFXRESULT FBXConverter::ConvertTexture(const KFbxTexture& texture) {
   const std::string name = CutName(useFileNameAsTextureName ? texture.FileName() : texture.ObjectName());
   PrintLine("Texture", name);
   TextureImage image;
+  std::string why;  // the first file found that did not load, and its reason
   for (const std::string& candidate : TextureFileCandidates(texture.FileName(), texture.RelativeFileName())) {
     const std::optional<std::filesystem::path> file = FindFileAnyCase(candidate);
-    if (file && image.Load(file->string())) {
-      MakeTexture(name, image, nullptr);
+    if (!file) continue;
+    if (image.Load(file->string())) {
+      const IFXRESULT made = MakeTexture(name, image, nullptr);
+      if (IFXSUCCESS(made)) return IFX_SUCCESS;
+      why = "it cannot be made: " + ResultCodeText(made);
       break;
     }
+    if (why.empty()) why = "cannot read \"" + platform::Printable(file->string()) + "\": " + image.Problem();
+  }
+  if (why.empty()) {
+    const std::string& named = texture.FileName().empty() ? texture.RelativeFileName() : texture.FileName();
+    why = "its file \"" + platform::Printable(named) + "\" is not found";
+  }
+  // The conversion goes on without it, as a scene with an unreadable image
+  // does on every road; the line says what is missing.
+  if (m_toldTextures.insert(name).second) {
+    platform::ReportProblem("texture \"" + platform::Printable(name) + "\" is left out: " + why);
   }
   return IFX_SUCCESS;
 }
@@ -146,7 +162,20 @@ IFXRESULT FBXConverter::ConvertNodeTree() {
   const KFbxNode& root = *scene->RootNode();
   IFXRESULT result = IFX_SUCCESS;
   for (int i = 0; i < root.ChildCount() && IFXSUCCESS(result); ++i) result = ConvertNode(*root.ChildAt(i));
+  if (IFXSUCCESS(result)) TellUnplayedAnimations();
   return Failed(result);
+}
+
+// Motions play on models and their skeletons only; the animation of any
+// other node is told rather than lost unseen.
+void FBXConverter::TellUnplayedAnimations() {
+  for (const KFbxNode* node : m_animatedOthers) {
+    if (m_sampled.count(node)) continue;
+    platform::ReportProblem("the animation of \"" + platform::Printable(CutName(node->ObjectName())) +
+                            "\" is left out: only models and their skeletons carry motions");
+  }
+  m_animatedOthers.clear();
+  m_sampled.clear();
 }
 
 IFXRESULT FBXConverter::ConvertNode(KFbxNode& node) {
@@ -162,7 +191,13 @@ IFXRESULT FBXConverter::ConvertNode(KFbxNode& node) {
     pending.pop_back();
     depths.pop_back();
     const KFbxNodeAttribute* attribute = current->DefaultAttribute();
-    switch (attribute ? attribute->AttributeType() : 0) {
+    const int type = attribute ? attribute->AttributeType() : 0;
+    const KTimeSpan interval = current->AnimationInterval();
+    if (type != KFbxNodeAttribute::kMesh && current->CurrentTakeNode() != current->DefaultTakeNode() &&
+        interval.start != interval.stop) {
+      m_animatedOthers.push_back(current);
+    }
+    switch (type) {
       case KFbxNodeAttribute::kMesh: result = ConvertMesh(*current); break;
       case KFbxNodeAttribute::kLight: result = ConvertLight(*current); break;
       case KFbxNodeAttribute::kCamera: result = ConvertCamera(*current); break;

@@ -190,9 +190,12 @@ void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTa
 void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kind, U32 groupNumber,
                                     Geometry& geometry) {
   I32 vertexOffset = -1, normalOffset = -1, texCoordOffset = -1;
-  U32 inputs = 0;
+  // Indices per corner: one past the largest offset, since inputs may share
+  // an offset (and so an index); inputs not read still take their place.
+  U32 stride = 0;
   for (const TiXmlElement* input = Child(element, "input"); input; input = input->NextSiblingElement("input")) {
-    ++inputs;
+    const I32 offset = OffsetOf(input);
+    if (offset >= 0) stride = std::max(stride, static_cast<U32>(offset) + 1);
     const char* semantic = AttributeText(input, "semantic");
     const char* source = SkipFirst(AttributeText(input, "source"));
     if (CompareNoCase(semantic, "VERTEX") == 0) {
@@ -227,7 +230,7 @@ void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kin
   if (kind == SurfaceKind::kPolylist) ParseCountList(ElementText(Child(element, "vcount")), counts);
   const auto readList = [&](const TiXmlElement* p) {
     corners.clear();
-    ParseIndexList(vertexOffset, normalOffset, texCoordOffset, inputs, ElementText(p), corners);
+    ParseIndexList(vertexOffset, normalOffset, texCoordOffset, stride, ElementText(p), corners);
     CutIntoTriangles(kind, corners, counts, add);
   };
   for (const TiXmlElement* p = Child(element, "p"); p; p = p->NextSiblingElement("p")) readList(p);

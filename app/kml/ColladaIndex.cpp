@@ -12,6 +12,7 @@ ColladaIndex::ColladaIndex(const TiXmlElement* root) {
   }
   Add(m_libraryNodes, Child(root, "library_nodes"), "node");
   AddSceneNodes(Child(root, "library_visual_scenes"));
+  Add(m_controllers, Child(root, "library_controllers"), "controller");
   Add(m_materials, Child(root, "library_materials"), "material");
   Add(m_effects, Child(root, "library_effects"), "effect");
   Add(m_images, Child(root, "library_images"), "image");
@@ -64,6 +65,7 @@ TiXmlElement* ColladaIndex::Node(const char* id) const {
   TiXmlElement* node = LibraryNode(id);
   return node ? node : Find(m_sceneNodes, id);
 }
+TiXmlElement* ColladaIndex::Controller(const char* id) const { return Find(m_controllers, id); }
 TiXmlElement* ColladaIndex::Material(const char* id) const { return Find(m_materials, id); }
 TiXmlElement* ColladaIndex::Effect(const char* id) const { return Find(m_effects, id); }
 TiXmlElement* ColladaIndex::Image(const char* id) const { return Find(m_images, id); }

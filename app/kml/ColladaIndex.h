@@ -1,7 +1,7 @@
 #pragma once
 // The look-ups by id of one COLLADA document, built once when the document
 // is read: geometries, library and scene nodes, materials, effects and images
-// by their "id", and an effect's "newparam" elements by their "sid". Ids are
+// by their "id" (controllers too), and an effect's "newparam" elements by their "sid". Ids are
 // matched without regard to the case of A-Z, and the first element of an id
 // wins.
 
@@ -25,6 +25,7 @@ class ColladaIndex {
   // The library node of that id, else the first node of a visual scene
   // (nested ones included, in document order) that bears it; null when none.
   TiXmlElement* Node(const char* id) const;
+  TiXmlElement* Controller(const char* id) const;
   TiXmlElement* Material(const char* id) const;
   TiXmlElement* Effect(const char* id) const;
   TiXmlElement* Image(const char* id) const;
@@ -49,6 +50,7 @@ class ColladaIndex {
   std::unordered_map<std::string, long long> m_geometries;
   ById m_libraryNodes;
   ById m_sceneNodes;
+  ById m_controllers;
   ById m_materials;
   ById m_effects;
   ById m_images;

@@ -114,7 +114,8 @@ void KMLConverter::ComposePlacements(const TiXmlElement* node, Matrix4x4& matrix
 }
 
 IFXRESULT KMLConverter::ReadNodeChildren(TiXmlElement* element) {
-  if (Child(element, "instance_node") || Child(element, "instance_geometry")) {
+  if (Child(element, "instance_node") || Child(element, "instance_geometry") ||
+      Child(element, "instance_controller")) {
     I32 counter = 0;
     ReadInstances(element, counter, false, NodeDesc());
   } else if (Child(element, "instance_camera")) {
@@ -180,11 +181,12 @@ IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool 
     const std::string kind = child->Value();
     if (NameIs(child, "node")) {
       if (inherit && FollowInstance(child, child)) ReadInstances(child, counter, true, desc);
-    } else if (kind == "instance_geometry") {
-      const std::string base = desc.name;
-      if (counter > 0) desc.name.append("#").append(std::to_string(counter));
-      AddModelNode(desc, SkipFirst(AttributeText(child, "url")), child);
-      desc.name = base;
+    } else if (kind == "instance_geometry" || kind == "instance_controller") {
+      NodeDesc placed = desc;
+      if (counter > 0) placed.name.append("#").append(std::to_string(counter));
+      const std::string url =
+          kind == "instance_geometry" ? SkipFirst(AttributeText(child, "url")) : SkinGeometry(child, placed);
+      AddModelNode(placed, url, child);
       ++counter;
     } else if (kind == "instance_node") {
       // A node of the visual scene may be instanced too.
@@ -240,10 +242,43 @@ void KMLConverter::TellNoNode(const TiXmlElement* instance, const TiXmlElement* 
        Printable(AttributeText(holder, "id")) + "\" names no node; left out");
 }
 
+// A skinned mesh is written as its geometry in the bind pose: its bones and
+// weights have no place on this road, but its faces do.
+std::string KMLConverter::SkinGeometry(const TiXmlElement* instance, NodeDesc& desc) {
+  const char* url = AttributeText(instance, "url");
+  const TiXmlElement* controller = m_index.Controller(SkipFirst(url));
+  const TiXmlElement* skin = Child(controller, "skin");
+  const bool told = !m_refused.insert(instance).second;
+  if (!skin) {
+    if (!told) {
+      Tell("instance_controller \"" + Printable(url) + "\" names " + (controller ? "no skin" : "no controller") +
+           "; left out");
+    }
+    return std::string();
+  }
+  if (const TiXmlElement* bindShape = Child(skin, "bind_shape_matrix")) {
+    Matrix4x4 shape;
+    ParseMatrix(shape, ElementText(bindShape));
+    Matrix4x4 product;
+    product.Multiply(desc.matrix, shape);
+    desc.matrix = product;
+  }
+  if (!told) {
+    Tell("controller \"" + Printable(AttributeText(controller, "id")) +
+         "\" is read as its mesh in the bind pose; its bones and weights are left out");
+  }
+  return std::string(SkipFirst(AttributeText(skin, "source")));
+}
+
 IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance) {
   U32 model = 0;
   if (!url.empty() && IFXFAILURE(builder.FindModelResource(namePrefix + url, &model))) model = 0;
   if (model == 0) {
+    // A geometry that is there but holds no faces was told as it was read.
+    if (m_index.GeometryNumber(url.c_str()) < 0 && m_refused.insert(instance).second) {
+      Tell(std::string(instance->Value()) + " of node \"" + Printable(desc.name) + "\" names no geometry" +
+           (url.empty() ? "" : " \"" + Printable(url) + "\"") + "; the node is left without a model");
+    }
     std::printf("Group %s \t Parent %s\n", desc.name.c_str(), desc.parentName.c_str());
     PrintNodeLine("Group", desc);
     return builder.AddGroup(desc);

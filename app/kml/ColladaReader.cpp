@@ -141,7 +141,7 @@ IFXRESULT KMLConverter::ReadImage(TiXmlElement* image) {
   const std::string name = namePrefix + NameOrId(image);
   const TiXmlElement* source = Child(image, "init_from");
   if (!source) return IFX_SUCCESS;
-  const std::string path = m_aliases.Resolve(ForwardSlashes(ElementText(source)));
+  const std::string path = ExistingSpelling(m_aliases.Resolve(DocumentPath(ElementText(source))));
   if (archiveFolder && !PathInside(*archiveFolder, m_documentFolder, path)) {
     Tell("image \"" + Printable(name) + "\": the path " + Printable(path) + " leads out of the archive; left out");
     return IFX_SUCCESS;

@@ -11,6 +11,15 @@
 // The path with every '\' turned into '/'.
 std::string ForwardSlashes(std::string path);
 
+// A link as written in a document, as a file path: forward slashes, and a
+// "file:" scheme taken off ("file:///C:/a" gives "C:/a", "file:///a" "/a",
+// "file://a" "a").
+std::string DocumentPath(const std::string& link);
+
+// `path` when that file exists, else its percent-decoded form when that one
+// exists (links are URIs, "%20" for a space), else `path`.
+std::string ExistingSpelling(const std::string& path);
+
 // `path` taken from `folder`, made lexically normal; nullopt when `path` is
 // absolute or the result lies outside `root` (both absolute and normal).
 std::optional<std::filesystem::path> PathInside(const std::filesystem::path& root,

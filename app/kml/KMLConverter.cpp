@@ -124,7 +124,7 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
   }
   if (!href) return IFX_SUCCESS;
   SetModelPrefix(id);
-  return ReadCollada(ForwardSlashes(ElementText(href)));
+  return ReadCollada(ExistingSpelling(DocumentPath(ElementText(href))));
 }
 
 IFXRESULT KMLConverter::AddDefaultView(F64 range, F64 tilt, F64 heading) {

@@ -158,6 +158,9 @@ class KMLConverter {
   IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
   void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
+  // The geometry a skin controller deforms, with its bind-shape matrix
+  // applied to `desc`; empty (after telling why) when it has none.
+  std::string SkinGeometry(const TiXmlElement* instance, NodeDesc& desc);
   bool FollowInstance(const TiXmlElement* from, const TiXmlElement* target);
   void WarnAboutTransforms(const TiXmlElement* node);
   void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh, std::size_t holesLeftOut);

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "PlatformText.h"
 #include "TextSearch.h"
 
 namespace {
@@ -18,6 +21,32 @@ struct FileCloser {
 
 std::string TooLarge() {
   return "larger than " + std::to_string(kMaxXmlBytes) + " bytes, more than the XML reader takes";
+}
+
+// 1 for a little-endian UTF-16 byte-order mark, 2 for a big-endian one,
+// else 0.
+int Utf16ByteOrder(const char* bytes) {
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  if (b0 == 0xFF && b1 == 0xFE) return 1;
+  if (b0 == 0xFE && b1 == 0xFF) return 2;
+  return 0;
+}
+
+// A UTF-16 text after its byte-order mark, up to its first zero character,
+// as UTF-8 behind a UTF-8 mark (so that the parser reads it as UTF-8);
+// nullopt when it is no well-formed UTF-16.
+std::optional<std::string> Utf16ToUtf8(const std::string& raw) {
+  const bool little = Utf16ByteOrder(raw.data()) == 1;
+  std::u16string units;
+  units.reserve(raw.size() / 2);
+  for (std::size_t at = 2; at + 1 < raw.size(); at += 2) {
+    const auto a = static_cast<unsigned char>(raw[at]), b = static_cast<unsigned char>(raw[at + 1]);
+    const auto unit = static_cast<char16_t>(little ? a | (b << 8) : (a << 8) | b);
+    if (unit == 0) break;
+    units += unit;
+  }
+  const std::optional<std::string> text = platform::Utf16ToUtf8(units);
+  return text ? std::optional<std::string>("\xEF\xBB\xBF" + *text) : std::nullopt;
 }
 
 // The file up to its first zero byte (where TinyXML's text ends), or why
@@ -45,8 +74,10 @@ XmlLoad ReadWholeFile(const std::string& path, std::string& text, std::string& p
   text.clear();
   char block[65536];
   std::size_t count = 0;
+  bool wide = false;  // UTF-16, whose zero bytes are no end
   while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    const void* zero = std::memchr(block, 0, count);
+    if (text.empty() && count >= 2) wide = Utf16ByteOrder(block) != 0;
+    const void* zero = wide ? nullptr : std::memchr(block, 0, count);
     text.append(block, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - block) : count);
     if (zero) break;
     if (text.size() > kMaxXmlBytes) {  // it grew since it was measured
@@ -57,6 +88,18 @@ XmlLoad ReadWholeFile(const std::string& path, std::string& text, std::string& p
   if (std::ferror(file.get())) {
     problem = "read error";
     return XmlLoad::kCannotOpen;
+  }
+  if (wide) {
+    std::optional<std::string> narrow = Utf16ToUtf8(text);
+    if (!narrow) {
+      problem = "not well-formed UTF-16 (a surrogate without its pair)";
+      return XmlLoad::kBadXml;
+    }
+    text = std::move(*narrow);
+  }
+  if (text.size() > kMaxXmlBytes) {
+    problem = TooLarge();
+    return XmlLoad::kTooLarge;
   }
   return XmlLoad::kLoaded;
 }

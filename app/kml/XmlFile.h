@@ -23,7 +23,8 @@ enum class XmlLoad {
 };
 
 // Reads the file whole (up to its first zero byte, where TinyXML's text
-// ends), turns "\r\n" and "\r" into "\n" as TinyXML's own file loading does,
+// ends; a file with a UTF-16 byte-order mark is first turned into UTF-8,
+// which TinyXML reads), turns "\r\n" and "\r" into "\n" as TinyXML's own file loading does,
 // checks the nesting and parses it (encoding detected by TinyXML). On failure
 // `problem` tells why in a few words, without the path.
 XmlLoad LoadXmlFile(const std::string& path, TiXmlDocument& document, std::string& problem);

@@ -4,7 +4,9 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "IFXPalette.h"
 #include "IFXPtr.h"
@@ -63,10 +65,18 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
   m_savedFolder = GetWorkingFolder();
   // The staging level starts empty on every write: nothing an unpacked input
   // left there can reach the package.
+  errno = 0;
   const std::optional<fs::path> staging = KmzStagingFolder();
-  if (!staging || !DeleteFolderTree(*staging)) return IFX_E_FILE_ERROR;
-  const std::optional<fs::path> files = KmzFilesFolder();
-  if (!files) return IFX_E_FILE_ERROR;
+  const bool emptied = staging && DeleteFolderTree(*staging);
+  const std::optional<fs::path> files = emptied ? KmzFilesFolder() : std::nullopt;
+  if (!files) {
+    const std::optional<fs::path> scratch = ScratchFolder();
+    std::string line = "cannot prepare the package's staging folder in " +
+                       platform::Printable(scratch ? scratch->string() : std::string("the temporary folder"));
+    if (errno != 0) line += std::string(": ") + std::strerror(errno);
+    platform::ReportProblem(line);
+    return IFX_E_FILE_ERROR;
+  }
   m_stagingFolder = *staging;
   m_filesFolder = *files;
 
@@ -99,8 +109,11 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
 
 IFXRESULT KmzWriter::Finish(const std::string& /*outputPath*/) {
   if (!m_colladaRoot) return IFX_E_NOT_SET_UP;
-  if (!SaveDocument(m_colladaDocument, m_filesFolder / m_colladaFileName)) return IFX_E_FILE_ERROR;
-  IFXRESULT result = AddFilesEntry(m_colladaFileName);
+  errno = 0;
+  const fs::path collada = m_filesFolder / m_colladaFileName;
+  const bool saved = SaveDocument(m_colladaDocument, collada);
+  IFXRESULT result = StagingStep(saved, collada, errno);
+  if (IFXSUCCESS(result)) result = AddFilesEntry(m_colladaFileName);
   if (IFXSUCCESS(result)) result = WriteKml(m_stagingFolder / kKmlFileName);
   if (IFXSUCCESS(result)) result = AddArchiveEntry(kKmlFileName, m_stagingFolder / kKmlFileName);
   if (IFXSUCCESS(result)) result = CloseArchive();
@@ -120,6 +133,13 @@ IFXRESULT KmzWriter::ArchiveStep(bool done) {
   if (m_archive.SystemError() != 0) {
     platform::ReportProblem(platform::CannotWrite(m_archive.Path().string(), m_archive.SystemError()));
   }
+  return IFX_E_FILE_ERROR;
+}
+
+IFXRESULT KmzWriter::StagingStep(bool done, const fs::path& file, int error) {
+  if (done) return IFX_SUCCESS;
+  // A library that failed without a system reason is still an I/O failure.
+  platform::ReportProblem(platform::CannotWrite(file.string(), error != 0 ? error : EIO));
   return IFX_E_FILE_ERROR;
 }
 
@@ -211,7 +231,10 @@ IFXRESULT KmzWriter::SaveBitmap(const U8* pixels, U32 width, U32 height, U32 cha
       if (channels == 4) line[FI_RGBA_ALPHA] = row[3];
     }
   }
-  return SaveImage(bitmap.get(), channels == 4, m_filesFolder / file) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
+  errno = 0;
+  const fs::path path = m_filesFolder / file;
+  const bool saved = SaveImage(bitmap.get(), channels == 4, path);
+  return StagingStep(saved, path, errno);
 }
 
 bool KmzWriter::SaveImage(FIBITMAP* bitmap, bool tiff, const fs::path& file) {

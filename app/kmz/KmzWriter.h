@@ -132,6 +132,9 @@ class KmzWriter {
   IFXRESULT AddFilesEntry(const std::string& name);
   IFXRESULT CloseArchive();
   IFXRESULT ArchiveStep(bool done);
+  // A staged file (document or image) that could not be written, told with
+  // its path; `error` is the system's reason when it gave one.
+  static IFXRESULT StagingStep(bool done, const std::filesystem::path& file, int error);
 
   IFXPalette* m_materialPalette = nullptr;  // the builder's; no reference held
   IFXPalette* m_modelPalette = nullptr;

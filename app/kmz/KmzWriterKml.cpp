@@ -1,6 +1,9 @@
 // KmzWriter: the KML document that places the model.
 
 #include "KmzWriter.h"
+
+#include <cerrno>
+
 #include "KmzXml.h"
 
 namespace {
@@ -50,5 +53,7 @@ IFXRESULT KmzWriter::WriteKml(const std::filesystem::path& file) {
   AddText(*AddElement(*AddElement(*model, "Link"), "href"), "files/" + m_colladaFileName);
   model->LinkEndChild(m_resourceMap ? m_resourceMap.release() : new TiXmlElement("ResourceMap"));
 
-  return SaveDocument(document, file) ? IFX_SUCCESS : IFX_E_FILE_ERROR;
+  errno = 0;
+  const bool saved = SaveDocument(document, file);
+  return StagingStep(saved, file, errno);
 }

@@ -191,10 +191,13 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
   for (U32 i = 0; i < count && IFXSUCCESS(result); ++i) {
     std::string name;
     U32 index = 0;
+    const U64 nameAt = m_tokens.Offset();
     result = Fits(m_tokens.ReadString(name));
     if (IFXSUCCESS(result) && IFXFAILURE(Target().FindShader(name, &index))) {
       index = 0;
       Target().FindShader("DefaultShader", &index);
+      platform::ReportProblem(Where(nameAt) + ": the material \"" + platform::Printable(name) +
+                              "\" is not found; \"DefaultShader\" takes its place");
     }
     shaders.push_back(index);
   }
@@ -271,8 +274,18 @@ IFXRESULT BRXConverter::ReadMaterial() {
     std::string texture;
     F32 blend = 0.0f;
     U32 textureIndex = 0;
+    const U64 textureAt = m_tokens.Offset();
     if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(texture) && m_tokens.ReadFloat(blend));
-    if (IFXSUCCESS(result) && IFXSUCCESS(Target().FindTexture(texture, &textureIndex)) && textureIndex != 0) {
+    if (IFXFAILURE(result)) continue;
+    if (IFXFAILURE(Target().FindTexture(texture, &textureIndex))) {
+      // An empty name is the usual way to leave a channel off; any other
+      // name was meant to bind something.
+      if (!texture.empty()) {
+        platform::ReportProblem(Where(textureAt) + ": the texture \"" + platform::Printable(texture) +
+                                "\" of the material \"" + platform::Printable(name) +
+                                "\" is not found; its channel is left off");
+      }
+    } else if (textureIndex != 0) {
       result = Target().BindShaderTexture(shaderIndex, shader.Get(), channel, textureIndex, blend);
     }
   }

@@ -306,7 +306,8 @@ IFXRESULT KTQConverter::FaceMaterial(I32 value, U32& material) {
 // weight { bone-name weight }: the weight as written.
 IFXRESULT KTQConverter::ReadWeightItems(I32& bone, F32& weight) {
   std::string name;
+  const U64 nameAt = m_tokens.Offset();
   IFXRESULT result = Fits(m_tokens.ReadString(name) && m_tokens.ReadFloat(weight));
-  if (IFXSUCCESS(result)) bone = FindBone(name);
+  if (IFXSUCCESS(result)) bone = FindBoneOrTell(name, nameAt, "its weights bind no bone");
   return result;
 }

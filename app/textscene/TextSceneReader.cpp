@@ -304,6 +304,16 @@ IFXRESULT TextSceneReader::ReadGroup(int line) {
 void TextSceneReader::ClearSkeleton() {
   m_bones.Reset();
   m_boneNames.clear();
+  m_toldBoneNames.clear();
+}
+
+I32 TextSceneReader::FindBoneOrTell(const std::string& name, U64 at, const std::string& instead) {
+  const I32 bone = FindBone(name);
+  // "<null>" in any case means the root, as the exact word does.
+  if (bone >= 0 || LowerAscii(name.c_str()) == "<null>" || !m_toldBoneNames.insert(name).second) return bone;
+  platform::ReportProblem(Where(at) + ": \"" + platform::Printable(name) + "\" names no bone of the skeleton " +
+                          "before it; " + instead);
+  return bone;
 }
 
 U32 TextSceneReader::BoneCount() const { return m_bones ? m_bones->GetBoneCount() : 0; }
@@ -345,9 +355,10 @@ IFXRESULT TextSceneReader::ReadBone(AuthorBone& bone, U32 index) {
   IFXRESULT result = Fits(m_tokens.BeginBlock("bone") && m_tokens.ReadString(name));
   if (IFXSUCCESS(result)) result = bone.name.Assign(name.c_str());
   if (IFXSUCCESS(result)) result = BoneNamed(name);
+  const U64 parentAt = m_tokens.Offset();
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(parent));
   if (IFXSUCCESS(result)) {
-    bone.parent = FindBone(parent);
+    bone.parent = FindBoneOrTell(parent, parentAt, "the bone \"" + platform::Printable(name) + "\" hangs from the root");
     m_boneNames.try_emplace(LowerAscii(name.c_str()), static_cast<I32>(index));
     result = Fits(m_tokens.ReadFloat(bone.length));
   }

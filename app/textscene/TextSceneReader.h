@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "AuthorMeshDesc.h"
 #include "BuilderTarget.h"
@@ -197,6 +198,9 @@ class TextSceneReader {
   // The bone of that name among the current skeleton's bones (the first,
   // without regard to case); -1 for "<NULL>" or a name not found.
   I32 FindBone(const std::string& name) const;
+  // FindBone, and a name (not "<NULL>") that names no bone told once per
+  // skeleton, at the byte offset it stands at, with what it binds instead.
+  I32 FindBoneOrTell(const std::string& name, U64 at, const std::string& instead);
   // The current skeleton's bone count (0 without one).
   U32 BoneCount() const;
   // Forgets the current skeleton.
@@ -238,4 +242,5 @@ class TextSceneReader {
   U64 m_groupCounts = 0;  // meshformat counts of the mesh group so far
   // Lower-cased bone names of the current skeleton, each with its first bone.
   std::unordered_map<std::string, I32> m_boneNames;
+  std::unordered_set<std::string> m_toldBoneNames;  // names found nowhere, already told
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -148,6 +149,18 @@ TEST_F(FailureMessages, EveryFailingRunSaysWhatAndWhere) {
     }
     ExpectMarkedLines(run.standardError);
   }
+
+  // A temporary folder that is a file: the package cannot be staged.
+  const char* saved = std::getenv("TMPDIR");
+  const std::string temp = saved ? saved : "";
+  ::setenv("TMPDIR", (Here() / "scene.obj").c_str(), 1);
+  const ProgramRun staged = RunW3dconvApart("crate.brx staged.kmz");
+  saved ? ::setenv("TMPDIR", temp.c_str(), 1) : ::unsetenv("TMPDIR");
+  EXPECT_EQ(staged.exitCode, 255);
+  EXPECT_FALSE(fs::exists(Here() / "staged.kmz"));
+  EXPECT_NE(staged.standardError.find("cannot prepare the package's staging folder"), std::string::npos)
+      << staged.standardError;
+  ExpectMarkedLines(staged.standardError);
 }
 
 TEST_F(FailureMessages, SwitchesThatReadOtherwiseAreNamedAndTheRunGoesOn) {

@@ -389,6 +389,10 @@ TEST_F(DumpedConversion, TheDumpNeverDecidesTheConversion) {
   EXPECT_EQ(blocked.exitCode, 0) << blocked.output;
   EXPECT_TRUE(fs::is_directory(Here() / "blocked.w3d.DebugInfo.txt"));
   EXPECT_FALSE(ReadFile(Here() / "blocked.w3d").empty());
+  EXPECT_NE(blocked.output.find("w3dconv: cannot write " + (Here() / "blocked.w3d.DebugInfo.txt").string() +
+                                ": Is a directory; the conversion goes on without the dump\n"),
+            std::string::npos)
+      << blocked.output;
 
   fs::create_directory(Here() / "taken.w3d");  // the output cannot be written
   const ProgramRun failed = RunW3dconv("scene.brx taken.w3d -D");

@@ -367,9 +367,9 @@ constexpr Expected kExpected[] = {
     {"collada/handmade_part_textured.dae", 1748, 0x533a02bd8d8234d7ull},
     {"collada/cube_xml_escapes.dae", 2052, 0x5c1c57ca902c267bull},
     {"collada/lights.dae", 756, 0xb1b9da8178b8eabfull},
-    {"collada/pycollada_wam_library_nodes.dae", 410280, 0x67fa009f4f1311afull},
+    {"collada/pycollada_wam_library_nodes.dae", 410276, 0xc9f3b6e20ae49e74ull},
     {"collada/teapot_instancenodes.DAE", 37104, 0x5f4c66181e0f3fa6ull},
-    {"collada/turtlebot_r200_sketchup8.dae", 38072, 0x07f8c5993ac8e00eull},
+    {"collada/turtlebot_r200_sketchup8.dae", 38072, 0x5fe1e425072fafecull},
     {"dxf/PinkEggFromLW.dxf", 8028, 0x362d3a3cf1c644c4ull},
     {"fbx/assimp_animation_with_skeleton.fbx", 79460, 0x15373d92b77e0b6bull},
     {"fbx/assimp_boxWithCompressedCTypeArray.FBX", 1068, 0x4a8a6b65183fce37ull},
@@ -377,7 +377,7 @@ constexpr Expected kExpected[] = {
     {"fbx/assimp_cubes_with_mirroring_and_pivot.fbx", 14876, 0x5b603e2d3a181cd4ull},
     {"fbx/assimp_global_settings.fbx", 19572, 0xbaa6ab7d0588ac05ull},
     {"fbx/assimp_huesitos.fbx", 9356, 0xa7fafa9063a5c304ull},
-    {"fbx/assimp_spider.fbx", 129864, 0xbfd2b30b157da899ull},
+    {"fbx/assimp_spider.fbx", 129864, 0xfc1ec00fc53b75ceull},
     {"fbx/handmade_unnamed_meshes.fbx", 948, 0x0a9e1aa626335186ull},
     {"fbx/ufbx_blender_293_embedded_textures_7400_binary.fbx", 11640, 0x1c8b10cd3b106d60ull},
     {"fbx/ufbx_maya_camera_light_axes_y_up_7700_binary.fbx", 528, 0x8533297ec4dab0f8ull},
@@ -386,7 +386,7 @@ constexpr Expected kExpected[] = {
     {"obj/cube_usemtl.obj", 1600, 0xf28ef0de9c9f5b42ull},
     {"obj/handmade_one_shiny.obj", 39332, 0x35eb1d35267697e6ull},
     {"obj/handmade_part_textured.obj", 1748, 0xa4206c080ea5741bull},
-    {"obj/spider.obj", 157732, 0x91aa4a4892b4c8acull},
+    {"obj/spider.obj", 157732, 0x21e5a3f6acaa2901ull},
     {"kmz/libkml_model-macky.kmz", 3939984, 0x3ed83277de92f2d9ull},
     {"sphere-8", 1548, 0x720e204fe5eebd6cull},
     {"sphere-24", 7932, 0x7067df1a323b0fcaull},
@@ -406,27 +406,7 @@ constexpr Expected kExpected[] = {
     {"materials-32", 22504, 0xe250adbeb566ef18ull},
 };
 
-// Four files convert to other bytes in an unoptimised build (-O0, as the
-// sanitizer builds are): some floating-point result on their road depends on
-// the optimisation level. Until that is found, those builds check them
-// against their own bytes.
-constexpr Expected kUnoptimised[] = {
-    {"collada/pycollada_wam_library_nodes.dae", 410276, 0xc9f3b6e20ae49e74ull},
-    {"collada/turtlebot_r200_sketchup8.dae", 38072, 0x5fe1e425072fafecull},
-    {"fbx/assimp_spider.fbx", 129864, 0xfc1ec00fc53b75ceull},
-    {"obj/spider.obj", 157732, 0x21e5a3f6acaa2901ull},
-};
-
-#ifdef __OPTIMIZE__
-constexpr bool kOptimised = true;
-#else
-constexpr bool kOptimised = false;
-#endif
-
 const Expected* W3dBytesTest::Find(const std::string& name) {
-  for (const Expected& expected : kUnoptimised) {
-    if (!kOptimised && name == expected.name) return &expected;
-  }
   for (const Expected& expected : kExpected) {
     if (name == expected.name) return &expected;
   }

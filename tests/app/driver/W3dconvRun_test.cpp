@@ -111,6 +111,7 @@ TEST(W3dconvRun, AnOutputThatIsTheInputIsRefused) {
   fs::create_hard_link(here / "crate.brx", here / "hard.w3d");
   fs::create_symlink(here / "crate.brx", here / "soft.kmz");
   fs::create_symlink("cube.obj", here / "soft.obj");
+  fs::create_symlink("crate.brx", here / "dump.w3d.DebugInfo.txt");
   ScopedCurrentFolder current(here);
   const std::pair<std::string, std::string> cases[] = {
       {"crate.brx crate.brx", "crate.brx"},
@@ -119,6 +120,7 @@ TEST(W3dconvRun, AnOutputThatIsTheInputIsRefused) {
       {"crate.brx soft.kmz", "soft.kmz"},
       {"cube.obj cube.obj -eany-file", "cube.obj"},
       {"cube.obj soft.obj -eany-file", "soft.obj"},
+      {"crate.brx dump.w3d -D", "dump.w3d.DebugInfo.txt"},  // the dump beside the output
   };
   for (const auto& [arguments, output] : cases) {
     const ProgramRun run = RunW3dconv(arguments);

@@ -10,6 +10,7 @@
 #include "FBXConverter.h"
 #include "FbxConversion.h"
 #include "FbxTestKit.h"
+#include "FileTestKit.h"
 #include "IFXLight.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
@@ -384,7 +385,9 @@ TEST_F(FBXConverterSceneTest, TextureImagesAreFoundInOtherCaseAndByBareName) {
       {"Drive", "D:/projects/textures/BARE.jpg", ""},       // a drive letter: the bare name here
       {"Twice", "maps/Twice.jpg", ""},                      // two in other case: the first, said
       {"Missing", "gone.png", "also/gone.png"},
+      {"Broken", "broken.png", ""},                         // found, but no image
   };
+  WriteFile(folder.Path() / "broken.png", "not an image");
   for (const auto& t : textures) {
     KFbxTexture& texture = scene.AddTexture(t.name);
     texture.SetFileName(t.fileName);
@@ -395,10 +398,16 @@ TEST_F(FBXConverterSceneTest, TextureImagesAreFoundInOtherCaseAndByBareName) {
   const std::string said = testing::internal::GetCapturedStderr();
   platform::SetCurrentFolder(*before);
   EXPECT_EQ(result, IFX_SUCCESS);
-  EXPECT_EQ(said,
+  // What cannot be found or read is told, once each, and left out.
+  const std::string broken = "w3dconv: texture \"Broken\" is left out: cannot read \"";
+  EXPECT_EQ(said.substr(0, said.find(broken)),
             "w3dconv: \"maps/Twice.jpg\" matches several files that differ only in case; took "
-            "\"maps/TWICE.jpg\"\n");
-  EXPECT_EQ(console, "Texture Wall\nTexture Relative\nTexture Drive\nTexture Twice\nTexture Missing\n");
+            "\"maps/TWICE.jpg\"\n"
+            "w3dconv: texture \"Missing\" is left out: its file \"gone.png\" is not found\n");
+  EXPECT_NE(said.find(broken), std::string::npos) << said;
+  EXPECT_NE(said.find("broken.png\": "), std::string::npos) << said;
+  EXPECT_EQ(console,
+            "Texture Wall\nTexture Relative\nTexture Drive\nTexture Twice\nTexture Missing\nTexture Broken\n");
   TextureImage image;
   ASSERT_TRUE(image.Load(source.string()));
   const std::string size = " " + std::to_string(image.width) + "x" + std::to_string(image.height);

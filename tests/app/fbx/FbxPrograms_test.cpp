@@ -10,9 +10,11 @@
 #include <string>
 
 #include "FbxTestKit.h"
+#include "FileTestKit.h"
 #include "KFbxScene.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dSceneSummary.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +181,42 @@ TEST_F(FbxProgramTest, W3dAndKmzOutputsTakeTheEngineRoad) {
     EXPECT_NE(w3d.output.find("Compiling... \n"), std::string::npos) << name << "\n" << w3d.output;
     EXPECT_EQ(w3d.output.find("Converting... "), std::string::npos) << name << "\n" << w3d.output;
   }
+}
+
+// Lines and points are no faces: they are told with their node, and the
+// faces beside them are written.
+TEST_F(FbxProgramTest, LinesAndPointsAreToldAndTheFacesKept) {
+  const fs::path input = Out("mixed.obj");
+  WriteFile(input, "o mixed\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\nl 1 2\nl 2 4\np 4\n");
+  const ProgramRun run = RunW3dconv(Quoted(input) + " " + Quoted(Out("mixed.w3d")) + " -eany-file");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("w3dconv: node \"mixed\" holds 2 lines and 1 point, which are no faces; they are left "
+                            "out\n"),
+            std::string::npos)
+      << run.output;
+  const w3d_test::W3dSceneSummary scene = w3d_test::SummarizeW3d(Out("mixed.w3d"));
+  EXPECT_EQ(scene.fault, "");
+  EXPECT_EQ(scene.Faces(), 2u);
+}
+
+// Animation with no place in the output is told: a camera's (motions play
+// on models only), and every motion of a KMZ package.
+TEST_F(FbxProgramTest, AnimationsTheOutputCannotHoldAreTold) {
+  const ProgramRun camera = Convert("3ds/TargetCameraAnim.3ds", "camera.w3d");
+  ASSERT_EQ(camera.exitCode, 0) << camera.output;
+  EXPECT_NE(camera.output.find("w3dconv: the animation of \"Camera01\" is left out: only models and their "
+                               "skeletons carry motions\n"),
+            std::string::npos)
+      << camera.output;
+  const ProgramRun cube = Convert("3ds/RotatingCube.3DS", "cube.w3d");
+  ASSERT_EQ(cube.exitCode, 0) << cube.output;
+  EXPECT_EQ(cube.output.find("left out"), std::string::npos) << cube.output;
+  const ProgramRun package = Convert("3ds/RotatingCube.3DS", "cube.kmz");
+  ASSERT_EQ(package.exitCode, 0) << package.output;
+  EXPECT_NE(package.output.find("w3dconv: a KMZ package holds no motions: the scene's 1 motion is left out of " +
+                                Out("cube.kmz").string() + "\n"),
+            std::string::npos)
+      << package.output;
 }
 
 TEST_F(FbxProgramTest, WithoutTheSwitchWordOtherExtensionsAreNotConverted) {

@@ -218,6 +218,26 @@ TEST_F(ColladaDocumentTest, ImagesBecomeTexturesAndShadersFindThem) {
   EXPECT_EQ(plain->GetChannels(), U32{kChannelMaterial});
 }
 
+// "init_from" is a URI: a "file:" scheme and percent escapes name files too.
+TEST_F(ColladaDocumentTest, ImageLinksAreReadAsUris) {
+  fs::copy_file(SourceFolder() / "examples" / "planks.png", Folder() / "planks.png");
+  fs::copy_file(SourceFolder() / "examples" / "planks.png", Folder() / "old planks%.png");
+  const std::string absolute = (Folder() / "planks.png").string();
+  const std::string images =
+      "<image id=\"a\"><init_from>file://planks.png</init_from></image>"
+      "<image id=\"b\"><init_from>FILE:./planks.png</init_from></image>"
+      "<image id=\"c\"><init_from>file://" + absolute + "</init_from></image>"
+      "<image id=\"d\"><init_from>file:.\\plank%73.png</init_from></image>"
+      "<image id=\"e\"><init_from>old%20planks%.png</init_from></image>"
+      "<image id=\"f\"><init_from>old planks%.png</init_from></image>"
+      "<image id=\"g\"><init_from>plank%00s.png</init_from></image>";
+  const ConversionRun run = RunModel(Collada(Library("library_images", images) + Tail()));
+  ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+  EXPECT_EQ(PaletteNames(*Scene().texturePalette),
+            (std::vector<std::string>{"DefaultTexture", "m.a", "m.b", "m.c", "m.d", "m.e", "m.f"}));
+  EXPECT_EQ(run.err, "w3dconv: model.dae: image \"m.g\": cannot load plank%00s.png; left out\n");
+}
+
 TEST_F(ColladaDocumentTest, TheUnitScalesTheVisualScene) {
   const struct {
     std::string asset;

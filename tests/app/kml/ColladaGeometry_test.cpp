@@ -72,9 +72,12 @@ TEST_F(ColladaGeometryTest, CornerListsMakeWholeDistinctTriangles) {
     std::string inputs, p;
     Indices positions, normals;
   } cases[] = {
-      // Three inputs sharing offset 0: the first of each corner's three
-      // numbers feeds all three semantics, the other two feed none.
-      {Inputs(0, 0, 0), "2 9 9 0 9 9 1 9 9", {{2, 0, 1}}, {{2, 0, 1}}},
+      // Three inputs sharing offset 0: one number per corner feeds all
+      // three semantics (a corner takes one past the largest offset).
+      {Inputs(0, 0, 0), "2 0 1", {{2, 0, 1}}, {{2, 0, 1}}},
+      // An input that is not read still takes its place in each corner.
+      {Inputs(0, 0, -1) + "<input semantic=\"COLOR\" source=\"#c\" offset=\"1\"/>", "2 9 0 9 1 9", {{2, 0, 1}},
+       {{2, 0, 1}}},
       {Inputs(0, -1, -1), "0 0 1", {}, {}},
       {Inputs(0, -1, -1), "0 1 2 2 1 3 3", {{0, 1, 2}, {2, 1, 3}}, {{0, 0, 0}, {1, 1, 1}}},
       {Inputs(0, -1, -1), "0 1 2 1 1 3 0 2 3", {{0, 1, 2}, {0, 2, 3}}, {{0, 0, 0}, {1, 1, 1}}},

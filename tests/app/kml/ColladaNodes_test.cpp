@@ -89,6 +89,11 @@ TEST_F(ColladaNodesTest, AnInstanceOfNoGeometryBecomesAGroupWithTwoLines) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(Node("m.n").kind, "Group");
+  EXPECT_EQ(run.err,
+            "w3dconv: model.dae: instance_geometry of node \"m.n\" names no geometry \"nothing\"; the node is left "
+            "without a model\n"
+            "w3dconv: model.dae: instance_geometry of node \"m.e\" names no geometry; the node is left without a "
+            "model\n");
 }
 
 TEST_F(ColladaNodesTest, LibraryNodesTakeTheReferringNodesNameParentAndPlace) {
@@ -130,6 +135,37 @@ TEST_F(ColladaNodesTest, InstanceMaterialsBindShadersBySymbol) {
   EXPECT_EQ(Node("m.leading").shaders, (std::vector<std::string>{"m.Glass", "m.Stone"}));
   // A target that names no material is taken as the material's name.
   EXPECT_EQ(Node("m.byName").shaders, (std::vector<std::string>{"m.Wood"}));
+}
+
+// A skinned mesh keeps its faces: its geometry placed by the bind-shape
+// matrix after the node's own, its materials bound as on a geometry; bones
+// and weights are told as left out, a controller without a skin as missing.
+TEST_F(ColladaNodesTest, SkinControllersGiveTheirMeshInTheBindPose) {
+  const std::string controllers = Library(
+      "library_controllers",
+      "<controller id=\"skin-ctl\"><skin source=\"#two\"><bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 5 0 0 0 1"
+      "</bind_shape_matrix></skin></controller><controller id=\"morph-ctl\"><morph source=\"#tri\"/></controller>");
+  const std::string scene = VisualScene(
+      "<node id=\"skinned\">" + Matrix("1 0 0 2 0 1 0 0 0 0 1 0 0 0 0 1") +
+          "<instance_controller url=\"#skin-ctl\"><bind_material><technique_common>" + Bind("1", "wood-id") +
+          "</technique_common></bind_material></instance_controller></node>"
+          "<node id=\"morphed\"><instance_controller url=\"#morph-ctl\"/></node>"
+          "<node id=\"lost\"><instance_controller url=\"#nothing\"/></node>",
+      "s");
+  const ConversionRun run = RunModel(Collada(Libraries() + controllers + scene));
+  ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+  const NodeView skinned = Node("m.skinned");
+  EXPECT_EQ(skinned.kind, "Model");
+  EXPECT_EQ(skinned.resource, "m.two");
+  EXPECT_EQ(skinned.shaders, (std::vector<std::string>{"DefaultShader", "m.Wood"}));
+  EXPECT_EQ(Translation("m.skinned"), (Vector3{2, 0, 5}));
+  EXPECT_EQ(Node("m.morphed").kind, "Group");
+  EXPECT_EQ(Node("m.lost").kind, "Group");
+  EXPECT_EQ(run.err,
+            "w3dconv: model.dae: controller \"skin-ctl\" is read as its mesh in the bind pose; its bones and weights "
+            "are left out\n"
+            "w3dconv: model.dae: instance_controller \"#morph-ctl\" names no skin; left out\n"
+            "w3dconv: model.dae: instance_controller \"#nothing\" names no controller; left out\n");
 }
 
 TEST_F(ColladaNodesTest, InstanceCyclesAreNotFollowed) {

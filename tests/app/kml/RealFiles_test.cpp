@@ -165,7 +165,7 @@ TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreFollowed) {
 }
 
 TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
-  for (const char* file : {"collada/cube_UTF8BOM.dae", "collada/cube_xml_escapes.dae"}) {
+  for (const char* file : {"collada/cube_UTF8BOM.dae", "collada/cube_UTF16LE.dae", "collada/cube_xml_escapes.dae"}) {
     converter = std::make_unique<RecordingConverter>();
     fs::remove(Folder() / "model.dae");
     const ConversionRun run = RunSample(file);

@@ -38,4 +38,34 @@ TEST(XmlFile, DocumentsEndAtTheirFirstZeroByteUpToTheBound) {
   }
 }
 
+// UTF-16 in either byte order is read as the same text in UTF-8 (a letter
+// beyond ASCII, a surrogate pair); a lone surrogate is refused.
+TEST(XmlFile, Utf16DocumentsAreReadAsUtf8) {
+  TempTestFolder temp;
+  const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<kml name=\"caf\u00e9 \U0001F600\">"
+                              u"</kml>";
+  const std::string expected = "caf\xC3\xA9 \xF0\x9F\x98\x80";
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    const fs::path file = temp.Path() / "doc.kml";
+    std::ofstream(file, std::ios::binary) << bytes;
+    TiXmlDocument document;
+    std::string problem;
+    ASSERT_EQ(LoadXmlFile(file.string(), document, problem), XmlLoad::kLoaded) << little << " " << problem;
+    const TiXmlElement* kml = document.FirstChildElement("kml");
+    ASSERT_NE(kml, nullptr) << little;
+    EXPECT_EQ(std::string(AttributeText(kml, "name")), expected) << little;
+  }
+  const fs::path lone = temp.Path() / "lone.kml";
+  std::ofstream(lone, std::ios::binary) << std::string("\xFF\xFE<\0k\0>\0\x00\xD8<\0", 10);
+  TiXmlDocument document;
+  std::string problem;
+  EXPECT_EQ(LoadXmlFile(lone.string(), document, problem), XmlLoad::kBadXml);
+  EXPECT_EQ(problem, "not well-formed UTF-16 (a surrogate without its pair)");
+}
+
 }  // namespace

@@ -472,8 +472,14 @@ TEST_F(KmzWriterTest, AFailureLeavesNoFile) {
   EXPECT_EQ(scene.builder.Write((m_out / (longBase + ".kz")).string()), IFX_E_FILE_ERROR);
   // An image cannot be saved.
   g_failSaving = true;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(WriteRecorded(scene.builder, (m_out / "image.kmz").string()), IFX_E_FILE_ERROR);
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_saved.size(), 1u);
+  // The line names the staged image that could not be written.
+  EXPECT_NE(err.find("w3dconv: cannot write "), std::string::npos) << err;
+  EXPECT_NE(err.find("/files/"), std::string::npos) << err;
+  EXPECT_NE(err.find(".jpg: "), std::string::npos) << err;
   g_failSaving = false;
   // A texture without pixels to read.
   IFXPtr<IFXTextureManager> manager;

@@ -1,5 +1,6 @@
 #include "BRXConverter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ComponentRegistry.h"
@@ -111,8 +112,19 @@ class BRXConverterTest : public ::testing::Test {
 
 TEST_F(BRXConverterTest, ReadsEveryElementOfAScene) {
   WriteBytes(m_folder.Path() / "wood.tga", TgaBytes(2, 1, 24, {1, 2, 3, 4, 5, 6}));
+  testing::internal::CaptureStderr();
   const auto run = Convert(kScene);
+  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  // Names that bind nothing are told where they stand; an empty name is not.
+  const std::string file = (m_folder.Path() / "scene.brx").string();
+  EXPECT_THAT(err, testing::HasSubstr(file + ":12:20: the texture \"Missing\" of the material \"Oak\" is not found; "
+                                      "its channel is left off\n"));
+  EXPECT_THAT(err, testing::HasSubstr(file + ":12:44: the texture \"Nope\" of the material \"Oak\" is not found; "
+                                      "its channel is left off\n"));
+  EXPECT_THAT(err, testing::HasSubstr(file + ":48:35: the material \"Nope\" is not found; \"DefaultShader\" takes "
+                                      "its place\n"));
+  EXPECT_EQ(err.find("\"\""), std::string::npos) << err;
   EXPECT_EQ(run->run.console,
             "BRXConverter\n"
             "Texture Wood\n"
@@ -360,8 +372,16 @@ TEST_F(BRXConverterTest, FindsBoneParentsAmongEarlierBonesOnly) {
   const std::string skeleton = "skeleton [5] { " + Bone("Root", "<NULL>") + " " + Bone("Arm", "rOOT") + " " +
                                Bone("Hand", "Finger") + " " + Bone("Finger", "<null>") + " " +
                                Bone("Self", "Self", "0.25 0 0.5 0.75") + " }";
+  testing::internal::CaptureStderr();
   const auto run = Convert(std::string(kHeader) + Geometry("G", Triangle(), 1, skeleton));
+  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  // A parent that is no earlier bone is told; "<null>" in any case is the root.
+  EXPECT_THAT(err, testing::HasSubstr(": \"Finger\" names no bone of the skeleton before it; the bone \"Hand\" hangs "
+                                      "from the root\n"));
+  EXPECT_THAT(err, testing::HasSubstr(": \"Self\" names no bone of the skeleton before it; the bone \"Self\" hangs "
+                                      "from the root\n"));
+  EXPECT_EQ(err.find("null"), std::string::npos) << err;
   IFXAuthorBones& bones = *run->target.compiled[0].bones;
   ASSERT_EQ(bones.GetBoneCount(), 5u);
   const I32 parents[] = {-1, 0, -1, -1, -1};

@@ -120,8 +120,15 @@ class KTQConverterTest : public ::testing::Test {
 };
 
 TEST_F(KTQConverterTest, ReadsEveryElementOfAScene) {
+  testing::internal::CaptureStderr();
   const auto run = Convert(kScene);
+  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  // The weight's bone that is not in the skeleton is told; "<NULL>" is not.
+  EXPECT_NE(err.find("\"nobody\" names no bone of the skeleton before it; its weights bind no bone\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("NULL"), std::string::npos) << err;
   EXPECT_EQ(run->run.console,
             "KTQConverter \n"
             "Light Lamp\t Parent <NULL>\n"

@@ -12,6 +12,7 @@
 #include "AssimpMath.h"
 #include "AssimpReadParts.h"
 #include "KFbxNode.h"
+#include "PlatformMessages.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ class MeshMerger {
   }
   int UVIndex(const aiVector3D& t) { return m_uvValues.Index({Bits(t.x), Bits(t.y), 0}, KFbxVector2{t.x, t.y}); }
   void AddMesh(const aiMesh& mesh);
+  void TellLeftOut() const;
   void FillLayer();
   void FillSkin(KFbxNode& node);
 
@@ -314,11 +316,32 @@ void MeshMerger::FillSkin(KFbxNode& node) {
   m_mesh->AddDeformer(std::move(skin));
 }
 
+// Lines and points have no place in a polygon mesh; they are told, not
+// dropped unseen.
+void MeshMerger::TellLeftOut() const {
+  std::uint64_t lines = 0, points = 0;
+  for (unsigned i = 0; i < m_from.mNumMeshes; ++i) {
+    const aiMesh& mesh = Mesh(i);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+      if (mesh.mFaces[f].mNumIndices == 2) ++lines;
+      if (mesh.mFaces[f].mNumIndices < 2) ++points;
+    }
+  }
+  if (lines == 0 && points == 0) return;
+  std::string what;
+  if (lines != 0) what = std::to_string(lines) + (lines == 1 ? " line" : " lines");
+  if (lines != 0 && points != 0) what += " and ";
+  if (points != 0) what += std::to_string(points) + (points == 1 ? " point" : " points");
+  platform::ReportProblem("node \"" + platform::Printable(m_from.mName.C_Str()) + "\" holds " + what +
+                          (lines + points == 1 ? ", which is no face; it is" : ", which are no faces; they are") + " left out");
+}
+
 bool MeshMerger::Build(KFbxNode& node, std::string& error) {
   if (!CheckSizes(error)) return false;
   m_mesh = std::make_unique<KFbxMesh>(m_from.mNumMeshes > 0 ? Mesh(0).mName.C_Str() : "");
   DecideLayers();
   for (unsigned i = 0; i < m_from.mNumMeshes; ++i) AddMesh(Mesh(i));
+  TellLeftOut();
   if (m_mesh->PolygonCount() > 0) FillLayer();
   if (!m_clusters.empty()) FillSkin(node);
   node.SetAttribute(std::move(m_mesh));
