@@ -107,9 +107,35 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
     result = ReadGeometry(geometry);
   }
   if (IFXSUCCESS(result)) {
-    if (TiXmlElement* scene = Child(Child(root, "library_visual_scenes"), "visual_scene")) ReadNodeChildren(scene);
+    if (TiXmlElement* scene = Child(Child(root, "library_visual_scenes"), "visual_scene")) {
+      ReadNodeChildren(scene);
+      TellUnreadParts(root, scene);
+    }
   }
   return result;
+}
+
+// The document's lights and animations have no place on this road: told
+// once per document, so that nothing is missed unseen.
+void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const {
+  std::size_t lights = 0;
+  std::vector<const TiXmlElement*> open{scene};
+  while (!open.empty()) {
+    const TiXmlElement* node = open.back();
+    open.pop_back();
+    for (const TiXmlElement* light = Child(node, "instance_light"); light;
+         light = light->NextSiblingElement("instance_light")) {
+      ++lights;
+    }
+    for (const TiXmlElement* child = Child(node, "node"); child; child = child->NextSiblingElement("node")) {
+      open.push_back(child);
+    }
+  }
+  if (lights != 0) {
+    Tell(std::to_string(lights) + (lights == 1 ? " light is" : " lights are") +
+         " not read; the two default lights light the model");
+  }
+  if (Child(Child(root, "library_animations"), "animation")) Tell("its animations are not read");
 }
 
 IFXRESULT KMLConverter::AddDefaultLights() {

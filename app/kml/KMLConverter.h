@@ -158,6 +158,7 @@ class KMLConverter {
   IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
   void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
+  void TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const;
   // The geometry a skin controller deforms, with its bind-shape matrix
   // applied to `desc`; empty (after telling why) when it has none.
   std::string SkinGeometry(const TiXmlElement* instance, NodeDesc& desc);

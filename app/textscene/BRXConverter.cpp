@@ -139,8 +139,12 @@ IFXRESULT BRXConverter::ReadCamera() {
   if (IFXSUCCESS(result) && fog == 1) result = view->SetFogEnabled(1);
   if (IFXSUCCESS(result)) result = ReadColor(fogColor);
   if (IFXSUCCESS(result)) result = view->SetFogColor(fogColor);
+  const U64 fogModeAt = m_tokens.Offset();
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(fogMode));
-  if (IFXSUCCESS(result) && FindWord(brx::kFogModes, fogMode, mode)) result = view->SetFogMode(mode);
+  if (IFXSUCCESS(result) &&
+      FindWordOrTell(brx::kFogModes, fogMode, mode, fogModeAt, "fog mode", "the fog keeps its default mode")) {
+    result = view->SetFogMode(mode);
+  }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadFloat(fogNear));
   if (IFXSUCCESS(result)) result = view->SetFogNear(fogNear);
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadFloat(fogFar));

@@ -241,14 +241,28 @@ bool TextSceneReader::FindWord(std::span<const ValueWord> words, const std::stri
   return false;
 }
 
+bool TextSceneReader::FindWordOrTell(std::span<const ValueWord> words, const std::string& word, U32& value, U64 at,
+                                     const char* what, const char* instead) {
+  if (FindWord(words, word, value)) return true;
+  std::string known;
+  for (const ValueWord& entry : words) known += (known.empty() ? "" : ", ") + std::string(entry.word);
+  platform::ReportProblem(Where(at) + ": the " + what + " \"" + platform::Printable(word) + "\" is none of " + known +
+                          "; " + instead);
+  return false;
+}
+
 IFXRESULT TextSceneReader::ReadLightSettings(IFXLightResource* light, std::span<const ValueWord> types) {
   std::string type;
   Vector4 color;
   Vector3 attenuation;
   F32 spotAngle = 0.0f;
   U32 value = 0;
+  const U64 typeAt = m_tokens.Offset();
   IFXRESULT result = Fits(m_tokens.ReadString(type));
-  if (IFXSUCCESS(result) && light && FindWord(types, type, value)) light->SetType(value);
+  if (IFXSUCCESS(result) && light &&
+      FindWordOrTell(types, type, value, typeAt, "light type", "the light keeps its default type")) {
+    light->SetType(value);
+  }
   if (IFXSUCCESS(result)) result = ReadColor(color);
   if (IFXSUCCESS(result) && light) light->SetColor(color);
   if (IFXSUCCESS(result)) result = ReadPoint3(attenuation);
@@ -264,15 +278,17 @@ IFXRESULT TextSceneReader::ReadLightSettings(IFXLightResource* light, std::span<
 IFXRESULT TextSceneReader::ReadProjection(IFXView* view) {
   std::string projection;
   F32 value = 0.0f;
+  static constexpr ValueWord kProjections[] = {{"perspective", 0}, {"ortho", 1}};
+  const U64 projectionAt = m_tokens.Offset();
   IFXRESULT result = Fits(m_tokens.ReadString(projection) && m_tokens.ReadFloat(value));
-  if (IFXFAILURE(result) || !view) return result;
-  if (CompareNoCase(projection.c_str(), "perspective") == 0) {
-    result = view->SetProjectionMode(0);
-    if (IFXSUCCESS(result)) result = view->SetFieldOfView(value);
-  } else if (CompareNoCase(projection.c_str(), "ortho") == 0) {
-    result = view->SetProjectionMode(1);
-    if (IFXSUCCESS(result)) result = view->SetOrthoHeight(value);
+  U32 mode = 0;
+  if (IFXFAILURE(result) || !view ||
+      !FindWordOrTell(kProjections, projection, mode, projectionAt, "projection",
+                      "the camera keeps its default projection")) {
+    return result;
   }
+  result = view->SetProjectionMode(mode);
+  if (IFXSUCCESS(result)) result = mode == 0 ? view->SetFieldOfView(value) : view->SetOrthoHeight(value);
   return result;
 }
 

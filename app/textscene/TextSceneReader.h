@@ -179,6 +179,10 @@ class TextSceneReader {
   // The value of a word (compared without regard to case); false when the
   // table has none.
   static bool FindWord(std::span<const ValueWord> words, const std::string& word, U32& value);
+  // FindWord, and a word not among `words` told at the byte offset it stands
+  // at: what it was read as (`what`) and what stands instead.
+  bool FindWordOrTell(std::span<const ValueWord> words, const std::string& word, U32& value, U64 at,
+                      const char* what, const char* instead);
   // A light's type word, colour, attenuation and spot angle; the light's
   // setters' results are not used.
   IFXRESULT ReadLightSettings(IFXLightResource* light, std::span<const ValueWord> types);

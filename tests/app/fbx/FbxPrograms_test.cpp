@@ -183,16 +183,19 @@ TEST_F(FbxProgramTest, W3dAndKmzOutputsTakeTheEngineRoad) {
   }
 }
 
-// Lines and points are no faces: they are told with their node, and the
-// faces beside them are written.
-TEST_F(FbxProgramTest, LinesAndPointsAreToldAndTheFacesKept) {
+// Lines and points are no faces, and vertex colours have no place: they are
+// told with their node, and the faces beside them are written.
+TEST_F(FbxProgramTest, LinesPointsAndColoursAreToldAndTheFacesKept) {
   const fs::path input = Out("mixed.obj");
-  WriteFile(input, "o mixed\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\nl 1 2\nl 2 4\np 4\n");
+  WriteFile(input, "o mixed\nv 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 1 1 1\nf 1 2 3\nf 2 4 3\n"
+                   "l 1 2\nl 2 4\np 4\n");
   const ProgramRun run = RunW3dconv(Quoted(input) + " " + Quoted(Out("mixed.w3d")) + " -eany-file");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("w3dconv: node \"mixed\" holds 2 lines and 1 point, which are no faces; they are left "
                             "out\n"),
             std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("w3dconv: node \"mixed\" has vertex colours, which are left out\n"), std::string::npos)
       << run.output;
   const w3d_test::W3dSceneSummary scene = w3d_test::SummarizeW3d(Out("mixed.w3d"));
   EXPECT_EQ(scene.fault, "");

@@ -139,7 +139,8 @@ TEST_F(ColladaNodesTest, InstanceMaterialsBindShadersBySymbol) {
 
 // A skinned mesh keeps its faces: its geometry placed by the bind-shape
 // matrix after the node's own, its materials bound as on a geometry; bones
-// and weights are told as left out, a controller without a skin as missing.
+// and weights are told as left out, a controller without a skin as missing,
+// and the document's animations as not read.
 TEST_F(ColladaNodesTest, SkinControllersGiveTheirMeshInTheBindPose) {
   const std::string controllers = Library(
       "library_controllers",
@@ -152,7 +153,8 @@ TEST_F(ColladaNodesTest, SkinControllersGiveTheirMeshInTheBindPose) {
           "<node id=\"morphed\"><instance_controller url=\"#morph-ctl\"/></node>"
           "<node id=\"lost\"><instance_controller url=\"#nothing\"/></node>",
       "s");
-  const ConversionRun run = RunModel(Collada(Libraries() + controllers + scene));
+  const std::string animations = Library("library_animations", "<animation id=\"turn\"/>");
+  const ConversionRun run = RunModel(Collada(Libraries() + controllers + animations + scene));
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
   const NodeView skinned = Node("m.skinned");
   EXPECT_EQ(skinned.kind, "Model");
@@ -165,7 +167,8 @@ TEST_F(ColladaNodesTest, SkinControllersGiveTheirMeshInTheBindPose) {
             "w3dconv: model.dae: controller \"skin-ctl\" is read as its mesh in the bind pose; its bones and weights "
             "are left out\n"
             "w3dconv: model.dae: instance_controller \"#morph-ctl\" names no skin; left out\n"
-            "w3dconv: model.dae: instance_controller \"#nothing\" names no controller; left out\n");
+            "w3dconv: model.dae: instance_controller \"#nothing\" names no controller; left out\n"
+            "w3dconv: model.dae: its animations are not read\n");
 }
 
 TEST_F(ColladaNodesTest, InstanceCyclesAreNotFollowed) {

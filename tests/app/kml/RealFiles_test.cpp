@@ -173,7 +173,7 @@ TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
     EXPECT_EQ(converter->shaders, (std::vector<std::string>{"m.Blue"})) << file;
     ASSERT_EQ(converter->meshes.size(), 1u) << "its one mesh is a polylist of six squares";
     EXPECT_EQ(converter->meshes[0].desc.faceCount, 12u);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "w3dconv: model.dae: 2 lights are not read; the two default lights light the model\n");
     EXPECT_EQ(Node("m.testCamera").kind, "View");
   }
   EXPECT_TRUE(Node("m.\"&<VisualSceneNode>&\"").found);

@@ -283,6 +283,7 @@ TEST_F(BRXConverterTest, FailsSilentlyWithoutItsHeaderOrInput) {
 // Values words and settings that select nothing, textures that do not load
 // and shader names not found.
 TEST_F(BRXConverterTest, SkipsWhatItCannotUse) {
+  testing::internal::CaptureStderr();
   const auto run = Convert(std::string(kHeader) +
                            "texture { \"Gone\" \"gone.png\" }\n"
                            "texture { \"Short\" }\n"
@@ -293,7 +294,17 @@ TEST_F(BRXConverterTest, SkipsWhatItCannotUse) {
                            " \"Gone\" 1 \"\" 0 \"\" 0 \"\" 0 \"\" 0 }\n"
                            "motion { \"Still\" trackarray [0] { } }\n"
                            "motion { \"Empty\" trackarray [1] { track { \"T\" keys [0] { } } } }\n");
+  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  // Each word that selects nothing is told with the words it could be.
+  for (const char* told : {"the light type \"area\" is none of directional, point, spot, ambient; the light keeps "
+                           "its default type\n",
+                           "the projection \"fisheye\" is none of perspective, ortho; the camera keeps its default "
+                           "projection\n",
+                           "the fog mode \"none\" is none of linear, exponential, exponential2; the fog keeps its "
+                           "default mode\n"}) {
+    EXPECT_THAT(err, testing::HasSubstr(told));
+  }
   EXPECT_EQ(run->run.console,
             "BRXConverter\nTexture Gone\nTexture Short\nLight Area\t Parent <NULL>\nCamera C\t Parent <NULL>\n"
             "Material M\nMotion Still\nMotion Empty\nCompiling... \n");

@@ -316,24 +316,40 @@ void MeshMerger::FillSkin(KFbxNode& node) {
   m_mesh->AddDeformer(std::move(skin));
 }
 
-// Lines and points have no place in a polygon mesh; they are told, not
-// dropped unseen.
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Lines and points have no place in a polygon mesh, and the layer keeps one
+// set of texture coordinates and no vertex colours: what is left is told,
+// not dropped unseen.
 void MeshMerger::TellLeftOut() const {
   std::uint64_t lines = 0, points = 0;
+  unsigned uvSets = 0;
+  bool colours = false;
   for (unsigned i = 0; i < m_from.mNumMeshes; ++i) {
     const aiMesh& mesh = Mesh(i);
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
       if (mesh.mFaces[f].mNumIndices == 2) ++lines;
       if (mesh.mFaces[f].mNumIndices < 2) ++points;
     }
+    uvSets = std::max(uvSets, mesh.GetNumUVChannels());
+    colours = colours || mesh.GetNumColorChannels() > 0;
   }
-  if (lines == 0 && points == 0) return;
-  std::string what;
-  if (lines != 0) what = std::to_string(lines) + (lines == 1 ? " line" : " lines");
-  if (lines != 0 && points != 0) what += " and ";
-  if (points != 0) what += std::to_string(points) + (points == 1 ? " point" : " points");
-  platform::ReportProblem("node \"" + platform::Printable(m_from.mName.C_Str()) + "\" holds " + what +
-                          (lines + points == 1 ? ", which is no face; it is" : ", which are no faces; they are") + " left out");
+  const std::string node = "node \"" + platform::Printable(m_from.mName.C_Str()) + "\" ";
+  if (lines != 0 || points != 0) {
+    std::string what = lines != 0 ? Counted(lines, "line", "lines") : "";
+    if (lines != 0 && points != 0) what += " and ";
+    if (points != 0) what += Counted(points, "point", "points");
+    platform::ReportProblem(node + "holds " + what +
+                            (lines + points == 1 ? ", which is no face; it is" : ", which are no faces; they are") +
+                            " left out");
+  }
+  if (uvSets > 1) {
+    platform::ReportProblem(node + "has " + std::to_string(uvSets) +
+                            " sets of texture coordinates; only the first is read");
+  }
+  if (colours) platform::ReportProblem(node + "has vertex colours, which are left out");
 }
 
 bool MeshMerger::Build(KFbxNode& node, std::string& error) {
