@@ -181,4 +181,26 @@ TEST(AnyCaseNames, TextSceneTexturesMatchInAnyCase) {
   }
 }
 
+// The general importer's file library reads through the same look-up: an
+// OBJ file's material library in another case gives the same file (without
+// it, the library would make bare materials from the names alone).
+TEST(AnyCaseNames, FilesTheGeneralImporterOpensMatchInAnyCase) {
+  std::string bytes[2];
+  const char* libraries[] = {"cube_usemtl.mtl", "CUBE_UseMtl.MTL"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(libraries[k]);
+    TempTestFolder folder;
+    const fs::path data = SourceFolder() / "tests" / "data" / "obj";
+    fs::copy_file(data / "cube_usemtl.obj", folder.Path() / "cube.obj");
+    fs::copy_file(data / "cube_usemtl.mtl", folder.Path() / libraries[k]);
+    const fs::path output = folder.Path() / "cube.w3d";
+    const ProgramRun run = RunW3dconv(Quoted(folder.Path() / "cube.obj") + " " + Quoted(output) + " -eany-file");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(w3d_test::SummarizeW3d(output).fault, "");
+    bytes[k] = ReadFile(output);
+  }
+  EXPECT_FALSE(bytes[0].empty());
+  EXPECT_TRUE(bytes[1] == bytes[0]);
+}
+
 }  // namespace

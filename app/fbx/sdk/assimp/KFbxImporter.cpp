@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "AnyCaseIOSystem.h"
 #include "AssimpSceneReader.h"
 #include "FbxFileVersion.h"
 #include "KFbxScene.h"
@@ -93,6 +94,7 @@ bool KFbxImporter::ReadScene(KFbxScene* scene) {
   const std::uint64_t limit = ReadingLimit(m_path);
   const platform::MemoryCeiling ceiling(limit, NeedsMoreMemory(m_path, limit));
   Assimp::Importer importer;
+  importer.SetIOHandler(new AnyCaseIOSystem);  // the importer owns it
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, true);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_OPTIMIZE_EMPTY_ANIMATION_CURVES, false);
   // Files without meshes stay without: no stand-in skeleton mesh.
