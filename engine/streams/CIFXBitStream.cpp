@@ -256,6 +256,8 @@ IFXRESULT CIFXBitStream::MakeHistogram(std::unique_ptr<DynamicHistogram>& slot) 
   return IFX_SUCCESS;
 }
 
+// The interval is narrowed and settled in locals, the histogram's counting
+// in between.
 IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   DynamicHistogram* histogram = nullptr;
   IFXRESULT result = FindHistogram(context, &histogram);
@@ -272,10 +274,19 @@ IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   } else {
     cumulative = histogram->GetCumulativeCount(symbol);
   }
-  Narrow(cumulative, frequency, histogram->GetTotal());
+  CoderState state = LoadState();
+  const U32 total = histogram->GetTotal();
+  const U32 range = state.high - state.low + 1;
+  state.high = (cumulative + frequency) * range / total + state.low - 1;
+  state.low = state.low + cumulative * range / total;
   result = histogram->AddSymbol(symbol);
+  if (IFXSUCCESS(result) && SettleQuickly(state)) {
+    StoreState(state);
+    return remark;
+  }
+  StoreState(state);
   if (IFXFAILURE(result)) return Fail(result);
-  result = Renormalise();
+  result = RenormaliseSlowly();
   return IFXFAILURE(result) ? result : remark;
 }
 

@@ -13,6 +13,7 @@
 #include "IFXModelData.h"
 #include "IFXSkeleton.h"
 #include "IFXSkeletonModifier.h"
+#include "MeshAccess.h"
 #include "MeshAdjacency.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
@@ -115,11 +116,40 @@ IFXRESULT WriteMeshChange(ChunkContext& chunk, U32 m) {
   return IFXSUCCESS(result) ? fields.Result() : result;
 }
 
+bool IsDue(const ClodMeshCursor& cursor, U32 global) {
+  return cursor.updates != nullptr && cursor.changeCursor < cursor.updates->GetChangeCount() &&
+         cursor.thresholds[cursor.changeCursor] + 1 <= global;
+}
+
+// The faces a due change touches are scattered, and their corners and
+// adjacency records are read first: they are asked for before the meshes are
+// stepped, which takes long enough for them to come.
+void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
+  const ClodState& state = chunk.state;
+  for (U32 m = 0; m < state.meshCount; ++m) {
+    const ClodMeshCursor& cursor = state.meshes[m];
+    if (!IsDue(cursor, global)) continue;
+    IFXMesh* mesh = state.meshGroup->GetMesh(m);
+    if (mesh == nullptr) continue;
+    const FaceBuffer faces = GetFaceBuffer(*mesh);
+    const U32 count = cursor.updates->GetChanges()[cursor.changeCursor].updateCount;
+    const FaceUpdate* updates = cursor.updates->GetFaceUpdates() + cursor.faceUpdateCursor;
+    for (U32 i = 0; i < count; ++i) {
+      const U32 face = updates[i].face;
+      if (face < faces.allocated) __builtin_prefetch(faces.data + face * faces.stride);
+      if (chunk.adjacency == nullptr) continue;
+      const AdjacencyFaceRecord* record = chunk.adjacency->GetFaceRecord(m, face);
+      if (record != nullptr) __builtin_prefetch(record);
+    }
+  }
+}
+
 // One resolution step: G rises by one; the meshes (and the adjacency) stand
 // at G - 1 while the due changes are written.
 IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, ResolutionUpdateBuilder* builder) {
   ClodState& state = chunk.state;
   const U32 global = ++state.resolution;
+  FetchTouchedFaces(chunk, global);
   controller.SetResolution(global - 1);
   if (builder != nullptr) {
     const IFXRESULT result = builder->SetResolution(global - 1);
@@ -127,8 +157,7 @@ IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, Resol
   }
   for (U32 m = 0; m < state.meshCount; ++m) {
     ClodMeshCursor& cursor = state.meshes[m];
-    if (cursor.updates == nullptr || cursor.changeCursor >= cursor.updates->GetChangeCount()) continue;
-    if (cursor.thresholds[cursor.changeCursor] + 1 > global) continue;
+    if (!IsDue(cursor, global)) continue;
     const IFXRESULT result = WriteMeshChange(chunk, m);
     if (IFXFAILURE(result)) return result;
     ++cursor.changeCursor;
