@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "ComponentRegistry.h"
@@ -42,7 +41,7 @@ U32 Reverse16(U32 value) { return (U32{kReversedBytes[value & 0xFF]} << 8) | kRe
 CIFXBitStream::~CIFXBitStream() = default;
 
 const DynamicHistogram* CIFXBitStream::GetHistogram(U32 context) const {
-  return context <= kLastAdaptiveContext ? m_contexts[context].get() : nullptr;
+  return context <= kLastAdaptiveContext && m_contexts[context].IsInitialized() ? &m_contexts[context] : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -238,21 +237,12 @@ IFXRESULT CIFXBitStream::CodeStatic(U32 context, U32 symbol) {
 }
 
 inline IFXRESULT CIFXBitStream::FindHistogram(U32 context, DynamicHistogram** histogram) {
-  std::unique_ptr<DynamicHistogram>& slot = m_contexts[context];
-  if (!slot) {
-    const IFXRESULT result = MakeHistogram(slot);
-    if (IFXFAILURE(result)) return result;
+  DynamicHistogram& found = m_contexts[context];
+  if (!found.IsInitialized()) {
+    const IFXRESULT result = found.Initialize(m_rescaleLimit);
+    if (IFXFAILURE(result)) return Fail(result);
   }
-  *histogram = slot.get();
-  return IFX_SUCCESS;
-}
-
-IFXRESULT CIFXBitStream::MakeHistogram(std::unique_ptr<DynamicHistogram>& slot) {
-  auto created = std::unique_ptr<DynamicHistogram>(new (std::nothrow) DynamicHistogram());
-  if (!created) return Fail(IFX_E_NO_MEMORY);
-  const IFXRESULT result = created->Initialize(m_rescaleLimit);
-  if (IFXFAILURE(result)) return Fail(result);
-  slot = std::move(created);
+  *histogram = &found;
   return IFX_SUCCESS;
 }
 
@@ -354,7 +344,7 @@ IFXRESULT CIFXBitStream::WriteCompressed(U32 context, U32 value, U32 byteCount) 
   result = WriteRawBytes(value, byteCount);
   if (IFXFAILURE(result) || !adaptive) return result;
   // The value is learned only now, after its raw bytes.
-  const IFXRESULT learned = m_contexts[context]->AddSymbol(symbol);
+  const IFXRESULT learned = m_contexts[context].AddSymbol(symbol);
   return IFXFAILURE(learned) ? Fail(learned) : IFX_SUCCESS;
 }
 
@@ -566,7 +556,7 @@ IFXRESULT CIFXBitStream::ReadCompressed(U32 context, U32* value, U32 byteCount) 
   }
   *value = ReadRawBytes(byteCount);
   if (!adaptive) return IFX_SUCCESS;
-  const IFXRESULT learned = m_contexts[context]->AddSymbol(*value + 1);
+  const IFXRESULT learned = m_contexts[context].AddSymbol(*value + 1);
   return IFXFAILURE(learned) ? Fail(learned) : IFX_SUCCESS;
 }
 

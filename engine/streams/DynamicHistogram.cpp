@@ -5,24 +5,8 @@
 
 #include "MemoryHooks.h"
 
-namespace {
-
-U16* NewZeroed(U32 entries) {
-  auto* block = static_cast<U16*>(MemoryHooks::Allocate(std::size_t{entries} * sizeof(U16)));
-  if (block != nullptr) std::memset(block, 0, std::size_t{entries} * sizeof(U16));
-  return block;
-}
-
-void FreeBlock(U16* block) {
-  if (block != nullptr) MemoryHooks::Free(block);
-}
-
-}  // namespace
-
 DynamicHistogram::~DynamicHistogram() {
-  FreeBlock(m_counts);
-  FreeBlock(m_sums);
-  FreeBlock(m_blockSums);
+  if (m_counts != nullptr) MemoryHooks::Free(m_counts);
 }
 
 IFXRESULT DynamicHistogram::Initialize(U32 rescaleLimit) {
@@ -38,23 +22,18 @@ IFXRESULT DynamicHistogram::Initialize(U32 rescaleLimit) {
 // The sums of the symbols already there keep their values: those past them
 // count nothing yet.
 IFXRESULT DynamicHistogram::Grow(U32 capacity) {
-  U16* counts = NewZeroed(CountSlots(capacity));
-  U16* sums = NewZeroed(SumSlots(capacity));
-  U16* blockSums = NewZeroed(BlockSumSlots(capacity));
-  if (counts == nullptr || sums == nullptr || blockSums == nullptr) {
-    FreeBlock(counts);
-    FreeBlock(sums);
-    FreeBlock(blockSums);
-    return IFX_E_NO_MEMORY;
-  }
+  const std::size_t entries = std::size_t{CountSlots(capacity)} + SumSlots(capacity) + BlockSumSlots(capacity);
+  auto* counts = static_cast<U16*>(MemoryHooks::Allocate(entries * sizeof(U16)));
+  if (counts == nullptr) return IFX_E_NO_MEMORY;
+  std::memset(counts, 0, entries * sizeof(U16));
+  U16* sums = counts + CountSlots(capacity);
+  U16* blockSums = sums + SumSlots(capacity);
   if (m_counts != nullptr) {
     std::memcpy(counts, m_counts, std::size_t{CountSlots(m_capacity)} * sizeof(U16));
     std::memcpy(sums, m_sums, std::size_t{SumSlots(m_capacity)} * sizeof(U16));
     std::memcpy(blockSums, m_blockSums, std::size_t{BlockSumSlots(m_capacity)} * sizeof(U16));
+    MemoryHooks::Free(m_counts);
   }
-  FreeBlock(m_counts);
-  FreeBlock(m_sums);
-  FreeBlock(m_blockSums);
   m_counts = counts;
   m_sums = sums;
   m_blockSums = blockSums;

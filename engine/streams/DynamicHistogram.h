@@ -25,8 +25,10 @@ class DynamicHistogram {
   DynamicHistogram(const DynamicHistogram&) = delete;
   DynamicHistogram& operator=(const DynamicHistogram&) = delete;
 
-  // Capacity kInitialCapacity, the escape counted once. IFX_E_NO_MEMORY.
+  // Capacity kInitialCapacity, the escape counted once. IFX_E_NO_MEMORY,
+  // the histogram then left as it was.
   IFXRESULT Initialize(U32 rescaleLimit);
+  bool IsInitialized() const { return m_counts != nullptr; }
 
   U32 GetTotal() const { return m_blockSums[0]; }
   U32 GetCapacity() const { return m_capacity; }
@@ -75,6 +77,7 @@ class DynamicHistogram {
 
   U32 m_capacity = 0;
   U32 m_rescaleLimit = 0;
+  // One allocation, in this order.
   U16* m_counts = nullptr;
   U16* m_sums = nullptr;
   U16* m_blockSums = nullptr;

@@ -121,19 +121,28 @@ bool IsDue(const ClodMeshCursor& cursor, U32 global) {
          cursor.thresholds[cursor.changeCursor] + 1 <= global;
 }
 
-// The faces a due change touches are scattered, and their corners and
-// adjacency records are read first: they are asked for before the meshes are
-// stepped, which takes long enough for them to come.
-void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
-  const ClodState& state = chunk.state;
+// Calls visit(mesh number, mesh, its change's face updates, their count) for
+// every mesh whose change is due at `global`.
+template <class Visit>
+void ForEachDueChange(const ClodState& state, U32 global, Visit visit) {
   for (U32 m = 0; m < state.meshCount; ++m) {
     const ClodMeshCursor& cursor = state.meshes[m];
     if (!IsDue(cursor, global)) continue;
     IFXMesh* mesh = state.meshGroup->GetMesh(m);
     if (mesh == nullptr) continue;
-    const FaceBuffer faces = GetFaceBuffer(*mesh);
     const U32 count = cursor.updates->GetChanges()[cursor.changeCursor].updateCount;
-    const FaceUpdate* updates = cursor.updates->GetFaceUpdates() + cursor.faceUpdateCursor;
+    visit(m, *mesh, cursor.updates->GetFaceUpdates() + cursor.faceUpdateCursor, count);
+  }
+}
+
+// A change first reads its touched faces, scattered over the meshes and the
+// adjacency, then their corners' values and their neighbours, and the walks
+// go on from there. Each level is asked for a step before it is read: the
+// faces and their records a step ahead, their corners' values and their
+// neighbours' records before the meshes are stepped. Hints only.
+void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
+  ForEachDueChange(chunk.state, global, [&](U32 m, IFXMesh& mesh, const FaceUpdate* updates, U32 count) {
+    const FaceBuffer faces = GetFaceBuffer(mesh);
     for (U32 i = 0; i < count; ++i) {
       const U32 face = updates[i].face;
       if (face < faces.allocated) __builtin_prefetch(faces.data + face * faces.stride);
@@ -141,7 +150,29 @@ void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
       const AdjacencyFaceRecord* record = chunk.adjacency->GetFaceRecord(m, face);
       if (record != nullptr) __builtin_prefetch(record);
     }
-  }
+  });
+}
+
+void FetchCornersAndNeighbours(const ChunkContext& chunk, U32 global) {
+  ForEachDueChange(chunk.state, global, [&](U32 m, IFXMesh& mesh, const FaceUpdate* updates, U32 count) {
+    const ClodMeshView view(mesh);
+    for (U32 i = 0; i < count; ++i) {
+      U32 corners[3];
+      if (!view.Face(updates[i].face, corners)) continue;
+      for (U32 vertex : corners) {
+        if (const F32* position = view.Position(vertex)) __builtin_prefetch(position);
+        if (const F32* normal = view.Normal(vertex)) __builtin_prefetch(normal);
+        if (const F32* texCoord = view.TexCoord(vertex, 0)) __builtin_prefetch(texCoord);
+      }
+      if (chunk.adjacency == nullptr) continue;
+      const AdjacencyFaceRecord* record = chunk.adjacency->GetFaceRecord(m, updates[i].face);
+      if (record == nullptr) continue;
+      for (U32 k = 0; k < 3; ++k) {
+        const AdjacencyFaceRecord* neighbour = chunk.adjacency->GetFaceRecord(record->neighborMesh[k], record->neighborFace[k]);
+        if (neighbour != nullptr) __builtin_prefetch(neighbour);
+      }
+    }
+  });
 }
 
 // One resolution step: G rises by one; the meshes (and the adjacency) stand
@@ -149,7 +180,7 @@ void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
 IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, ResolutionUpdateBuilder* builder) {
   ClodState& state = chunk.state;
   const U32 global = ++state.resolution;
-  FetchTouchedFaces(chunk, global);
+  FetchCornersAndNeighbours(chunk, global);
   controller.SetResolution(global - 1);
   if (builder != nullptr) {
     const IFXRESULT result = builder->SetResolution(global - 1);
@@ -162,6 +193,7 @@ IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, Resol
     if (IFXFAILURE(result)) return result;
     ++cursor.changeCursor;
   }
+  FetchTouchedFaces(chunk, global + 1);
   return IFX_SUCCESS;
 }
 
