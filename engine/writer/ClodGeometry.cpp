@@ -121,58 +121,71 @@ bool IsDue(const ClodMeshCursor& cursor, U32 global) {
          cursor.thresholds[cursor.changeCursor] + 1 <= global;
 }
 
-// Calls visit(mesh number, mesh, its change's face updates, their count) for
-// every mesh whose change is due at `global`.
-template <class Visit>
-void ForEachDueChange(const ClodState& state, U32 global, Visit visit) {
-  for (U32 m = 0; m < state.meshCount; ++m) {
-    const ClodMeshCursor& cursor = state.meshes[m];
-    if (!IsDue(cursor, global)) continue;
-    IFXMesh* mesh = state.meshGroup->GetMesh(m);
-    if (mesh == nullptr) continue;
-    const U32 count = cursor.updates->GetChanges()[cursor.changeCursor].updateCount;
-    visit(m, *mesh, cursor.updates->GetFaceUpdates() + cursor.faceUpdateCursor, count);
-  }
+// Mesh m's change due at `global`: false when none is.
+struct DueChange {
+  IFXMesh* mesh = nullptr;
+  const ResolutionChange* change = nullptr;
+  const FaceUpdate* updates = nullptr;  // the change's face updates
+  U32 firstNewFace = 0;
+};
+
+bool FindDueChange(const ClodState& state, U32 m, U32 global, DueChange& due) {
+  const ClodMeshCursor& cursor = state.meshes[m];
+  if (!IsDue(cursor, global)) return false;
+  due.mesh = state.meshGroup->GetMesh(m);
+  due.change = &cursor.updates->GetChanges()[cursor.changeCursor];
+  due.updates = cursor.updates->GetFaceUpdates() + cursor.faceUpdateCursor;
+  due.firstNewFace = cursor.faceCount;
+  return due.mesh != nullptr;
 }
 
 // A change first reads its touched faces, scattered over the meshes and the
 // adjacency, then their corners' values and their neighbours, and the walks
-// go on from there. Each level is asked for a step before it is read: the
-// faces and their records a step ahead, their corners' values and their
-// neighbours' records before the meshes are stepped. Hints only.
+// go on from there; its new faces' records lie past those read last. Each
+// level is asked for a step before it is read: the faces and their records a
+// step ahead, their corners' values and their neighbours' records before the
+// meshes are stepped. Hints only.
 void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
-  ForEachDueChange(chunk.state, global, [&](U32 m, IFXMesh& mesh, const FaceUpdate* updates, U32 count) {
-    const FaceBuffer faces = GetFaceBuffer(mesh);
-    for (U32 i = 0; i < count; ++i) {
-      const U32 face = updates[i].face;
+  MeshAdjacency* adjacency = chunk.adjacency;
+  DueChange due;
+  for (U32 m = 0; m < chunk.state.meshCount; ++m) {
+    if (!FindDueChange(chunk.state, m, global, due)) continue;
+    const FaceBuffer faces = GetFaceBuffer(*due.mesh);
+    for (U32 i = 0; i < due.change->updateCount; ++i) {
+      const U32 face = due.updates[i].face;
       if (face < faces.allocated) __builtin_prefetch(faces.data + face * faces.stride);
-      if (chunk.adjacency == nullptr) continue;
-      const AdjacencyFaceRecord* record = chunk.adjacency->GetFaceRecord(m, face);
-      if (record != nullptr) __builtin_prefetch(record);
+      if (adjacency == nullptr) continue;
+      if (const AdjacencyFaceRecord* record = adjacency->GetFaceRecord(m, face)) __builtin_prefetch(record);
     }
-  });
+    for (U32 k = 0; k < due.change->faceCount && adjacency != nullptr; ++k) {
+      if (const AdjacencyFaceRecord* record = adjacency->GetFaceRecord(m, due.firstNewFace + k)) {
+        __builtin_prefetch(record);
+      }
+    }
+  }
 }
 
 void FetchCornersAndNeighbours(const ChunkContext& chunk, U32 global) {
-  ForEachDueChange(chunk.state, global, [&](U32 m, IFXMesh& mesh, const FaceUpdate* updates, U32 count) {
-    const ClodMeshView view(mesh);
-    for (U32 i = 0; i < count; ++i) {
+  MeshAdjacency* adjacency = chunk.adjacency;
+  DueChange due;
+  for (U32 m = 0; m < chunk.state.meshCount; ++m) {
+    if (!FindDueChange(chunk.state, m, global, due)) continue;
+    const ClodMeshView view(*due.mesh);
+    for (U32 i = 0; i < due.change->updateCount; ++i) {
       U32 corners[3];
-      if (!view.Face(updates[i].face, corners)) continue;
+      if (!view.Face(due.updates[i].face, corners)) continue;
       for (U32 vertex : corners) {
         if (const F32* position = view.Position(vertex)) __builtin_prefetch(position);
         if (const F32* normal = view.Normal(vertex)) __builtin_prefetch(normal);
         if (const F32* texCoord = view.TexCoord(vertex, 0)) __builtin_prefetch(texCoord);
       }
-      if (chunk.adjacency == nullptr) continue;
-      const AdjacencyFaceRecord* record = chunk.adjacency->GetFaceRecord(m, updates[i].face);
-      if (record == nullptr) continue;
-      for (U32 k = 0; k < 3; ++k) {
-        const AdjacencyFaceRecord* neighbour = chunk.adjacency->GetFaceRecord(record->neighborMesh[k], record->neighborFace[k]);
-        if (neighbour != nullptr) __builtin_prefetch(neighbour);
+      const AdjacencyFaceRecord* record = adjacency ? adjacency->GetFaceRecord(m, due.updates[i].face) : nullptr;
+      for (U32 k = 0; k < 3 && record != nullptr; ++k) {
+        const U32 mesh = record->neighborMesh[k], face = record->neighborFace[k];
+        if (const AdjacencyFaceRecord* neighbour = adjacency->GetFaceRecord(mesh, face)) __builtin_prefetch(neighbour);
       }
     }
-  });
+  }
 }
 
 // One resolution step: G rises by one; the meshes (and the adjacency) stand
