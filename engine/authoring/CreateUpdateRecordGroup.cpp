@@ -2,19 +2,6 @@
 
 #include "ComponentRegistry.h"
 
-AuthorUpdateEntry ConvertContractionUpdate(const ContractionUpdate& update) {
-  AuthorUpdateEntry entry;
-  entry.face = static_cast<U32>(update.face);
-  entry.oldIndex = static_cast<U32>(update.afterContraction);
-  entry.newIndex = static_cast<U32>(update.beforeContraction);
-  const I32 code = update.kind;
-  const bool known = code >= 1 && code <= 12;
-  entry.corner = static_cast<U8>(known ? (code - 1) % 3 : 2);
-  entry.kind = !known ? 0 : code <= 3 ? 1 : code <= 6 ? 2 : 3;
-  entry.texLayer = 0;
-  return entry;
-}
-
 IFXRESULT CountContractionUpdates(const ContractionRecordHeader& header, U32& total) {
   if (header.recordCount != 0 && header.records == nullptr) return IFX_E_NULL_ARGUMENT;
   U64 sum = 0;

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "ComponentRegistry.h"
@@ -42,7 +41,7 @@ U32 Reverse16(U32 value) { return (U32{kReversedBytes[value & 0xFF]} << 8) | kRe
 CIFXBitStream::~CIFXBitStream() = default;
 
 const DynamicHistogram* CIFXBitStream::GetHistogram(U32 context) const {
-  return context <= kLastAdaptiveContext ? m_contexts[context].get() : nullptr;
+  return context <= kLastAdaptiveContext && m_contexts[context].IsInitialized() ? &m_contexts[context] : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -238,24 +237,17 @@ IFXRESULT CIFXBitStream::CodeStatic(U32 context, U32 symbol) {
 }
 
 inline IFXRESULT CIFXBitStream::FindHistogram(U32 context, DynamicHistogram** histogram) {
-  std::unique_ptr<DynamicHistogram>& slot = m_contexts[context];
-  if (!slot) {
-    const IFXRESULT result = MakeHistogram(slot);
-    if (IFXFAILURE(result)) return result;
+  DynamicHistogram& found = m_contexts[context];
+  if (!found.IsInitialized()) {
+    const IFXRESULT result = found.Initialize(m_rescaleLimit);
+    if (IFXFAILURE(result)) return Fail(result);
   }
-  *histogram = slot.get();
+  *histogram = &found;
   return IFX_SUCCESS;
 }
 
-IFXRESULT CIFXBitStream::MakeHistogram(std::unique_ptr<DynamicHistogram>& slot) {
-  auto created = std::unique_ptr<DynamicHistogram>(new (std::nothrow) DynamicHistogram());
-  if (!created) return Fail(IFX_E_NO_MEMORY);
-  const IFXRESULT result = created->Initialize(m_rescaleLimit);
-  if (IFXFAILURE(result)) return Fail(result);
-  slot = std::move(created);
-  return IFX_SUCCESS;
-}
-
+// The interval is narrowed and settled in locals, the histogram's counting
+// in between.
 IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   DynamicHistogram* histogram = nullptr;
   IFXRESULT result = FindHistogram(context, &histogram);
@@ -272,10 +264,19 @@ IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   } else {
     cumulative = histogram->GetCumulativeCount(symbol);
   }
-  Narrow(cumulative, frequency, histogram->GetTotal());
+  CoderState state = LoadState();
+  const U32 total = histogram->GetTotal();
+  const U32 range = state.high - state.low + 1;
+  state.high = (cumulative + frequency) * range / total + state.low - 1;
+  state.low = state.low + cumulative * range / total;
   result = histogram->AddSymbol(symbol);
+  if (IFXSUCCESS(result) && SettleQuickly(state)) {
+    StoreState(state);
+    return remark;
+  }
+  StoreState(state);
   if (IFXFAILURE(result)) return Fail(result);
-  result = Renormalise();
+  result = RenormaliseSlowly();
   return IFXFAILURE(result) ? result : remark;
 }
 
@@ -343,7 +344,7 @@ IFXRESULT CIFXBitStream::WriteCompressed(U32 context, U32 value, U32 byteCount) 
   result = WriteRawBytes(value, byteCount);
   if (IFXFAILURE(result) || !adaptive) return result;
   // The value is learned only now, after its raw bytes.
-  const IFXRESULT learned = m_contexts[context]->AddSymbol(symbol);
+  const IFXRESULT learned = m_contexts[context].AddSymbol(symbol);
   return IFXFAILURE(learned) ? Fail(learned) : IFX_SUCCESS;
 }
 
@@ -555,7 +556,7 @@ IFXRESULT CIFXBitStream::ReadCompressed(U32 context, U32* value, U32 byteCount) 
   }
   *value = ReadRawBytes(byteCount);
   if (!adaptive) return IFX_SUCCESS;
-  const IFXRESULT learned = m_contexts[context]->AddSymbol(*value + 1);
+  const IFXRESULT learned = m_contexts[context].AddSymbol(*value + 1);
   return IFXFAILURE(learned) ? Fail(learned) : IFX_SUCCESS;
 }
 

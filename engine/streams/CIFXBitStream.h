@@ -80,7 +80,6 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   IFXRESULT CodeStatic(U32 context, U32 symbol);
   IFXRESULT CodeAdaptive(U32 context, U32 symbol);
   IFXRESULT FindHistogram(U32 context, DynamicHistogram** histogram);
-  IFXRESULT MakeHistogram(std::unique_ptr<DynamicHistogram>& slot);
   void Narrow(U32 cumulative, U32 frequency, U32 total);
   // A static context's range as a multiply and a shift, exact below 2^30,
   // which every numerator the coder forms is (an interval at most 2^16 wide
@@ -111,9 +110,10 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
     m_position = state.position;
   }
   IFXRESULT Renormalise();
-  bool SettleQuickly(CoderState& state) const;
+  // Inlined wherever it is called: its state must stay in registers.
+  [[gnu::always_inline]] bool SettleQuickly(CoderState& state) const;
   IFXRESULT RenormaliseSlowly();
-  static void Rescale(U32& high, U32& low, U32& underflow, U32 settled);
+  [[gnu::always_inline]] static void Rescale(U32& high, U32& low, U32& underflow, U32 settled);
 
   // Reading.
   U8 ReadRawByte();
@@ -131,7 +131,8 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   U32 m_high = 0xFFFF;
   U32 m_low = 0;
   U32 m_underflow = 0;
-  std::array<std::unique_ptr<DynamicHistogram>, kLastAdaptiveContext + 1> m_contexts;
+  // Held in the stream, so that a context's counts are one pointer away.
+  std::array<DynamicHistogram, kLastAdaptiveContext + 1> m_contexts;
   U32 m_rescaleLimit = kDefaultRescaleLimit;
   std::array<Divider, 8> m_dividers{};  // the static ranges met last
   IFXPtr<IFXLanguageTools> m_languageTools;

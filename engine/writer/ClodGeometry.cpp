@@ -13,6 +13,7 @@
 #include "IFXModelData.h"
 #include "IFXSkeleton.h"
 #include "IFXSkeletonModifier.h"
+#include "MeshAccess.h"
 #include "MeshAdjacency.h"
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
@@ -115,11 +116,84 @@ IFXRESULT WriteMeshChange(ChunkContext& chunk, U32 m) {
   return IFXSUCCESS(result) ? fields.Result() : result;
 }
 
+bool IsDue(const ClodMeshCursor& cursor, U32 global) {
+  return cursor.updates != nullptr && cursor.changeCursor < cursor.updates->GetChangeCount() &&
+         cursor.thresholds[cursor.changeCursor] + 1 <= global;
+}
+
+// Mesh m's change due at `global`: false when none is.
+struct DueChange {
+  IFXMesh* mesh = nullptr;
+  const ResolutionChange* change = nullptr;
+  const FaceUpdate* updates = nullptr;  // the change's face updates
+  U32 firstNewFace = 0;
+};
+
+bool FindDueChange(const ClodState& state, U32 m, U32 global, DueChange& due) {
+  const ClodMeshCursor& cursor = state.meshes[m];
+  if (!IsDue(cursor, global)) return false;
+  due.mesh = state.meshGroup->GetMesh(m);
+  due.change = &cursor.updates->GetChanges()[cursor.changeCursor];
+  due.updates = cursor.updates->GetFaceUpdates() + cursor.faceUpdateCursor;
+  due.firstNewFace = cursor.faceCount;
+  return due.mesh != nullptr;
+}
+
+// A change first reads its touched faces, scattered over the meshes and the
+// adjacency, then their corners' values and their neighbours, and the walks
+// go on from there; its new faces' records lie past those read last. Each
+// level is asked for a step before it is read: the faces and their records a
+// step ahead, their corners' values and their neighbours' records before the
+// meshes are stepped. Hints only.
+void FetchTouchedFaces(const ChunkContext& chunk, U32 global) {
+  MeshAdjacency* adjacency = chunk.adjacency;
+  DueChange due;
+  for (U32 m = 0; m < chunk.state.meshCount; ++m) {
+    if (!FindDueChange(chunk.state, m, global, due)) continue;
+    const FaceBuffer faces = GetFaceBuffer(*due.mesh);
+    for (U32 i = 0; i < due.change->updateCount; ++i) {
+      const U32 face = due.updates[i].face;
+      if (face < faces.allocated) __builtin_prefetch(faces.data + face * faces.stride);
+      if (adjacency == nullptr) continue;
+      if (const AdjacencyFaceRecord* record = adjacency->GetFaceRecord(m, face)) __builtin_prefetch(record);
+    }
+    for (U32 k = 0; k < due.change->faceCount && adjacency != nullptr; ++k) {
+      if (const AdjacencyFaceRecord* record = adjacency->GetFaceRecord(m, due.firstNewFace + k)) {
+        __builtin_prefetch(record);
+      }
+    }
+  }
+}
+
+void FetchCornersAndNeighbours(const ChunkContext& chunk, U32 global) {
+  MeshAdjacency* adjacency = chunk.adjacency;
+  DueChange due;
+  for (U32 m = 0; m < chunk.state.meshCount; ++m) {
+    if (!FindDueChange(chunk.state, m, global, due)) continue;
+    const ClodMeshView view(*due.mesh);
+    for (U32 i = 0; i < due.change->updateCount; ++i) {
+      U32 corners[3];
+      if (!view.Face(due.updates[i].face, corners)) continue;
+      for (U32 vertex : corners) {
+        if (const F32* position = view.Position(vertex)) __builtin_prefetch(position);
+        if (const F32* normal = view.Normal(vertex)) __builtin_prefetch(normal);
+        if (const F32* texCoord = view.TexCoord(vertex, 0)) __builtin_prefetch(texCoord);
+      }
+      const AdjacencyFaceRecord* record = adjacency ? adjacency->GetFaceRecord(m, due.updates[i].face) : nullptr;
+      for (U32 k = 0; k < 3 && record != nullptr; ++k) {
+        const U32 mesh = record->neighborMesh[k], face = record->neighborFace[k];
+        if (const AdjacencyFaceRecord* neighbour = adjacency->GetFaceRecord(mesh, face)) __builtin_prefetch(neighbour);
+      }
+    }
+  }
+}
+
 // One resolution step: G rises by one; the meshes (and the adjacency) stand
 // at G - 1 while the due changes are written.
 IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, ResolutionUpdateBuilder* builder) {
   ClodState& state = chunk.state;
   const U32 global = ++state.resolution;
+  FetchCornersAndNeighbours(chunk, global);
   controller.SetResolution(global - 1);
   if (builder != nullptr) {
     const IFXRESULT result = builder->SetResolution(global - 1);
@@ -127,12 +201,12 @@ IFXRESULT WriteStep(ChunkContext& chunk, ResolutionController& controller, Resol
   }
   for (U32 m = 0; m < state.meshCount; ++m) {
     ClodMeshCursor& cursor = state.meshes[m];
-    if (cursor.updates == nullptr || cursor.changeCursor >= cursor.updates->GetChangeCount()) continue;
-    if (cursor.thresholds[cursor.changeCursor] + 1 > global) continue;
+    if (!IsDue(cursor, global)) continue;
     const IFXRESULT result = WriteMeshChange(chunk, m);
     if (IFXFAILURE(result)) return result;
     ++cursor.changeCursor;
   }
+  FetchTouchedFaces(chunk, global + 1);
   return IFX_SUCCESS;
 }
 
