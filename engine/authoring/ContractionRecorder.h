@@ -66,6 +66,8 @@ class ContractionRecorder : public MRMRecorder {
   // update when it changes (`written` 1). False when out of memory.
   bool SetCornerNormal(U32 inputFace, U32 position, U32 normal, U32& written);
   bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
+  // Asks for the records of a vertex's fan: level 0 its pairs, 1 its faces.
+  void PrefetchFan(U32 vertex, U32 level) const;
   // The per-vertex face counts and face normals (made at the first record).
   bool PrepareCounts();
   // Frees what only the contractions need.

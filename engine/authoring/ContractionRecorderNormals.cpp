@@ -40,8 +40,21 @@ U32 ContractionRecorder::FaceCount(U32 vertex) { return m_liveFaces[vertex]; }
 
 U32 ContractionRecorder::NearestNormal(const Vector3& direction) { return m_grid.Nearest(direction); }
 
+// The fans' records are scattered, three loads deep (vertex, its pairs, their
+// faces): while one fan is regrouped the next ones are fetched, a level at a
+// time, so that each load is asked for well before it is read.
+void ContractionRecorder::PrefetchFan(U32 vertex, U32 level) const {
+  const MRMPairSet& pairs = m_generator->Vertex(vertex).pairs;
+  if (level == 0) {
+    for (U32 pair : pairs) __builtin_prefetch(&m_generator->Pair(pair).faces);
+    return;
+  }
+  for (U32 pair : pairs) {
+    for (U32 face : m_generator->Pair(pair).faces) __builtin_prefetch(&m_faceNormals[face]);
+  }
+}
+
 bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved) {
-  if (!RegroupNormals(survivor)) return false;
   m_neighbours.Clear();
   const U32 stamp = m_recordsMade;
   m_neighbourMark[survivor] = stamp;
@@ -53,11 +66,21 @@ bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList
         if (m_neighbourMark[vertex] == stamp) continue;
         m_neighbourMark[vertex] = stamp;
         if (!m_neighbours.Append(vertex)) return false;
+        __builtin_prefetch(&m_generator->Vertex(vertex));
+        __builtin_prefetch(&m_liveFaces[vertex]);
       }
     }
   }
-  for (U32 vertex : m_neighbours) {
+  const U32 count = m_neighbours.Count();
+  if (count > 0) PrefetchFan(m_neighbours[0], 0);
+  if (!RegroupNormals(survivor)) return false;
+  if (count > 1) PrefetchFan(m_neighbours[1], 0);
+  if (count > 0) PrefetchFan(m_neighbours[0], 1);
+  for (U32 k = 0; k < count; ++k) {
+    const U32 vertex = m_neighbours[k];
     if (m_capacity < static_cast<U64>(FaceCount(vertex)) + m_updateCount) break;
+    if (k + 2 < count) PrefetchFan(m_neighbours[k + 2], 0);
+    if (k + 1 < count) PrefetchFan(m_neighbours[k + 1], 1);
     if (!RegroupNormals(vertex)) return false;
   }
   return true;
