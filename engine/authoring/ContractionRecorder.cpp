@@ -107,7 +107,10 @@ bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet
     }
     m_liveFaces[removed] -= moved.Count();
     m_liveFaces[survivor] += moved.Count();
-    for (U32 face : moved) m_faceNormals[face].SetState(0);
+    for (U32 face : moved) {
+      FaceNormal& normal = m_faceNormals[face];
+      if (normal.State() != FaceNormal::kUnknown) normal.SetState(FaceNormal::kMoved);
+    }
   }
   const U64 before = m_updateCount;
   RecordPositionUpdates(survivor, removed, moved);

@@ -89,10 +89,16 @@ class ContractionRecorder : public MRMRecorder {
   struct FaceNormal {
     static constexpr U32 kStateBits = 2;
     static constexpr U32 kStateMask = 3;
+    // States: not known, a usable normal, none (degenerate), and moved by a
+    // contraction since it was known (its input index still holds).
+    static constexpr U32 kUnknown = 0;
+    static constexpr U32 kUsable = 1;
+    static constexpr U32 kNone = 2;
+    static constexpr U32 kMoved = 3;
     Vector3 normal;
     U32 faceIndex = 0;
     U32 corners[3] = {};
-    U32 mark = 0;  // stamp << 2 | state (0 not known, 1 usable, 2 none)
+    U32 mark = 0;  // stamp << 2 | state
 
     U32 State() const { return mark & kStateMask; }
     void SetState(U32 state) { mark = (mark & ~kStateMask) | state; }

@@ -86,18 +86,33 @@ bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList
   return true;
 }
 
+// A face met for the first time is read from the mesh; a moved one from the
+// graph, whose face and corner records the contraction's validity test has
+// just read (the same corners and positions).
 const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFace) {
   FaceNormal& cached = m_faceNormals[graphFace];
-  if (cached.State() != 0) return cached;
-  cached.faceIndex = m_generator->Face(graphFace).faceIndex;
-  const U32* c = m_mesh.faces[cached.faceIndex].position;
-  for (U32 k = 0; k < 3; ++k) cached.corners[k] = c[k];
-  const Vector3& p0 = m_mesh.positions[c[0]];
-  const Vector3 a = Minus(m_mesh.positions[c[1]], p0);
-  const Vector3 b = Minus(m_mesh.positions[c[2]], p0);
+  const U32 state = cached.State();
+  if (state == FaceNormal::kUsable || state == FaceNormal::kNone) return cached;
+  Vector3 p[3];
+  if (state == FaceNormal::kMoved) {
+    const MRMFace& face = m_generator->Face(graphFace);
+    for (U32 k = 0; k < 3; ++k) {
+      cached.corners[k] = face.corners[k];
+      p[k] = m_generator->Vertex(face.corners[k]).position;
+    }
+  } else {
+    cached.faceIndex = m_generator->Face(graphFace).faceIndex;
+    const U32* c = m_mesh.faces[cached.faceIndex].position;
+    for (U32 k = 0; k < 3; ++k) {
+      cached.corners[k] = c[k];
+      p[k] = m_mesh.positions[c[k]];
+    }
+  }
+  const Vector3 a = Minus(p[1], p[0]);
+  const Vector3 b = Minus(p[2], p[0]);
   const Vector3 cross = Cross(a, b);
   const bool none = a == b || (cross.x == 0.0f && cross.y == 0.0f && cross.z == 0.0f);
-  cached.SetState(none ? 2 : 1);
+  cached.SetState(none ? FaceNormal::kNone : FaceNormal::kUsable);
   cached.normal = none ? Vector3{} : MRMNormalise(cross);
   return cached;
 }
@@ -110,7 +125,7 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     const U32 face = m_faces[k];
     const FaceNormal& normal = NormalOf(face);
     FanEntry& entry = m_fan[k];
-    entry.face = normal.State() == 1 ? static_cast<I32>(normal.faceIndex) : -1;
+    entry.face = normal.State() == FaceNormal::kUsable ? static_cast<I32>(normal.faceIndex) : -1;
     entry.normal = normal.normal;
     entry.mark = 0;
     if (entry.face < 0) continue;
