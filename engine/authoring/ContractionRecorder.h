@@ -124,7 +124,7 @@ class ContractionRecorder : public MRMRecorder {
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);
   bool ConvertRecords(U32 n);
-  bool ReorderIndices(bool normals);
+  bool ReorderIndices(bool normals, bool texCoords);
   bool ReorderVertexBlock(U32 n);
 
   MRMInstance& m_instance;
