@@ -250,6 +250,10 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
     const U32 rowsAround[3] = {row == 0 ? m_rows - 1 : row - 1, row, row + 1 == m_rows ? 0 : row + 1};
     const U32 columnsAround[3] = {column == 0 ? m_columns - 1 : column - 1, column,
                                   column + 1 == m_columns ? 0 : column + 1};
+    // The cells' roots are scattered over three rows: all asked for at once.
+    for (U32 row : rowsAround) {
+      for (U32 column : columnsAround) __builtin_prefetch(&m_cellRoots[column + row * m_columns]);
+    }
     F32 rowGap[3], columnGap[3];
     for (U32 k = 0; k < 3; ++k) {
       const Range& rows = m_rowPolar[rowsAround[k]];
