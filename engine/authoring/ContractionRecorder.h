@@ -111,6 +111,7 @@ class ContractionRecorder : public MRMRecorder {
   bool HasTexCoords() const;
   bool HasNormals() const;
   bool Push(I32 face, I32 kind, I32 after, I32 before);
+  void PrefetchFaces(const MRMPairFaceSet& collapsing, const MRMFaceList& moved) const;
   void RecordPositionUpdates(U32 survivor, U32 removed, const MRMFaceList& moved);
   F32 DistanceToFacePlane(const Vector3& point, U32 inputFace) const;
   bool RecordTexCoordUpdates(const MRMPairFaceSet& collapsing, const MRMFaceList& moved, U32 survivor,
