@@ -83,6 +83,7 @@ bool ContractionRecorder::Push(I32 face, I32 kind, I32 after, I32 before) {
 bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet& collapsing,
                                  const MRMFaceList& moved) {
   if (m_normalUpkeep && !m_countsReady && !PrepareCounts()) return false;
+  PrefetchFaces(collapsing, moved);
   ++m_recordsMade;
   for (U32 face : collapsing) {
     m_instance.faceMap[m_generator->Face(face).faceIndex] = static_cast<I32>(m_facesRecorded++);
@@ -107,7 +108,10 @@ bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet
     }
     m_liveFaces[removed] -= moved.Count();
     m_liveFaces[survivor] += moved.Count();
-    for (U32 face : moved) m_faceNormals[face].SetState(0);
+    for (U32 face : moved) {
+      FaceNormal& normal = m_faceNormals[face];
+      if (normal.State() != FaceNormal::kUnknown) normal.SetState(FaceNormal::kMoved);
+    }
   }
   const U64 before = m_updateCount;
   RecordPositionUpdates(survivor, removed, moved);
@@ -118,6 +122,19 @@ bool ContractionRecorder::Record(U32 survivor, U32 removed, const MRMPairFaceSet
   }
   m_current->updateCount = static_cast<U32>(m_updateCount);
   return true;
+}
+
+// The faces' records a record reads are scattered: all asked for at once.
+void ContractionRecorder::PrefetchFaces(const MRMPairFaceSet& collapsing, const MRMFaceList& moved) const {
+  const bool attributes = HasFaceRecords();
+  auto ask = [&](U32 face, bool corners) {
+    const U32 input = m_generator->Face(face).faceIndex;
+    if (attributes) __builtin_prefetch(&m_mesh.faceAttributes[input]);
+    if (corners) __builtin_prefetch(&m_mesh.faces[input]);
+    if (m_normalUpkeep) __builtin_prefetch(&m_faceNormals[face]);
+  };
+  for (U32 face : collapsing) ask(face, false);
+  for (U32 face : moved) ask(face, true);
 }
 
 void ContractionRecorder::RecordPositionUpdates(U32 survivor, U32 removed, const MRMFaceList& moved) {

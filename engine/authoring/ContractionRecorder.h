@@ -66,6 +66,8 @@ class ContractionRecorder : public MRMRecorder {
   // update when it changes (`written` 1). False when out of memory.
   bool SetCornerNormal(U32 inputFace, U32 position, U32 normal, U32& written);
   bool UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved);
+  // Asks for the records of a vertex's fan: level 0 its pairs, 1 its faces.
+  void PrefetchFan(U32 vertex, U32 level) const;
   // The per-vertex face counts and face normals (made at the first record).
   bool PrepareCounts();
   // Frees what only the contractions need.
@@ -87,10 +89,16 @@ class ContractionRecorder : public MRMRecorder {
   struct FaceNormal {
     static constexpr U32 kStateBits = 2;
     static constexpr U32 kStateMask = 3;
+    // States: not known, a usable normal, none (degenerate), and moved by a
+    // contraction since it was known (its input index still holds).
+    static constexpr U32 kUnknown = 0;
+    static constexpr U32 kUsable = 1;
+    static constexpr U32 kNone = 2;
+    static constexpr U32 kMoved = 3;
     Vector3 normal;
     U32 faceIndex = 0;
     U32 corners[3] = {};
-    U32 mark = 0;  // stamp << 2 | state (0 not known, 1 usable, 2 none)
+    U32 mark = 0;  // stamp << 2 | state
 
     U32 State() const { return mark & kStateMask; }
     void SetState(U32 state) { mark = (mark & ~kStateMask) | state; }
@@ -103,6 +111,7 @@ class ContractionRecorder : public MRMRecorder {
   bool HasTexCoords() const;
   bool HasNormals() const;
   bool Push(I32 face, I32 kind, I32 after, I32 before);
+  void PrefetchFaces(const MRMPairFaceSet& collapsing, const MRMFaceList& moved) const;
   void RecordPositionUpdates(U32 survivor, U32 removed, const MRMFaceList& moved);
   F32 DistanceToFacePlane(const Vector3& point, U32 inputFace) const;
   bool RecordTexCoordUpdates(const MRMPairFaceSet& collapsing, const MRMFaceList& moved, U32 survivor,
@@ -116,7 +125,7 @@ class ContractionRecorder : public MRMRecorder {
 
   bool ReorderPositionsAndFaces(U32 n, U32 m);
   bool ConvertRecords(U32 n);
-  bool ReorderIndices(bool normals);
+  bool ReorderIndices(bool normals, bool texCoords);
   bool ReorderVertexBlock(U32 n);
 
   MRMInstance& m_instance;

@@ -23,8 +23,7 @@ bool ContractionRecorder::Finish() {
   if (!ReorderPositionsAndFaces(n, m) || !ConvertRecords(n)) return false;
   ContractionRecordHeader& header = m_instance.header;
   if (HasFaceRecords() && (m_mesh.flags & (MRMMesh::kFaceAttributes | MRMMesh::kEntryAttributes))) {
-    if (m_normalMode == 1 && HasNormals() && !ReorderIndices(true)) return false;
-    if (HasTexCoords() && !ReorderIndices(false)) return false;
+    if (!ReorderIndices(m_normalMode == 1 && HasNormals(), HasTexCoords())) return false;
   }
   header.recordCount = n;
   header.faceCount = m;
@@ -123,57 +122,91 @@ bool ContractionRecorder::ConvertRecords(U32 n) {
   return m_instance.updates.Expand(records, n, convert);
 }
 
-// Normals (or texture coordinates) get new indices in the order the records
-// first use them: per record its faces' corners, then its updates' values
-// after and before. Unused ones are dropped. An index outside the array (the
-// "no texture coordinate" mark) stays as it is.
-bool ContractionRecorder::ReorderIndices(bool normals) {
-  const U32 count = normals ? m_mesh.normalCount : m_mesh.texCoordCount;
-  const I32 firstKind = normals ? 4 : 7;
+namespace {
+
+// New indices for one array (normals or texture coordinates), in the order of
+// first use. An index outside the array (the "no texture coordinate" mark)
+// stays as it is.
+struct Renumbering {
   AuthorArray<U32> newIndex;
-  if (IFXFAILURE(newIndex.Allocate(count))) return false;
-  std::fill(newIndex.begin(), newIndex.end(), kNoIndex);
+  U32 count = 0;
   U32 used = 0;
-  auto renumber = [&](U32 index) {
-    if (index >= count || (!normals && index == MRMFaceAttributes::kNoTexCoord)) return index;
+
+  bool Start(U32 size) {
+    count = size;
+    if (IFXFAILURE(newIndex.Allocate(size))) return false;
+    std::fill(newIndex.begin(), newIndex.end(), kNoIndex);
+    return true;
+  }
+  U32 operator()(U32 index) {
+    if (index >= count) return index;
     if (newIndex[index] == kNoIndex) newIndex[index] = used++;
     return newIndex[index];
+  }
+  // The kept entries of `values` in their new order.
+  template <class T>
+  bool Keep(AuthorArray<T>& values) const {
+    AuthorArray<T> kept;
+    if (IFXFAILURE(kept.Allocate(used))) return false;
+    for (U32 i = 0; i < count; ++i) {
+      if (newIndex[i] != kNoIndex) kept[newIndex[i]] = values[i];
+    }
+    values = std::move(kept);
+    return true;
+  }
+};
+
+}  // namespace
+
+// Normals and texture coordinates get new indices in the order the records
+// first use them: per record its faces' corners, then its updates' values
+// after and before. Unused ones are dropped. Both are renumbered in one walk
+// over the records (each in its own order of first use).
+bool ContractionRecorder::ReorderIndices(bool normals, bool texCoords) {
+  if (!normals && !texCoords) return true;
+  Renumbering normal, texCoord;
+  if ((normals && !normal.Start(m_mesh.normalCount)) || (texCoords && !texCoord.Start(m_mesh.texCoordCount))) {
+    return false;
+  }
+  // The "no texture coordinate" mark is never renumbered, also when it lies
+  // inside the array.
+  auto renumberTexCoord = [&](U32 index) {
+    return index == MRMFaceAttributes::kNoTexCoord ? index : texCoord(index);
   };
   const ContractionRecordHeader& header = m_instance.header;
   U32 face = 0;
   const U32 records = m_recordsMade;
   for (U32 k = 0; k < records; ++k) {
     ContractionRecord& record = header.records[k];
-    const U32 before = used;
+    const U32 normalsBefore = normal.used;
+    const U32 texCoordsBefore = texCoord.used;
     for (U32 f = 0; f < record.facesAdded && face < m_facesRecorded; ++f, ++face) {
       MRMFaceAttributes& attributes = m_mesh.faceAttributes[face];
-      U32* corners = normals ? attributes.normal : attributes.texCoord;
-      for (U32 c = 0; c < 3; ++c) corners[c] = renumber(corners[c]);
+      for (U32 c = 0; c < 3; ++c) {
+        if (normals) attributes.normal[c] = normal(attributes.normal[c]);
+        if (texCoords) attributes.texCoord[c] = renumberTexCoord(attributes.texCoord[c]);
+      }
     }
     for (U32 u = 0; u < record.updateCount; ++u) {
       ContractionUpdate& update = record.updates[u];
-      if (update.kind < firstKind || update.kind > firstKind + 2) continue;
-      update.afterContraction = static_cast<I32>(renumber(static_cast<U32>(update.afterContraction)));
-      update.beforeContraction = static_cast<I32>(renumber(static_cast<U32>(update.beforeContraction)));
+      if (normals && update.kind >= 4 && update.kind <= 6) {
+        update.afterContraction = static_cast<I32>(normal(static_cast<U32>(update.afterContraction)));
+        update.beforeContraction = static_cast<I32>(normal(static_cast<U32>(update.beforeContraction)));
+      } else if (texCoords && update.kind >= 7 && update.kind <= 9) {
+        update.afterContraction = static_cast<I32>(renumberTexCoord(static_cast<U32>(update.afterContraction)));
+        update.beforeContraction = static_cast<I32>(renumberTexCoord(static_cast<U32>(update.beforeContraction)));
+      }
     }
-    (normals ? record.normalsAdded : record.texCoordsAdded) = used - before;
+    if (normals) record.normalsAdded = normal.used - normalsBefore;
+    if (texCoords) record.texCoordsAdded = texCoord.used - texCoordsBefore;
   }
   if (normals) {
-    AuthorArray<Vector3> kept;
-    if (IFXFAILURE(kept.Allocate(used))) return false;
-    for (U32 i = 0; i < count; ++i) {
-      if (newIndex[i] != kNoIndex) kept[newIndex[i]] = m_mesh.normals[i];
-    }
-    m_mesh.normals = std::move(kept);
-    m_mesh.normalCount = used;
-  } else {
-    AuthorArray<MRMTexCoord> kept;
-    if (IFXFAILURE(kept.Allocate(used))) return false;
-    for (U32 i = 0; i < count; ++i) {
-      if (newIndex[i] != kNoIndex) kept[newIndex[i]] = m_mesh.texCoords[i];
-    }
-    m_mesh.texCoords = std::move(kept);
-    m_mesh.texCoordCount = used;
+    if (!normal.Keep(m_mesh.normals)) return false;
+    m_mesh.normalCount = normal.used;
+  }
+  if (texCoords) {
+    if (!texCoord.Keep(m_mesh.texCoords)) return false;
+    m_mesh.texCoordCount = texCoord.used;
   }
   return true;
 }

@@ -40,8 +40,21 @@ U32 ContractionRecorder::FaceCount(U32 vertex) { return m_liveFaces[vertex]; }
 
 U32 ContractionRecorder::NearestNormal(const Vector3& direction) { return m_grid.Nearest(direction); }
 
+// The fans' records are scattered, three loads deep (vertex, its pairs, their
+// faces): while one fan is regrouped the next ones are fetched, a level at a
+// time, so that each load is asked for well before it is read.
+void ContractionRecorder::PrefetchFan(U32 vertex, U32 level) const {
+  const MRMPairSet& pairs = m_generator->Vertex(vertex).pairs;
+  if (level == 0) {
+    for (U32 pair : pairs) __builtin_prefetch(&m_generator->Pair(pair).faces);
+    return;
+  }
+  for (U32 pair : pairs) {
+    for (U32 face : m_generator->Pair(pair).faces) __builtin_prefetch(&m_faceNormals[face]);
+  }
+}
+
 bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList& moved) {
-  if (!RegroupNormals(survivor)) return false;
   m_neighbours.Clear();
   const U32 stamp = m_recordsMade;
   m_neighbourMark[survivor] = stamp;
@@ -53,28 +66,53 @@ bool ContractionRecorder::UpdateNeighbourNormals(U32 survivor, const MRMFaceList
         if (m_neighbourMark[vertex] == stamp) continue;
         m_neighbourMark[vertex] = stamp;
         if (!m_neighbours.Append(vertex)) return false;
+        __builtin_prefetch(&m_generator->Vertex(vertex));
+        __builtin_prefetch(&m_liveFaces[vertex]);
       }
     }
   }
-  for (U32 vertex : m_neighbours) {
+  const U32 count = m_neighbours.Count();
+  if (count > 0) PrefetchFan(m_neighbours[0], 0);
+  if (!RegroupNormals(survivor)) return false;
+  if (count > 1) PrefetchFan(m_neighbours[1], 0);
+  if (count > 0) PrefetchFan(m_neighbours[0], 1);
+  for (U32 k = 0; k < count; ++k) {
+    const U32 vertex = m_neighbours[k];
     if (m_capacity < static_cast<U64>(FaceCount(vertex)) + m_updateCount) break;
+    if (k + 2 < count) PrefetchFan(m_neighbours[k + 2], 0);
+    if (k + 1 < count) PrefetchFan(m_neighbours[k + 1], 1);
     if (!RegroupNormals(vertex)) return false;
   }
   return true;
 }
 
+// A face met for the first time is read from the mesh; a moved one from the
+// graph, whose face and corner records the contraction's validity test has
+// just read (the same corners and positions).
 const ContractionRecorder::FaceNormal& ContractionRecorder::NormalOf(U32 graphFace) {
   FaceNormal& cached = m_faceNormals[graphFace];
-  if (cached.State() != 0) return cached;
-  cached.faceIndex = m_generator->Face(graphFace).faceIndex;
-  const U32* c = m_mesh.faces[cached.faceIndex].position;
-  for (U32 k = 0; k < 3; ++k) cached.corners[k] = c[k];
-  const Vector3& p0 = m_mesh.positions[c[0]];
-  const Vector3 a = Minus(m_mesh.positions[c[1]], p0);
-  const Vector3 b = Minus(m_mesh.positions[c[2]], p0);
+  const U32 state = cached.State();
+  if (state == FaceNormal::kUsable || state == FaceNormal::kNone) return cached;
+  Vector3 p[3];
+  if (state == FaceNormal::kMoved) {
+    const MRMFace& face = m_generator->Face(graphFace);
+    for (U32 k = 0; k < 3; ++k) {
+      cached.corners[k] = face.corners[k];
+      p[k] = m_generator->Vertex(face.corners[k]).position;
+    }
+  } else {
+    cached.faceIndex = m_generator->Face(graphFace).faceIndex;
+    const U32* c = m_mesh.faces[cached.faceIndex].position;
+    for (U32 k = 0; k < 3; ++k) {
+      cached.corners[k] = c[k];
+      p[k] = m_mesh.positions[c[k]];
+    }
+  }
+  const Vector3 a = Minus(p[1], p[0]);
+  const Vector3 b = Minus(p[2], p[0]);
   const Vector3 cross = Cross(a, b);
   const bool none = a == b || (cross.x == 0.0f && cross.y == 0.0f && cross.z == 0.0f);
-  cached.SetState(none ? 2 : 1);
+  cached.SetState(none ? FaceNormal::kNone : FaceNormal::kUsable);
   cached.normal = none ? Vector3{} : MRMNormalise(cross);
   return cached;
 }
@@ -87,7 +125,7 @@ bool ContractionRecorder::RegroupNormals(U32 vertex) {
     const U32 face = m_faces[k];
     const FaceNormal& normal = NormalOf(face);
     FanEntry& entry = m_fan[k];
-    entry.face = normal.State() == 1 ? static_cast<I32>(normal.faceIndex) : -1;
+    entry.face = normal.State() == FaceNormal::kUsable ? static_cast<I32>(normal.faceIndex) : -1;
     entry.normal = normal.normal;
     entry.mark = 0;
     if (entry.face < 0) continue;

@@ -121,10 +121,12 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
     nodes += InnerNodes(cellStart[c + 1] - cellStart[c]);
     slots += Slots(cellStart[c + 1] - cellStart[c]);
   }
-  if (!m_cellForest.Allocate(nodes, slots)) return false;
+  if (!m_cellForest.Allocate(nodes, slots) || IFXFAILURE(m_cellLeafSlot.Allocate(m_cells))) return false;
   for (U32 c = 0; c < m_cells; ++c) {
+    m_cellLeafSlot[c] = kNoSlot;
     if (cellStart[c] == cellStart[c + 1]) continue;
     BuildNode(entries.Data(), cellStart[c], cellStart[c + 1], m_cellRoots[c], m_cellForest);
+    if (m_cellRoots[c].count <= kLeaf) m_cellLeafSlot[c] = m_cellRoots[c].first;
   }
   return true;
 }
@@ -133,6 +135,7 @@ void NormalLookupGrid::Release() {
   m_count = 0;
   m_angles.Free();
   m_cellRoots.Free();
+  m_cellLeafSlot.Free();
   m_rowPolar.Free();
   m_columnAzimuth.Free();
   m_cellForest.Free();
@@ -218,6 +221,15 @@ F32 NormalLookupGrid::Gap(F32 query, F32 low, F32 high) {
   return 0.0f;
 }
 
+void NormalLookupGrid::PrefetchCell(U32 cell) const {
+  const U32 first = m_cellLeafSlot[cell];
+  if (first == kNoSlot) return;
+  const F32* slots = m_cellForest.slots.Data() + static_cast<U64>(first) * 2;
+  __builtin_prefetch(slots);
+  __builtin_prefetch(slots + 16);
+  __builtin_prefetch(m_cellForest.index.Data() + first);
+}
+
 // Searches one cell of the nine unless its box is farther than the best.
 // Starting at the best's distance: with index 0 only nearer entries count,
 // with the largest index equally near ones too, and in the best's own cell
@@ -250,6 +262,12 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
     const U32 rowsAround[3] = {row == 0 ? m_rows - 1 : row - 1, row, row + 1 == m_rows ? 0 : row + 1};
     const U32 columnsAround[3] = {column == 0 ? m_columns - 1 : column - 1, column,
                                   column + 1 == m_columns ? 0 : column + 1};
+    // The cells' roots are scattered over three rows: all asked for at once,
+    // with the entries of the cell searched first.
+    PrefetchCell(column + row * m_columns);
+    for (U32 around : rowsAround) {
+      for (U32 near : columnsAround) __builtin_prefetch(&m_cellRoots[near + around * m_columns]);
+    }
     F32 rowGap[3], columnGap[3];
     for (U32 k = 0; k < 3; ++k) {
       const Range& rows = m_rowPolar[rowsAround[k]];

@@ -103,6 +103,8 @@ class NormalLookupGrid {
   // Searches one of the nine cells, `rank` its place in the visiting order;
   // `bestRank` is the rank of the cell the best came from.
   void SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const;
+  // Asks for the root and, for a one-leaf cell, the entries of a cell.
+  void PrefetchCell(U32 cell) const;
   U32 KeepDistinct(AuthorArray<U32>& order, const U32* key) const;
   bool BuildTree();
 
@@ -112,6 +114,11 @@ class NormalLookupGrid {
   U32 m_count = 0;
   AuthorArray<Angle> m_angles;  // per normal
   LineArray<Node> m_cellRoots;  // per cell, the root of its tree
+  // Per cell whose tree is one leaf, its first slot (else kNoSlot): small
+  // enough to stay cached, so a look-up asks for its cell's entries without
+  // waiting for the root.
+  static constexpr U32 kNoSlot = 0xFFFFFFFFu;
+  AuthorArray<U32> m_cellLeafSlot;
   // The angle range of the entries in each row and in each column (empty:
   // low above high), enclosing the boxes of their cells.
   AuthorArray<Range> m_rowPolar;
