@@ -23,6 +23,8 @@
 #include "TestPaths.h"
 #include "TextureImage.h"
 
+namespace fbx_converter_scene_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -435,3 +437,5 @@ TEST(FbxConversion, TheSwitchesReachTheConverterAndItsBuilder) {
 }
 
 }  // namespace
+
+}  // namespace fbx_converter_scene_test

@@ -15,6 +15,8 @@
 #include "TextSceneTestKit.h"
 #include "Vector4.h"
 
+namespace brx_converter_test {
+
 namespace {
 
 constexpr const char* kHeader = "brxfile { 1 0 }\n";
@@ -587,3 +589,5 @@ TEST_F(BRXConverterTest, RefusesCountsTheInputCannotHold) {
 }
 
 }  // namespace
+
+}  // namespace brx_converter_test

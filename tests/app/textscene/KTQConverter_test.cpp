@@ -13,6 +13,8 @@
 #include "TextSceneTestKit.h"
 #include "Vector4.h"
 
+namespace ktq_converter_test {
+
 namespace {
 
 constexpr const char* kHeader = "ktqfile { version { 1 } exporttime { \"today\" } }\n";
@@ -381,3 +383,5 @@ TEST_F(KTQConverterTest, PrintsTheChainOfFailedBlocks) {
 }
 
 }  // namespace
+
+}  // namespace ktq_converter_test
