@@ -207,7 +207,7 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
 
 // A texture whose image cannot be loaded, or whose items are missing, is
 // left out without a failure (only the closing brace counts), and a line
-// says so.
+// says so. One the builder cannot add fails the element.
 IFXRESULT BRXConverter::ReadTexture() {
   std::string name;
   std::string file;
@@ -219,17 +219,19 @@ IFXRESULT BRXConverter::ReadTexture() {
     result = Fits(m_tokens.ReadString(file));
   }
   std::string leftOut;
+  IFXRESULT added = IFX_SUCCESS;
   if (IFXFAILURE(result)) {
     leftOut = Where() + ": a texture is left out: expected " + m_tokens.Expected() + ", found " +
               platform::Printable(m_tokens.Found());
   } else if (image.Load(file) || image.Load(InputFolder() + file)) {
-    Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
+    added = Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
   } else {
     leftOut = Where(fileAt) + ": the texture \"" + platform::Printable(name) + "\" is left out: cannot read \"" +
               platform::Printable(file) + "\": " + image.Problem();
   }
   result = Fits(m_tokens.ExpectClose());
   if (IFXSUCCESS(result) && !leftOut.empty()) platform::ReportProblem(leftOut);
+  if (IFXSUCCESS(result)) result = added;
   return Failed(result, brx::kTextureLine);
 }
 
@@ -272,7 +274,11 @@ IFXRESULT BRXConverter::ReadMaterial() {
     F32 blend = 0.0f;
     U32 textureIndex = 0;
     if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(texture) && m_tokens.ReadFloat(blend));
-    if (IFXSUCCESS(result) && IFXSUCCESS(Target().FindTexture(texture, &textureIndex)) && textureIndex != 0) {
+    // A texture that is not there leaves its channel empty; running out of
+    // memory while looking fails the element.
+    const IFXRESULT found = IFXSUCCESS(result) ? Target().FindTexture(texture, &textureIndex) : IFX_E_NOT_FOUND;
+    if (found == IFX_E_NO_MEMORY) result = found;
+    if (IFXSUCCESS(result) && IFXSUCCESS(found) && textureIndex != 0) {
       result = Target().BindShaderTexture(shaderIndex, shader.Get(), channel, textureIndex, blend);
     }
   }

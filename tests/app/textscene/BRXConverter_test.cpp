@@ -484,6 +484,8 @@ TEST_F(BRXConverterTest, PrintsTheChainOfFailedBlocks) {
       {"a model's material array", GeometryG() + model + " \"G\" materialarray [2] { \"a\" } \"\" \"\" }",
        {924, 972, 196, 250}},
       {"a texture without its closing brace", "texture { \"T\" \"t.png\" light", {593, 222, 250}},
+      {"a texture the builder cannot add", "texture { \"T\" \"wood.tga\" }", {593, 222, 250}, "AddTexture",
+       IFX_E_NO_MEMORY},
       {"a colour of two numbers", material + "color { 1 1 } 1", {1528, 850, 228, 250}},
       {"a material's texture pair", material + "color { 1 1 1 } 1 color { 1 1 1 } 1 0 1 color { 0 0 0 } \"\" }",
        {850, 228, 250}},
@@ -530,6 +532,7 @@ TEST_F(BRXConverterTest, PrintsTheChainOfFailedBlocks) {
       {"a geometry the builder cannot compile", GeometryG(), {1162, 234, 250}, "CompileMeshGroup",
        IFX_E_NOT_SUPPORTED},
   };
+  WriteBytes(m_folder.Path() / "wood.tga", TgaBytes(2, 1, 24, {1, 2, 3, 4, 5, 6}));
   for (const ChainCase& c : cases) {
     auto run = std::make_unique<RecordedRun<BRXConverter>>();
     if (c.failing) run->target.failures[c.failing] = c.result;
