@@ -192,10 +192,14 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
     std::string name;
     U32 index = 0;
     result = Fits(m_tokens.ReadString(name));
-    if (IFXSUCCESS(result) && IFXFAILURE(Target().FindShader(name, &index))) {
+    // A shader that is not there is the default shader; running out of
+    // memory while looking fails the element.
+    IFXRESULT found = IFXSUCCESS(result) ? Target().FindShader(name, &index) : IFX_SUCCESS;
+    if (IFXFAILURE(found) && found != IFX_E_NO_MEMORY) {
       index = 0;
-      Target().FindShader("DefaultShader", &index);
+      found = Target().FindShader("DefaultShader", &index);
     }
+    if (found == IFX_E_NO_MEMORY) result = found;
     shaders.push_back(index);
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
