@@ -54,6 +54,11 @@ function(w3d_subfolder_tests)
     else()
       target_precompile_headers(${name}_tests REUSE_FROM ${first_test_target})
     endif()
+    # One translation unit per program: the test sources share their headers'
+    # parsing and each program is linked from one object.
+    if(W3D_UNITY_TESTS)
+      set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
     add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
     set_tests_properties(${name}_tests PROPERTIES
       ENVIRONMENT "W3D_SOURCE_DIR=${CMAKE_SOURCE_DIR};W3DCONV=$<TARGET_FILE:w3dconv>")

@@ -300,8 +300,8 @@ int RunConverterProgram(std::span<const char* const> arguments, const ConverterT
     std::fputs(kHelp, stdout);
     return 0;
   }
-  ProgramScope scope;
   try {
+    ProgramScope scope;
     return Convert(arguments, table);
   } catch (const std::exception& error) {
     Say(std::string("stopped: ") + error.what());

@@ -197,12 +197,16 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
     U32 index = 0;
     const U64 nameAt = m_tokens.Offset();
     result = Fits(m_tokens.ReadString(name));
-    if (IFXSUCCESS(result) && IFXFAILURE(Target().FindShader(name, &index))) {
+    // A shader that is not there is the default shader; running out of
+    // memory while looking fails the element.
+    IFXRESULT found = IFXSUCCESS(result) ? Target().FindShader(name, &index) : IFX_SUCCESS;
+    if (IFXFAILURE(found) && found != IFX_E_NO_MEMORY) {
       index = 0;
-      Target().FindShader("DefaultShader", &index);
+      found = Target().FindShader("DefaultShader", &index);
       platform::ReportProblem(Where(nameAt) + ": the material \"" + platform::Printable(name) +
                               "\" is not found; \"DefaultShader\" takes its place");
     }
+    if (found == IFX_E_NO_MEMORY) result = found;
     shaders.push_back(index);
   }
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ExpectClose());
@@ -214,7 +218,7 @@ IFXRESULT BRXConverter::ReadModelMaterials(std::vector<U32>& shaders) {
 
 // A texture whose image cannot be loaded, or whose items are missing, is
 // left out without a failure (only the closing brace counts), and a line
-// says so.
+// says so. One the builder cannot add fails the element.
 IFXRESULT BRXConverter::ReadTexture() {
   std::string name;
   std::string file;
@@ -226,17 +230,19 @@ IFXRESULT BRXConverter::ReadTexture() {
     result = Fits(m_tokens.ReadString(file));
   }
   std::string leftOut;
+  IFXRESULT added = IFX_SUCCESS;
   if (IFXFAILURE(result)) {
     leftOut = Where() + ": a texture is left out: expected " + m_tokens.Expected() + ", found " +
               platform::Printable(m_tokens.Found());
   } else if (image.Load(file) || image.Load(InputFolder() + file)) {
-    Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
+    added = Target().AddTexture(name, image.width, image.height, image.channels, image.pixels, nullptr);
   } else {
     leftOut = Where(fileAt) + ": the texture \"" + platform::Printable(name) + "\" is left out: cannot read \"" +
               platform::Printable(file) + "\": " + image.Problem();
   }
   result = Fits(m_tokens.ExpectClose());
   if (IFXSUCCESS(result) && !leftOut.empty()) platform::ReportProblem(leftOut);
+  if (IFXSUCCESS(result)) result = added;
   return Failed(result, brx::kTextureLine);
 }
 
@@ -281,7 +287,12 @@ IFXRESULT BRXConverter::ReadMaterial() {
     const U64 textureAt = m_tokens.Offset();
     if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(texture) && m_tokens.ReadFloat(blend));
     if (IFXFAILURE(result)) continue;
-    if (IFXFAILURE(Target().FindTexture(texture, &textureIndex))) {
+    // A texture that is not there leaves its channel off; running out of
+    // memory while looking fails the element.
+    const IFXRESULT found = Target().FindTexture(texture, &textureIndex);
+    if (found == IFX_E_NO_MEMORY) {
+      result = found;
+    } else if (IFXFAILURE(found)) {
       // An empty name is the usual way to leave a channel off; any other
       // name was meant to bind something.
       if (!texture.empty()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "CatchNoMemory.h"
 #include "ContractionRecorder.h"
 #include "MRMGenerator.h"
 
@@ -32,10 +33,15 @@ IFXRESULT MRMManager::Generate(const MRMMesh* mesh, const MRMAuthorParams* param
     m_completed = false;
     return IFX_SUCCESS;
   }
-  MRMResult* record = new (std::nothrow) MRMResult();
-  *result = record;
-  if (record == nullptr) return IFX_E_GENERAL;
-  m_results.insert(record);
+  std::unique_ptr<MRMResult> owned(new (std::nothrow) MRMResult());
+  *result = owned.get();
+  if (owned == nullptr) return IFX_E_GENERAL;
+  const IFXRESULT kept = CatchNoMemory([&] { m_results.insert(owned.get()); });
+  if (IFXFAILURE(kept)) {
+    *result = nullptr;
+    return kept;
+  }
+  MRMResult* record = owned.release();
   if (!AcceptMesh(mesh, params)) {
     m_accepted = false;
     return IFX_E_GENERAL;

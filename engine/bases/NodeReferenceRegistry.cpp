@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "IFXNode.h"
 #include "MemoryHooks.h"
 
@@ -76,8 +77,13 @@ IFXRESULT NodeReferenceRegistry::Add(IFXNode* referrer, IFXBaseInterface* refere
   if (g_count == g_capacity && !Grow()) return IFX_E_NO_MEMORY;
   const ReferencePair pair{referrer, referee};
   g_pairs[g_count] = pair;
-  Positions().emplace(pair, g_count);
-  ++RefereeCounts()[referee];
+  // The pair counts once both look-ups hold it.
+  IFXRESULT result = CatchNoMemory([&] { Positions().emplace(pair, g_count); });
+  if (IFXSUCCESS(result)) {
+    result = CatchNoMemory([&] { ++RefereeCounts()[referee]; });
+    if (IFXFAILURE(result)) Positions().erase(pair);
+  }
+  if (IFXFAILURE(result)) return result;
   ++g_count;
   return IFX_SUCCESS;
 }

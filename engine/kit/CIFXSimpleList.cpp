@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "IFXOutValue.h"
 #include "MemoryHooks.h"
 
@@ -109,10 +110,13 @@ IFXRESULT CIFXSimpleList::CopyTo(IFXSimpleList* destination) {
   if (destination == nullptr) return IFX_E_NULL_ARGUMENT;
   // Taken first: the destination may be this list.
   std::vector<IFXBaseInterface*> elements;
-  elements.reserve(m_count);
-  for (U32 i = 0; i <= m_lastIndex; ++i) {
-    if (m_items[i] != nullptr) elements.push_back(m_items[i]);
-  }
+  const IFXRESULT taken = CatchNoMemory([&] {
+    elements.reserve(m_count);
+    for (U32 i = 0; i <= m_lastIndex; ++i) {
+      if (m_items[i] != nullptr) elements.push_back(m_items[i]);
+    }
+  });
+  if (IFXFAILURE(taken)) return taken;
   for (IFXBaseInterface* element : elements) {
     U32 index = 0;
     const IFXRESULT result = destination->Add(element, &index);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CatchNoMemory.h"
 #include "IFXOutValue.h"
 #include "KitString.h"
 #include "PlatformLocale.h"
@@ -79,7 +80,9 @@ IFXRESULT CIFXLanguageTools::ConvertString(const KitString* in, KitString* out) 
   const bool convert = ScriptOf(system) == 0 && ScriptOf(m_file) == 0 && system.platform != m_file.platform &&
                        m_file.platform == LanguageRecord::kMacOS;
   if (!convert) return out->AssignBytes(in->Data(), static_cast<U32>(in->View().size()));
-  std::string bytes(in->View());
+  std::string bytes;
+  const IFXRESULT copied = CatchNoMemory([&] { bytes = in->View(); });
+  if (IFXFAILURE(copied)) return copied;
   for (char& byte : bytes) {
     const U8 value = static_cast<U8>(byte);
     if (value >= 0x80) byte = static_cast<char>(kMacRomanToWindowsTable[value - 0x80]);

@@ -89,6 +89,8 @@ IFXRESULT SplitColorAlpha(const TextureImageDesc& image, const U8* pixels, Image
   color.desc.format = kTextureFormatRGB;
   alpha.desc = image;
   alpha.desc.format = kTextureFormatOne;
+  // An assignment that cannot copy the name keeps the old one.
+  if (!(color.desc.name == image.name) || !(alpha.desc.name == image.name)) return IFX_E_NO_MEMORY;
   if (image.format == kTextureFormatOne) {
     alpha.bytes = pixels;
     return IFX_SUCCESS;

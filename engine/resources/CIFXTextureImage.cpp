@@ -79,6 +79,8 @@ void* CIFXTextureImage::QueryOther(const IFXIID& iid) {
 // anything changes: the map would otherwise hold bytes nobody set.
 IFXRESULT CIFXTextureImage::CopyIn(const TextureImageDesc& description, const U8* pixels) {
   m_description = description;
+  // The assignment keeps the old name when it cannot allocate the new one.
+  if (!(m_description.name == description.name)) return IFX_E_NO_MEMORY;
   m_unscaledWidth = description.width;
   m_unscaledHeight = description.height;
   IFXRESULT result = m_map->Allocate(description.width, description.height, description.format);

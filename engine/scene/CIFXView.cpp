@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CatchNoMemory.h"
 #include "IFXGenerator.h"
 #include "IFXModelData.h"
 #include "IFXModifier.h"
@@ -335,7 +336,11 @@ IFXRESULT CIFXView::InsertLayer(U32 stack, U32 position, U32 textureId, F32 x, F
   U32 shaderIndex = 0;
   result = MakeLayer(stack, at, textureId, record, &shaderIndex);
   if (IFXFAILURE(result)) return result;
-  m_layers[stack].insert(m_layers[stack].begin() + (at - 1), record);
+  result = CatchNoMemory([&] { m_layers[stack].insert(m_layers[stack].begin() + (at - 1), record); });
+  if (IFXFAILURE(result)) {
+    TakeOutLayer(stack, record, shaderIndex);
+    return result;
+  }
   result = SetLayerLocation(stack, at, x, y);
   if (IFXSUCCESS(result)) result = SetLayerRotation(stack, at, rotation);
   if (IFXFAILURE(result)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "CatchNoMemory.h"
+
 namespace {
 
 using std::string_view;
@@ -43,8 +45,11 @@ IFXRESULT CIFXUserPropertyList::Parse() {
   const U32 count = static_cast<U32>(std::count(text.begin(), text.end(), '='));
   m_pairCount = 0;
   if (count == 0) return IFX_SUCCESS;
-  m_keys.assign(count, KitString());
-  m_values.assign(count, KitString());
+  const IFXRESULT sized = CatchNoMemory([&] {
+    m_keys.assign(count, KitString());
+    m_values.assign(count, KitString());
+  });
+  if (IFXFAILURE(sized)) return sized;  // no pairs
 
   std::size_t at = 0;
   for (U32 pair = 0; pair < count; ++pair) {

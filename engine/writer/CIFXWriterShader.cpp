@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "IFXShaderEngraver.h"
 #include "IFXShaderInker.h"
 #include "IFXShaderLitTexture.h"
@@ -100,7 +101,8 @@ IFXRESULT CIFXWriterShader::AddEntry(IFXBaseInterface* resource, const KitString
     for (IFXBaseInterface* seen : written) {
       if (seen == identity.Get()) return IFX_E_OUT_OF_RANGE;
     }
-    written.push_back(identity.Get());
+    result = CatchNoMemory([&] { written.push_back(identity.Get()); });
+    if (IFXFAILURE(result)) return result;
     IFXPtr<IFXShader> next;
     result = WriteShader(current.Get(), *name, position, next);
     if (IFXFAILURE(result)) return result;

@@ -18,6 +18,8 @@
 #include "TestProgram.h"
 #include "W3dAnimationReader.h"
 
+namespace animated_decoding_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -540,3 +542,5 @@ TEST(AnimatedDecoding, TurnedBonesAtTheReferencePoseStayNearTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace animated_decoding_test

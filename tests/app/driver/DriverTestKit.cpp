@@ -6,8 +6,11 @@
 #include <zlib.h>
 
 #include "PlatformFiles.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
+
+fs::path KmzData(const char* name) { return SourceFolder() / "tests" / "data" / "kmz" / name; }
 
 void WriteZip(const fs::path& archive, const std::vector<ZipEntry>& entries) {
   zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);

@@ -15,5 +15,8 @@ struct ZipEntry {
   Kind kind = kFile;
   bool unixMade = true;  // attributes in the Unix form, else the DOS one
 };
+// A sample archive of tests/data/kmz.
+std::filesystem::path KmzData(const char* name);
+
 // Writes the archive with every entry deflated.
 void WriteZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& entries);

@@ -13,8 +13,6 @@ namespace {
 
 using Parts = std::vector<std::string>;
 
-fs::path KmzData(const char* name) { return SourceFolder() / "tests" / "data" / "kmz" / name; }
-
 TEST(SafeEntryPath, BackslashesBecomeSlashesAndEscapesAreRefused) {
   const std::pair<const char*, Parts> cases[] = {
       {"doc.kml", {"doc.kml"}},

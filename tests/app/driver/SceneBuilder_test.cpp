@@ -1,3 +1,4 @@
+#include "ComponentTestKit.h"
 #include "SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,6 @@
 #include "WorkingFolders.h"
 
 namespace {
-
-U32 References(IFXBaseInterface* object) {
-  object->AddRef();
-  return object->Release();
-}
 
 std::string NameAt(IFXPalette& palette, U32 index) {
   KitString name;

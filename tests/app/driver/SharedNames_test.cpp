@@ -14,6 +14,8 @@
 #include "TestProgram.h"
 #include "W3dAnimationReader.h"
 
+namespace shared_names_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(SharedNames, ImportedMeshesThatShareANameOrHaveNoneAreAllWritten) {
 }
 
 }  // namespace
+
+}  // namespace shared_names_test

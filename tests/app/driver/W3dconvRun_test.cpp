@@ -12,13 +12,13 @@
 #include "TestPaths.h"
 #include "TestProgram.h"
 
+namespace w3dconv_run_test {
+
 namespace fs = std::filesystem;
 
 namespace {
 
 bool Says(const ProgramRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
-
-fs::path KmzData(const char* name) { return SourceFolder() / "tests" / "data" / "kmz" / name; }
 
 TEST(W3dconvRun, NoInputPrintsTheUsageAndFails) {
   const ProgramRun run = RunW3dconv("");
@@ -269,3 +269,5 @@ TEST_F(KmzInput, ParallelRunsKeepToTheirOwnFolders) {
 }
 
 }  // namespace
+
+}  // namespace w3dconv_run_test

@@ -15,6 +15,8 @@
 #include "TestPaths.h"
 #include "W3dFileReader.h"
 
+namespace fbx_converter_animation_test {
+
 namespace {
 
 using w3d_test::kModelNodeBlock;
@@ -243,3 +245,5 @@ TEST_F(FBXConverterAnimationTest, ATrackOfMoreKeysThanItMayHoldFailsTheMesh) {
 }
 
 }  // namespace
+
+}  // namespace fbx_converter_animation_test

@@ -24,6 +24,8 @@
 #include "TestPaths.h"
 #include "TextureImage.h"
 
+namespace fbx_converter_scene_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -444,3 +446,5 @@ TEST(FbxConversion, TheSwitchesReachTheConverterAndItsBuilder) {
 }
 
 }  // namespace
+
+}  // namespace fbx_converter_scene_test

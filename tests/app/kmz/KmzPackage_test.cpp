@@ -22,6 +22,8 @@
 #include "TextureImageDesc.h"
 #include "Vector4.h"
 
+namespace kmz_package_test {
+
 namespace fs = std::filesystem;
 using namespace kmz_kit;
 
@@ -540,3 +542,5 @@ TEST(KmzPackageImages, ARealTextureWithPaddedRowsRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace kmz_package_test

@@ -15,6 +15,8 @@
 #include "TestProgram.h"
 #include "W3dSceneSummary.h"
 
+namespace kmz_programs_test {
+
 namespace fs = std::filesystem;
 using namespace kmz_kit;
 
@@ -193,3 +195,5 @@ TEST(KmzPrograms, ImportedMeshesWithoutNamesAllReachThePackage) {
 }
 
 }  // namespace
+
+}  // namespace kmz_programs_test

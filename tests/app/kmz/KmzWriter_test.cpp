@@ -24,6 +24,8 @@
 #include "TextureImageDesc.h"
 #include "WorkingFolders.h"
 
+namespace kmz_writer_test {
+
 namespace fs = std::filesystem;
 using namespace kmz_kit;
 
@@ -530,3 +532,5 @@ TEST_F(KmzWriterTest, AFailedPackageEndsTheRunWithoutOutput) {
 }
 
 }  // namespace
+
+}  // namespace kmz_writer_test

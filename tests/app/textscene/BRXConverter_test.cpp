@@ -16,6 +16,8 @@
 #include "TextSceneTestKit.h"
 #include "Vector4.h"
 
+namespace brx_converter_test {
+
 namespace {
 
 constexpr const char* kHeader = "brxfile { 1 0 }\n";
@@ -513,6 +515,13 @@ TEST_F(BRXConverterTest, PrintsTheChainOfFailedBlocks) {
       {"a model's material array", GeometryG() + model + " \"G\" materialarray [2] { \"a\" } \"\" \"\" }",
        {924, 972, 196, 250}},
       {"a texture without its closing brace", "texture { \"T\" \"t.png\" light", {593, 222, 250}},
+      {"a model's shader look-up out of memory", GeometryG() + model + " \"G\" materialarray [1] { \"a\" } \"\" \"\" }",
+       {924, 972, 196, 250}, "FindShader", IFX_E_NO_MEMORY},
+      {"a material's texture look-up out of memory",
+       material + "color { 1 1 1 } 1 color { 1 1 1 } 1 0 1 color { 0 0 0 } \"T\" 1 \"\" 0 \"\" 0 \"\" 0 \"\" 0 }",
+       {850, 228, 250}, "FindTexture", IFX_E_NO_MEMORY},
+      {"a texture the builder cannot add", "texture { \"T\" \"wood.tga\" }", {593, 222, 250}, "AddTexture",
+       IFX_E_NO_MEMORY},
       {"a colour of two numbers", material + "color { 1 1 } 1", {1528, 850, 228, 250}},
       {"a material's texture pair", material + "color { 1 1 1 } 1 color { 1 1 1 } 1 0 1 color { 0 0 0 } \"\" }",
        {850, 228, 250}},
@@ -559,6 +568,7 @@ TEST_F(BRXConverterTest, PrintsTheChainOfFailedBlocks) {
       {"a geometry the builder cannot compile", GeometryG(), {1162, 234, 250}, "CompileMeshGroup",
        IFX_E_NOT_SUPPORTED},
   };
+  WriteBytes(m_folder.Path() / "wood.tga", TgaBytes(2, 1, 24, {1, 2, 3, 4, 5, 6}));
   for (const ChainCase& c : cases) {
     auto run = std::make_unique<RecordedRun<BRXConverter>>();
     if (c.failing) run->target.failures[c.failing] = c.result;
@@ -618,3 +628,5 @@ TEST_F(BRXConverterTest, RefusesCountsTheInputCannotHold) {
 }
 
 }  // namespace
+
+}  // namespace brx_converter_test

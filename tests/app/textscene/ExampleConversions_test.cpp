@@ -18,6 +18,8 @@
 #include "TestProgram.h"
 #include "W3dFileReader.h"
 
+namespace example_conversions_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,3 +184,5 @@ TEST_F(ExampleConversions, ThePyramidComesBackWhole) {
 }
 
 }  // namespace
+
+}  // namespace example_conversions_test

@@ -13,6 +13,8 @@
 #include "TextSceneTestKit.h"
 #include "Vector4.h"
 
+namespace ktq_converter_test {
+
 namespace {
 
 constexpr const char* kHeader = "ktqfile { version { 1 } exporttime { \"today\" } }\n";
@@ -388,3 +390,5 @@ TEST_F(KTQConverterTest, PrintsTheChainOfFailedBlocks) {
 }
 
 }  // namespace
+
+}  // namespace ktq_converter_test

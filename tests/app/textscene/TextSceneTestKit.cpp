@@ -89,6 +89,16 @@ IFXRESULT RecordingTarget::CompileMeshGroup(const std::string& name, IFXAuthorMe
   return result;
 }
 
+IFXRESULT RecordingTarget::FindShader(const std::string& name, U32* index) {
+  const auto failure = failures.find("FindShader");
+  return failure == failures.end() ? BuilderTarget::FindShader(name, index) : failure->second;
+}
+
+IFXRESULT RecordingTarget::FindTexture(const std::string& name, U32* index) {
+  const auto failure = failures.find("FindTexture");
+  return failure == failures.end() ? BuilderTarget::FindTexture(name, index) : failure->second;
+}
+
 IFXRESULT RecordingTarget::AddTexture(const std::string& name, U32 width, U32 height, U32 channels,
                                       std::span<const U8> pixels, U32* index) {
   IFXRESULT result = Outcome("AddTexture", "AddTexture " + name + " " + std::to_string(width) + "x" +

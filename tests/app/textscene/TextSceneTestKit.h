@@ -57,6 +57,9 @@ class RecordingTarget : public BuilderTarget {
   IFXRESULT AddTexture(const std::string& name, U32 width, U32 height, U32 channels, std::span<const U8> pixels,
                        U32* index) override;
   IFXRESULT AddMotion(const std::string& name, U32* index, IFXPtr<IFXMotionResource>* motion) override;
+  // Look-ups are not recorded; a failure set for them is returned instead.
+  IFXRESULT FindShader(const std::string& name, U32* index) override;
+  IFXRESULT FindTexture(const std::string& name, U32* index) override;
   IFXRESULT SetModelShaders(U32 resourceIndex, const std::string& nodeName,
                             std::span<const U32> shaderIndices) override;
   IFXRESULT SetModelShadersOf(IFXModelResource* resource, const std::string& nodeName,

@@ -6,14 +6,10 @@
 
 #include "AuthorTestMeshes.h"
 #include "ComponentRegistry.h"
+#include "ContractionTestKit.h"
 #include "TestAllocators.h"
 
 namespace {
-
-struct MRMMeshDeleter {
-  void operator()(MRMMesh* mesh) const { DestroyMRMMesh(mesh, false); }
-};
-using MRMMeshPtr = std::unique_ptr<MRMMesh, MRMMeshDeleter>;
 
 MRMMesh g_stale;
 

@@ -15,6 +15,8 @@
 #include "MRMSharedState.h"
 #include "RecorderTestKit.h"
 
+namespace cifxmrm_author_test {
+
 namespace {
 
 class AuthorTest : public ::testing::Test {
@@ -307,3 +309,5 @@ TEST_F(AuthorTest, ReleasesUpdatesBehindAReader) {
 }
 
 }  // namespace
+
+}  // namespace cifxmrm_author_test

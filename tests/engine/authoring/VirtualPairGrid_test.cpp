@@ -11,6 +11,8 @@
 #include "RecorderTestKit.h"
 #include "VirtualPairGrid.h"
 
+namespace virtual_pair_grid_test {
+
 namespace {
 
 class VirtualPairTest : public ::testing::Test {
@@ -141,3 +143,5 @@ TEST_F(VirtualPairTest, StopInsideTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace virtual_pair_grid_test

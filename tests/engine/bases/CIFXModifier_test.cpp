@@ -5,6 +5,8 @@
 #include "CIFXModifierParam.h"
 #include "SceneFakes.h"
 
+namespace cifx_modifier_test {
+
 namespace {
 
 using namespace fakes;
@@ -244,3 +246,5 @@ TEST(ModifierParamTest, SettingTheSameNextParameterAgainIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace cifx_modifier_test

@@ -10,6 +10,8 @@
 #include "Character.h"
 #include "TestAllocators.h"
 
+namespace auto_weight_test {
+
 namespace {
 
 constexpr F32 kNaN = std::numeric_limits<F32>::quiet_NaN();
@@ -484,3 +486,5 @@ TEST(AutoWeightTest, AFailedAllocationEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace auto_weight_test

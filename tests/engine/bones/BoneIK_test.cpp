@@ -8,18 +8,6 @@
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-Vector3 Turned(const Quaternion& q, const Vector3& v) {
-  Vector3 out;
-  q.RotateVector(v, out);
-  return out;
-}
-
 // The character's bones posed as built and made the reference pose.
 void Settle(Character& character) {
   character.UpdateTransforms(Character::kStoreGlobal);

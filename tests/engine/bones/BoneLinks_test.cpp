@@ -6,6 +6,8 @@
 
 #include "BonesTestKit.h"
 
+namespace bone_links_test {
+
 namespace {
 
 std::string Name(const CoreNode* node) { return std::string(node->Definition().name.View()); }
@@ -143,3 +145,5 @@ TEST(BoneLinksTest, ZeroSpacingSendsTheWeightToTheParent) {
 }
 
 }  // namespace
+
+}  // namespace bone_links_test

@@ -14,6 +14,8 @@
 #include "Pi.h"
 #include "SkeletonDebugDrawer.h"
 
+namespace bones_display_test {
+
 using namespace bones;
 
 namespace {
@@ -411,3 +413,5 @@ TEST(BonesDisplayTest, EmptyingThePackedBlocksLeavesNothingToDeform) {
 }
 
 }  // namespace
+
+}  // namespace bones_display_test

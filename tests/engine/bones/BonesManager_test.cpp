@@ -10,6 +10,8 @@
 #include "ManagerTestKit.h"
 #include "MeshAdapter.h"
 
+namespace bones_manager_test {
+
 using namespace bones;
 
 namespace {
@@ -484,3 +486,5 @@ TEST(BonesManagerTest, TheProgressCallbackIsProcessWide) {
 }
 
 }  // namespace
+
+}  // namespace bones_manager_test

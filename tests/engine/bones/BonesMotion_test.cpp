@@ -8,6 +8,8 @@
 #include "Pi.h"
 #include "TestAllocators.h"
 
+namespace bones_motion_test {
+
 using namespace bones;
 
 namespace {
@@ -16,12 +18,6 @@ Quaternion Euler(F32 x, F32 y, F32 z) {
   Quaternion q;
   q.FromEulerAngles({x, y, z});
   return q;
-}
-
-Vector3 Turned(const Quaternion& q, const Vector3& v) {
-  Vector3 out;
-  q.RotateVector(v, out);
-  return out;
 }
 
 // A manager whose character has a top-level bone Hips (reference
@@ -512,3 +508,5 @@ TEST(BonesMotionTest, ALinkCountBeyondTheLinkTablePlacesOnlyTheTable) {
 }
 
 }  // namespace
+
+}  // namespace bones_motion_test

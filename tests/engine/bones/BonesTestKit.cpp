@@ -60,7 +60,7 @@ std::vector<HandVertex> Row(U32 count) {
 namespace {
 
 std::vector<std::string> g_texts;
-std::vector<std::string> g_calls;
+std::vector<std::string> g_stageCalls;
 std::vector<Character*> g_characters;
 
 }  // namespace
@@ -73,15 +73,15 @@ ProgressRecorder::~ProgressRecorder() { SetBoneProgressCallback(nullptr); }
 const std::vector<std::string>& ProgressRecorder::Texts() const { return g_texts; }
 
 StageRecorder::StageRecorder() {
-  g_calls.clear();
+  g_stageCalls.clear();
   g_characters.clear();
   SetBoneStageTimingHook([](Character* character, U32 stage, bool start) {
-    g_calls.push_back(std::to_string(stage) + (start ? "+" : "-"));
+    g_stageCalls.push_back(std::to_string(stage) + (start ? "+" : "-"));
     g_characters.push_back(character);
   });
 }
 StageRecorder::~StageRecorder() { SetBoneStageTimingHook(nullptr); }
-const std::vector<std::string>& StageRecorder::Calls() const { return g_calls; }
+const std::vector<std::string>& StageRecorder::Calls() const { return g_stageCalls; }
 const std::vector<Character*>& StageRecorder::Characters() const { return g_characters; }
 
 void SetWeights(Skin& skin, const std::vector<SkinWeight>& records) {

@@ -1,6 +1,8 @@
 #pragma once
 // Small skeletons, skinned mesh groups and hook recorders for the bones tests.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -27,6 +29,18 @@ BoneNode* AddBone(Character& character, CoreNode* parent, const char* name, F32 
 
 // The rotation by `angle` about axis 0, 1 or 2.
 Quaternion Turn(F32 angle, U32 axis);
+// `v` turned by `q`.
+inline Vector3 Turned(const Quaternion& q, const Vector3& v) {
+  Vector3 out;
+  q.RotateVector(v, out);
+  return out;
+}
+
+inline void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
 
 // One vertex of a hand-made mesh.
 struct HandVertex {

@@ -19,6 +19,8 @@
 #include "SchedulerMessage.h"
 #include "SkeletonTestKit.h"
 
+namespace cifx_skeleton_modifier_param_test {
+
 namespace {
 
 using namespace skeleton_test;
@@ -460,3 +462,5 @@ TEST_F(ParamTest, TheTaskGoesWithTheParameterOrItsSceneGraph) {
 }
 
 }  // namespace
+
+}  // namespace cifx_skeleton_modifier_param_test

@@ -17,6 +17,8 @@
 #include "MotionMixer.h"
 #include "SkeletonTestKit.h"
 
+namespace cifx_skeleton_modifier_test {
+
 namespace {
 
 using namespace skeleton_test;
@@ -463,3 +465,5 @@ TEST(SkeletonModifierTest, AFreshMixerEntry) {
 }
 
 }  // namespace
+
+}  // namespace cifx_skeleton_modifier_test

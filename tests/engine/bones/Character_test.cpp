@@ -11,13 +11,9 @@
 #include "PairListTableArray.h"
 #include "Pi.h"
 
-namespace {
+namespace character_test {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+namespace {
 
 std::string Name(const CoreNode& node) { return std::string(node.Definition().name.View()); }
 
@@ -338,3 +334,5 @@ TEST(CharacterTest, SetMeshHoldsTheGroupAndKeepsASameCall) {
 }
 
 }  // namespace
+
+}  // namespace character_test

@@ -23,12 +23,6 @@ inline Character* CharacterOf(BonesManager& manager) {
   return character;
 }
 
-inline void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 // Equal rotations (q and -q are one rotation).
 inline void ExpectSameTurn(const Quaternion& actual, const Quaternion& expected, F32 tolerance = 1e-5f) {
   const F32 sign = actual.w * expected.w + actual.x * expected.x + actual.y * expected.y + actual.z * expected.z < 0

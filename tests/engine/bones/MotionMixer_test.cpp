@@ -10,6 +10,8 @@
 #include "MotionMixer.h"
 #include "MotionSource.h"
 
+namespace motion_mixer_test {
+
 namespace {
 
 struct ManagerDeleter {
@@ -318,3 +320,5 @@ TEST(MotionMixerTest, RefreshingSolvesTowardsTheTrackedTarget) {
 }
 
 }  // namespace
+
+}  // namespace motion_mixer_test

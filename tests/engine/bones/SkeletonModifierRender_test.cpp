@@ -12,6 +12,8 @@
 #include "SharedSkeletonDrawer.h"
 #include "SkeletonTestKit.h"
 
+namespace skeleton_modifier_render_test {
+
 namespace {
 
 using namespace skeleton_test;
@@ -142,3 +144,5 @@ TEST_F(SkeletonRender, WithoutGLTheRenderAnswersCleanly) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_modifier_render_test

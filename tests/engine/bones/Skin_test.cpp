@@ -9,6 +9,8 @@
 #include "BonesTestKit.h"
 #include "MeshAdapter.h"
 
+namespace skin_test {
+
 namespace {
 
 std::tuple<I32, I32, I32, F32> Key(const SkinWeight& record) {
@@ -19,12 +21,6 @@ std::vector<std::tuple<I32, I32, I32, F32>> Keys(std::vector<SkinWeight> records
   std::vector<std::tuple<I32, I32, I32, F32>> keys;
   for (const SkinWeight& record : records) keys.push_back(Key(record));
   return keys;
-}
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 // A character with `bones` top-level bones of length 1 at the origin in their
@@ -287,3 +283,5 @@ TEST(SkinTest, UnpackingRebuildsTheRecordsOfEveryBlock) {
 }
 
 }  // namespace
+
+}  // namespace skin_test

@@ -7,12 +7,6 @@
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, F32 tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 TEST(TransformRecordTest, ResetStateAndTranslationOnly) {
   TransformRecord record;
   record.SetRotation(Turn(1.0f, 0));

@@ -9,6 +9,8 @@
 #include "MeshFactory.h"
 #include "TestAllocators.h"
 
+namespace ifx_mesh_group_test {
+
 namespace {
 
 MeshFactory g_factory(0);
@@ -117,3 +119,5 @@ TEST(IFXMeshGroupTest, FlipNegatesTheNormalsOfCurrentVertices) {
 }
 
 }  // namespace
+
+}  // namespace ifx_mesh_group_test

@@ -9,6 +9,8 @@
 #include "MeshFactory.h"
 #include "TestAllocators.h"
 
+namespace ifx_mesh_test {
+
 namespace {
 
 MeshFactory g_factory(0);
@@ -382,3 +384,5 @@ TEST(IFXMeshTest, GetImplementationAnswersOnlyItsCode) {
 }
 
 }  // namespace
+
+}  // namespace ifx_mesh_test

@@ -17,6 +17,8 @@
 #include "Pi.h"
 #include "TestAllocators.h"
 
+namespace collision_tree_test {
+
 namespace {
 
 using collision_geometry::RayHit;
@@ -490,3 +492,5 @@ TEST(CollisionTree, TestSphereMeasuresFromTheBox) {
 }
 
 }  // namespace
+
+}  // namespace collision_tree_test

@@ -11,6 +11,8 @@
 #include "MeshTestKit.h"
 #include "TestAllocators.h"
 
+namespace neighbor_builder_test {
+
 namespace {
 
 // The 28 bytes of a record, written out by hand.
@@ -214,3 +216,5 @@ TEST(NeighborBuilderTest, ExhaustionLeavesNoHalfLinkedRecords) {
 }
 
 }  // namespace
+
+}  // namespace neighbor_builder_test

@@ -15,6 +15,8 @@
 #include "TestAllocators.h"
 #include "UpdateRecordTable.h"
 
+namespace resolution_update_builder_test {
+
 namespace {
 
 struct Built {
@@ -337,3 +339,5 @@ TEST(ResolutionUpdateBuilderTest, BrokenRingsEndInAFailureNotAHang) {
 }
 
 }  // namespace
+
+}  // namespace resolution_update_builder_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace list_test {
+
 namespace {
 
 // Counts live instances, so ownership shows.
@@ -230,3 +232,5 @@ TEST(ListIteratorTest, ALongChainOfRemovedNodesIsFreedWithoutRecursion) {
 }
 
 }  // namespace
+
+}  // namespace list_test

@@ -6,6 +6,8 @@
 #include "PairListTable.h"
 #include "TestAllocators.h"
 
+namespace object_array_test {
+
 namespace {
 
 struct Counted {
@@ -111,3 +113,5 @@ TEST(ObjectArrayTest, AFailedReserveKeepsTheOldTable) {
 }
 
 }  // namespace
+
+}  // namespace object_array_test

@@ -7,6 +7,8 @@
 
 #include "Pi.h"
 
+namespace matrix4x4_test {
+
 namespace {
 
 void ExpectNear(const Matrix4x4& actual, const Matrix4x4& expected, F32 tolerance) {
@@ -404,3 +406,5 @@ TEST(Matrix4x4Test, ThreeByThreeHelpersDropTheTranslation) {
 }
 
 }  // namespace
+
+}  // namespace matrix4x4_test

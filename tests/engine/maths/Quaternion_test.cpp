@@ -8,6 +8,8 @@
 #include "Pi.h"
 #include "Vector4.h"
 
+namespace quaternion_test {
+
 namespace {
 
 void ExpectNear(const Quaternion& actual, const Quaternion& expected, F32 tolerance = 1e-6f) {
@@ -233,3 +235,5 @@ TEST(QuaternionTest, ToEulerAnglesClampsTheArcSine) {
 }
 
 }  // namespace
+
+}  // namespace quaternion_test

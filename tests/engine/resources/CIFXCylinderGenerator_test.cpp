@@ -8,6 +8,7 @@
 
 #include "CIFXPrimitiveGenerator.h"
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
@@ -17,13 +18,6 @@
 #include "TestAllocators.h"
 
 namespace {
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
 
 Vector3 PositionOf(IFXMesh& mesh, U32 vertex) {
   MeshIterator it;

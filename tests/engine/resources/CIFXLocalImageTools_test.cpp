@@ -11,6 +11,8 @@
 #include "TextureJpeg.h"
 #include "TextureTestKit.h"
 
+namespace cifx_local_image_tools_test {
+
 using namespace texture_kit;
 
 namespace {
@@ -377,3 +379,5 @@ TEST_F(TextureCodecTest, TheSecondClassIdentifierHandsOutTheCodecWhateverIsAsked
 }
 
 }  // namespace
+
+}  // namespace cifx_local_image_tools_test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXSceneGraph.h"
 #include "KitString.h"
 #include "ListIterator.h"
@@ -36,11 +37,6 @@ IFXPtr<IFXMixerConstruct> Fixed(F32 duration, U32 mode) {
 }
 
 // References held on an object, this call's own excluded.
-U32 References(IFXBaseInterface* object) {
-  object->AddRef();
-  return object->Release();
-}
-
 class MixerConstructTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -8,6 +8,7 @@
 #include "BoundingSphere.h"
 #include "CIFXModifierParam.h"
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXPalette.h"
@@ -22,16 +23,11 @@
 #include "SceneFakes.h"
 #include "UpdateRecordTable.h"
 
+namespace cifx_model_resource_test {
+
 namespace {
 
 using fakes::ModelDataStub;
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
 
 IFXPtr<IFXModelData> DataOf(IFXModifier& modifier) {
   return IFXPtr<IFXModelData>::Adopt(static_cast<IFXModelData*>(modifier.GetDataSource()));
@@ -423,3 +419,5 @@ TEST(CIFXModelResourceTest, TheAutomaticFactorStaysInItsRange) {
 }
 
 }  // namespace
+
+}  // namespace cifx_model_resource_test

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXLight.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
@@ -17,13 +18,6 @@
 #include "SceneFakes.h"
 
 namespace {
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
 
 
 class ModifierUVGeneratorTest : public ::testing::Test {

@@ -8,23 +8,19 @@
 
 #include "CIFXModelData.h"
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
 #include "IFXModelData.h"
 #include "IFXSceneGraph.h"
 #include "TestAllocators.h"
 
+namespace cifx_plane_generator_test {
+
 namespace {
 
 using Floats = std::vector<F32>;
 using Faces = std::vector<std::array<U32, 3>>;
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
 
 IFXPtr<IFXModelData> DataOf(IFXModifier& modifier) {
   return IFXPtr<IFXModelData>::Adopt(static_cast<IFXModelData*>(modifier.GetDataSource()));
@@ -281,3 +277,5 @@ TEST_F(PlaneGeneratorTest, TheModelDataAloneOwnsTheGeneratedGroup) {
 }
 
 }  // namespace
+
+}  // namespace cifx_plane_generator_test

@@ -6,6 +6,8 @@
 #include "ComponentRegistry.h"
 #include "IFXComponent.h"
 
+namespace cifx_shader_data_test {
+
 namespace {
 
 using Getter = IFXRESULT (IFXShaderData::*)(uintptr_t*);
@@ -80,3 +82,5 @@ TEST(ShaderData, EveryModifierHoldsOne) {
 }
 
 }  // namespace
+
+}  // namespace cifx_shader_data_test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXMaterialResource.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
@@ -24,18 +25,6 @@
 namespace {
 
 using fakes::FakeMarker;
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
-
-U32 References(IFXBaseInterface* object) {
-  object->AddRef();
-  return object->Release();
-}
 
 class ShaderLitTextureTest : public ::testing::Test {
  protected:

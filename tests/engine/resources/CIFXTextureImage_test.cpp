@@ -16,6 +16,8 @@
 #include "TextureBlocks.h"
 #include "TextureTestKit.h"
 
+namespace cifx_texture_image_test {
+
 using namespace texture_kit;
 
 namespace {
@@ -497,3 +499,5 @@ TEST_F(TextureImageTest, QueryInterface) {
 }
 
 }  // namespace
+
+}  // namespace cifx_texture_image_test

@@ -14,6 +14,8 @@
 #include "TestAllocators.h"
 #include "TextureTestKit.h"
 
+namespace cifx_texture_object_test {
+
 using namespace texture_kit;
 
 namespace {
@@ -392,3 +394,5 @@ TEST_F(TextureObjectTest, QueryInterface) {
 }
 
 }  // namespace
+
+}  // namespace cifx_texture_object_test

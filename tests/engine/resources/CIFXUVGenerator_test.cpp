@@ -9,6 +9,7 @@
 
 #include "ComponentFactories.h"
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXLight.h"
 #include "IFXLightResource.h"
 #include "IFXMesh.h"
@@ -24,13 +25,6 @@
 #include "UVMapperBase.h"
 
 namespace {
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
 
 using UV = std::pair<F32, F32>;
 

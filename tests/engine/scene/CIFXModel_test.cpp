@@ -9,6 +9,8 @@
 #include "IFXView.h"
 #include "SceneFakes.h"
 
+namespace cifx_model_test {
+
 namespace {
 
 using namespace fakes;
@@ -457,3 +459,5 @@ TEST_F(ModelTest, ANodeWithoutModelGroupAnswersNotSetUp) {
 }
 
 }  // namespace
+
+}  // namespace cifx_model_test

@@ -12,6 +12,8 @@
 #include "SceneFakes.h"
 #include "TestAllocators.h"
 
+namespace cifx_node_test {
+
 namespace {
 
 using namespace fakes;
@@ -568,3 +570,5 @@ TEST_F(NodeTest, DrawingWalksAnswerTheirNextSibling) {
 }
 
 }  // namespace
+
+}  // namespace cifx_node_test

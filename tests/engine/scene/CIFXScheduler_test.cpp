@@ -9,6 +9,8 @@
 #include "SchedulerTestKit.h"
 #include "TestAllocators.h"
 
+namespace cifx_scheduler_test {
+
 namespace {
 
 using namespace scheduler_test;
@@ -651,3 +653,5 @@ TEST_F(SchedulerTest, ResetFromInsideATaskIsSafeOnEveryList) {
 }
 
 }  // namespace
+
+}  // namespace cifx_scheduler_test

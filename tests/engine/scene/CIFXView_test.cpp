@@ -9,6 +9,8 @@
 #include "KitString.h"
 #include "SceneFakes.h"
 
+namespace cifx_view_test {
+
 namespace {
 
 using namespace fakes;
@@ -473,3 +475,5 @@ TEST_F(ViewTest, PlayTimeOperationsNeedARoot) {
 }
 
 }  // namespace
+
+}  // namespace cifx_view_test

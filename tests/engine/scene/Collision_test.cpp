@@ -8,6 +8,7 @@
 #include "CIFXModelGroup.h"
 #include "CIFXModelPair.h"
 #include "CollisionTree.h"
+#include "ComponentTestKit.h"
 #include "IFXModelPairList.h"
 #include "IFXPickObject.h"
 #include "IFXProximityGroupList.h"
@@ -20,6 +21,8 @@
 #include "IFXSystemTaskManager.h"
 #include "IFXIdentity.h"
 
+namespace collision_test {
+
 namespace {
 
 using namespace fakes;
@@ -28,11 +31,6 @@ Matrix4x4 At(const Vector3& translation) {
   Matrix4x4 m;
   m.SetColumn(3, translation);
   return m;
-}
-
-U32 References(IFXBaseInterface* object) {
-  object->AddRef();
-  return object->Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -678,3 +676,5 @@ TEST_F(CollisionStepTest, TheContactsReachTheDispatchInContactTimeOrder) {
 }
 
 }  // namespace
+
+}  // namespace collision_test

@@ -12,6 +12,8 @@
 #include "Pi.h"
 #include "SceneFakes.h"
 
+namespace pick_test {
+
 namespace {
 
 using namespace fakes;
@@ -205,3 +207,5 @@ TEST_F(ViewPickTest, WindowRaysInBothProjections) {
 }
 
 }  // namespace
+
+}  // namespace pick_test

@@ -9,6 +9,8 @@
 #include "SchedulerTestKit.h"
 #include "TestAllocators.h"
 
+namespace scheduler_managers_test {
+
 namespace {
 
 using namespace scheduler_test;
@@ -663,3 +665,5 @@ TEST_F(ContactTest, ContactTaskRegistrationsAndTheStepTime) {
 }
 
 }  // namespace
+
+}  // namespace scheduler_managers_test

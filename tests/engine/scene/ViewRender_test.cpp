@@ -18,6 +18,8 @@
 #include "RecordingRenderLayer.h"
 #include "SceneFakes.h"
 
+namespace view_render_test {
+
 namespace {
 
 using namespace fakes;
@@ -492,3 +494,5 @@ TEST_F(RenderScene, AFailedInsertionLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace view_render_test

@@ -6,6 +6,7 @@
 
 #include "CIFXStyle.h"
 #include "ComponentFactories.h"
+#include "ComponentTestKit.h"
 #include "IFXCoreServicesRef.h"
 #include "IFXGenerator.h"
 #include "IFXLightResource.h"
@@ -68,11 +69,6 @@ void InstallRealDefaults() {
 }
 
 // References held on an object, this call's own excluded.
-U32 References(IFXBaseInterface* object) {
-  object->AddRef();
-  return object->Release();
-}
-
 class SceneGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {

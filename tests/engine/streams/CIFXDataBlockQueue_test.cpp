@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "TestAllocators.h"
+
+namespace cifx_data_block_queue_test {
 
 namespace {
 
@@ -22,11 +25,6 @@ std::vector<IFXPtr<IFXDataBlock>> NewBlocks(U32 count) {
     blocks[i]->SetBlockType(i);
   }
   return blocks;
-}
-
-U32 References(IFXBaseInterface* object) {
-  object->AddRef();
-  return object->Release();
 }
 
 U32 Capacity(const IFXPtr<IFXDataBlockQueue>& queue) {
@@ -145,3 +143,5 @@ TEST(CIFXDataBlockQueueTest, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace cifx_data_block_queue_test

@@ -7,6 +7,8 @@
 #include "ComponentRegistry.h"
 #include "TestAllocators.h"
 
+namespace cifx_data_block_test {
+
 namespace {
 
 inline constexpr IFXIID kUnanswered{"11111111-2222-3333-4444-555555555555"};
@@ -167,3 +169,5 @@ TEST(CIFXDataBlockTest, FailedGrowthKeepsTheOldStorage) {
 }
 
 }  // namespace
+
+}  // namespace cifx_data_block_test

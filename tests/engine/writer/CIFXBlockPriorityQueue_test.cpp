@@ -10,6 +10,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_block_priority_queue_test {
+
 namespace {
 
 using writer_test::Describe;
@@ -178,3 +180,5 @@ TEST(BlockPriorityQueue, ManyPrioritiesInAnyOrder) {
 }
 
 }  // namespace
+
+}  // namespace cifx_block_priority_queue_test

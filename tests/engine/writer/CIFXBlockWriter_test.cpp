@@ -9,6 +9,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_block_writer_test {
+
 namespace {
 
 using namespace writer_test;
@@ -202,3 +204,5 @@ TEST(W3dFileReader, FindsTheFaultsOfAFile) {
 }
 
 }  // namespace
+
+}  // namespace cifx_block_writer_test

@@ -27,6 +27,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_modifier_encoder_test {
+
 namespace {
 
 using namespace writer_test;
@@ -570,3 +572,5 @@ TEST_F(ModifierEncoder, APlaneGeneratorBlockWithItsShaderNames) {
 }
 
 }  // namespace
+
+}  // namespace cifx_modifier_encoder_test

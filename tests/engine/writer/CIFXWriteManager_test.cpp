@@ -27,6 +27,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_write_manager_test {
+
 namespace {
 
 using fakes::TextureImageStub;
@@ -420,3 +422,5 @@ TEST_F(WriteManager, FailuresAndWhatTheyLeave) {
 }
 
 }  // namespace
+
+}  // namespace cifx_write_manager_test

@@ -10,6 +10,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_material_light_test {
+
 namespace {
 
 using fakes::MaterialResourceStub;
@@ -195,3 +197,5 @@ TEST(MiscWriter, KeepsTheCoreServicesAndNeverHasABlock) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_material_light_test

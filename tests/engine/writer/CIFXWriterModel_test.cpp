@@ -12,6 +12,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_model_test {
+
 namespace {
 
 using namespace writer_test;
@@ -190,3 +192,5 @@ TEST_F(ModelWriter, EntriesThatAreNoModifiersAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_model_test

@@ -16,6 +16,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_modifier_param_test {
+
 namespace {
 
 using namespace writer_test;
@@ -249,3 +251,5 @@ TEST_F(ParameterWriter, EachParameterOnAModelNodeGivesABlockNamedAfterTheNode) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_modifier_param_test

@@ -17,6 +17,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_motion_test {
+
 namespace {
 
 using namespace writer_test;
@@ -358,3 +360,5 @@ TEST_F(MotionWriter, EntriesThatAreNoMotionsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_motion_test

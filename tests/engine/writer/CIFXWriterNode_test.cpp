@@ -16,6 +16,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_node_test {
+
 namespace {
 
 using namespace writer_test;
@@ -394,3 +396,5 @@ TEST_F(NodeWriter, RefusalsAnswerNotSupported) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_node_test

@@ -16,6 +16,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_shader_test {
+
 namespace {
 
 using fakes::ShaderStubOf;
@@ -270,3 +272,5 @@ TEST_F(ShaderWriter, RefusalsAndFailures) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_shader_test

@@ -17,6 +17,8 @@
 #include "W3dFileReader.h"
 #include "WriterTestKit.h"
 
+namespace cifx_writer_texture_test {
+
 namespace {
 
 using fakes::TextureImageStub;
@@ -252,3 +254,5 @@ TEST_F(TextureWriter, ARealTextureGivesItsDeclarationThenItsParts) {
 }
 
 }  // namespace
+
+}  // namespace cifx_writer_texture_test

@@ -21,6 +21,8 @@
 #include "ResolutionUpdateBuilder.h"
 #include "W3dFileReader.h"
 
+namespace clod_blocks_test {
+
 namespace {
 
 using namespace clod_test;
@@ -332,3 +334,5 @@ TEST(ClodChunks, EachChunkLeavesTheMeshesAtTheLowestResolution) {
 }
 
 }  // namespace
+
+}  // namespace clod_blocks_test

@@ -24,6 +24,8 @@
 #include "ResolutionController.h"
 #include "ResolutionUpdateBuilder.h"
 
+namespace clod_decode_test {
+
 namespace {
 
 using namespace clod_test;
@@ -454,3 +456,5 @@ TEST(ClodDecode, TheSkeletonModifierDeformsTheMeshesFirst) {
 }
 
 }  // namespace
+
+}  // namespace clod_decode_test

@@ -17,6 +17,8 @@
 #include "IFXModifierEncoder.h"
 #include "MeshAdjacency.h"
 
+namespace clod_payload_test {
+
 namespace {
 
 using namespace clod_test;
@@ -266,3 +268,5 @@ TEST(ClodPayload, ALongFaceListFallsBackToCode4) {
 }
 
 }  // namespace
+
+}  // namespace clod_payload_test

@@ -18,6 +18,8 @@
 #include "IFXMesh.h"
 #include "IFXSkeletonModifier.h"
 
+namespace clod_posing_test {
+
 namespace {
 
 using namespace clod_test;
@@ -140,3 +142,5 @@ TEST(ClodPosing, AModelWithoutStepsIsPosedOnce) {
 }
 
 }  // namespace
+
+}  // namespace clod_posing_test

@@ -10,6 +10,7 @@
 
 #include "CIFXModifier.h"
 #include "ComponentRegistry.h"
+#include "ComponentTestKit.h"
 #include "IFXBitStream.h"
 #include "IFXMesh.h"
 #include "IFXPalette.h"
@@ -25,13 +26,6 @@
 namespace clod_test {
 
 namespace {
-
-template <class T>
-IFXPtr<T> Make(const IFXCID& cid) {
-  IFXPtr<T> object;
-  EXPECT_EQ(IFXCreateComponent(cid, object), IFX_SUCCESS);
-  return object;
-}
 
 U32 Count(size_t n) { return static_cast<U32>(n); }
 

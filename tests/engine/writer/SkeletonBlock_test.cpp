@@ -16,6 +16,8 @@
 #include "SkeletonStubs.h"
 #include "W3dFileReader.h"
 
+namespace skeleton_block_test {
+
 namespace {
 
 using namespace clod_test;
@@ -201,3 +203,5 @@ TEST(SkeletonBlock, AFailingWeightTotalEndsTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_block_test

@@ -6,6 +6,8 @@
 #include "IFXWriterQuality.h"
 #include "WriterTestKit.h"
 
+namespace writer_set_up_test {
+
 namespace {
 
 using namespace writer_test;
@@ -147,3 +149,5 @@ TEST(Writers, TheSharedBaseFollowsItsRules) {
 }
 
 }  // namespace
+
+}  // namespace writer_set_up_test

@@ -6,6 +6,8 @@
 #include "KFbxNode.h"
 #include "KTime.h"
 
+namespace k_fbx_take_node_container_test {
+
 namespace {
 
 KTime Seconds(double s) { return KTime::SecondsToTime(s); }
@@ -124,3 +126,5 @@ TEST(KFbxNode, AVeryDeepTreeIsTakenDown) {
 }
 
 }  // namespace
+
+}  // namespace k_fbx_take_node_container_test

@@ -18,6 +18,8 @@
 #include "AssimpSceneReader.h"
 #include "FbxSdkTestKit.h"
 
+namespace mesh_reading_test {
+
 namespace {
 
 const KFbxLayer& Layer0(const KFbxMesh& mesh) { return *mesh.LayerAt(0); }
@@ -491,3 +493,5 @@ TEST(MeshReading, ThreeDsKeyframesWithoutARateRunAtThirty) {
 }
 
 }  // namespace
+
+}  // namespace mesh_reading_test
