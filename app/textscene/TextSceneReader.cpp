@@ -53,6 +53,19 @@ TextSceneReader::~TextSceneReader() = default;
 // ---------------------------------------------------------------------------
 // The run
 
+namespace {
+
+// Going back to the folder of before cannot undo a file already written, so
+// not managing it, even for want of memory, is no failure of the run.
+void RestoreWorkingFolder(const std::string& folder) noexcept {
+  try {
+    SetWorkingFolder(folder);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
 IFXRESULT TextSceneReader::Run(const std::string& inputPath, const std::string& outputPath) {
   std::fprintf(m_console, "%s\n", m_banner);
   const std::string remembered = GetWorkingFolder();
@@ -79,7 +92,7 @@ IFXRESULT TextSceneReader::Run(const std::string& inputPath, const std::string& 
     result = Target().Write(outputPath);
   }
   m_tokens.Close();
-  if (!remembered.empty()) SetWorkingFolder(remembered);
+  if (!remembered.empty()) RestoreWorkingFolder(remembered);
   std::fflush(m_console);
   return result;
 }

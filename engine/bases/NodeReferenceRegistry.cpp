@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <new>
 #include <vector>
 
 #include "CatchNoMemory.h"
@@ -113,8 +114,21 @@ void NodeReferenceRegistry::NotifyDestroyed(IFXBaseInterface* referee) {
   // notices change the array, and a referrer that keeps its pair must not
   // hold the walk up.
   std::vector<IFXNode*> referrers;
-  for (U32 i = 0; i < g_count; ++i) {
-    if (g_pairs[i].referee == referee) referrers.push_back(g_pairs[i].referrer);
+  try {
+    for (U32 i = 0; i < g_count; ++i) {
+      if (g_pairs[i].referee == referee) referrers.push_back(g_pairs[i].referrer);
+    }
+  } catch (const std::bad_alloc&) {
+    // A destruction cannot fail: without memory for the list the pairs are
+    // told where they stand, each index looked at again when its pair went
+    // (a removal moves the last pair into the gap).
+    for (U32 i = 0; i < g_count;) {
+      const ReferencePair pair = g_pairs[i];
+      if (pair.referee == referee) pair.referrer->NotifyReferenceDestroyed(referee);
+      const bool stayed = i < g_count && g_pairs[i].referrer == pair.referrer && g_pairs[i].referee == pair.referee;
+      if (stayed || pair.referee != referee) ++i;
+    }
+    return;
   }
   for (IFXNode* referrer : referrers) {
     if (Positions().find(ReferencePair{referrer, referee}) != Positions().end()) {

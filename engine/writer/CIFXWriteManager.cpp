@@ -156,8 +156,11 @@ IFXRESULT CIFXWriteManager::WalkPalettes(IFXSceneGraph& sceneGraph, U32 flags, I
     if ((flags & walk.flag) == 0) continue;
     const bool models = walk.palette == kModelPalette;
     const IFXRESULT result = WalkPalette(sceneGraph, walk.palette, Get(walk.writer), models, modelFailure);
-    // A failure of the model-resource walk itself only ends that walk.
     if (IFXFAILURE(result) && !models) return result;
+    // A failure of the model-resource walk itself only ends that walk; the
+    // write goes on, but it fails as a skipped entry fails it, since the
+    // models after that point are missing.
+    if (IFXFAILURE(result) && IFXSUCCESS(*modelFailure)) *modelFailure = result;
   }
   return IFX_SUCCESS;
 }

@@ -335,7 +335,10 @@ void WriteStyleEntries(BlockFields& fields, IFXPalette& styles, U32 meshCount) {
     const bool hasStyle = IFXSUCCESS(styles.GetResourceInterface(index, IID_IFXStyle, style.Receive()));
     for (U32 mesh = 0; mesh < meshCount && fields.Ok(); ++mesh) {
       KitString shaderName;
-      if (!hasStyle || IFXFAILURE(style->GetShaderName(mesh, &shaderName))) shaderName = KitString("");
+      const IFXRESULT named = hasStyle ? style->GetShaderName(mesh, &shaderName) : IFX_E_NOT_FOUND;
+      // A name that cannot be copied would be written empty: the block fails.
+      if (named == IFX_E_NO_MEMORY) fields.Check(named);
+      if (IFXFAILURE(named)) shaderName = KitString("");
       fields.StringField(shaderName);
     }
   }

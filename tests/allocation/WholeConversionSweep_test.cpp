@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs at most this many failing conversions, spread evenly over the
-// example's 1,300 or so allocations: a tenth of a second unoptimised.
-constexpr long kMostRuns = 150;
+// example's allocations: today every one of its 1,250 or so (under a second
+// unoptimised), with room for the conversion to grow.
+constexpr long kMostRuns = 4000;
 
 constexpr ConverterSlot kBrxOnly[] = {{"BRX", "the BRX reader", RunBRXConversion}};
 constexpr ConverterTable kTable{kBrxOnly, {"", "no importer", nullptr}};
