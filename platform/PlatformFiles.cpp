@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -78,9 +79,15 @@ bool EmptyFolder(int folder) {
   }
   bool ok = true;
   std::vector<std::string> names;
-  while (dirent* entry = ::readdir(stream)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+  try {
+    while (dirent* entry = ::readdir(stream)) {
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  } catch (const std::bad_alloc&) {
+    // Removing runs in clean-ups that cannot fail: the folder stays.
+    ::closedir(stream);
+    return false;
   }
   for (const std::string& name : names) {
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) continue;

@@ -16,6 +16,7 @@
 #include "BRXConverter.h"
 #include "ConverterProgram.h"
 #include "FailingNew.h"
+#include "PlatformFiles.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,25 @@ TEST(WholeConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameFile) {
     fs::remove(output);
   }
   EXPECT_GT(failures, 0);
+}
+
+// Removing a folder runs in clean-ups that cannot fail (the scratch folder's
+// at the end of a run): without memory it leaves the folder, and throws
+// nothing.
+TEST(WholeConversionSweep, AFolderThatCannotBeRemovedForWantOfMemoryStays) {
+  TempTestFolder folder;
+  const fs::path tree = folder.Path() / "tree";
+  fs::create_directories(tree / "inner");
+  std::ofstream(tree / "inner" / "file") << "x";
+  bool removed = true;
+  {
+    FailingNew first(0);
+    removed = platform::RemoveFolderTree(tree);
+  }
+  EXPECT_FALSE(removed);
+  EXPECT_TRUE(fs::exists(tree / "inner" / "file"));
+  EXPECT_TRUE(platform::RemoveFolderTree(tree));
+  EXPECT_FALSE(fs::exists(tree));
 }
 
 }  // namespace
