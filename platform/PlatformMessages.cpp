@@ -24,4 +24,8 @@ std::string CannotWrite(std::string_view path, int error) {
   return line;
 }
 
+std::string Counted(unsigned long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace platform

@@ -19,4 +19,7 @@ std::string Printable(std::string_view text);
 // when error is 0 (the system gave no reason).
 std::string CannotWrite(std::string_view path, int error);
 
+// "<count> <one>" or "<count> <many>", as the count asks ("1 line", "2 lines").
+std::string Counted(unsigned long long count, std::string_view one, std::string_view many);
+
 }  // namespace platform

@@ -112,8 +112,8 @@ IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
   U32 entries = 0;
   if (motionPalette && IFXSUCCESS(motionPalette->GetEntryCount(&entries)) && entries > 1) {
     const U32 motions = entries - 1;  // beside the default entry
-    platform::ReportProblem("a KMZ package holds no motions: the scene's " + std::to_string(motions) +
-                            (motions == 1 ? " motion is" : " motions are") + " left out of " +
+    platform::ReportProblem("a KMZ package holds no motions: the scene's " +
+                            platform::Counted(motions, "motion is", "motions are") + " left out of " +
                             platform::Printable(outputPath));
   }
   KmzWriter writer;

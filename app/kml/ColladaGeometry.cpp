@@ -68,7 +68,7 @@ void DropBrokenFaces(std::vector<ColladaFace>& faces, std::size_t positions, std
   });
 }
 
-std::string Triangles(std::size_t count) { return std::to_string(count) + (count == 1 ? " triangle" : " triangles"); }
+std::string Triangles(std::size_t count) { return platform::Counted(count, "triangle", "triangles"); }
 
 bool FitsU32(std::size_t count) { return count <= std::numeric_limits<U32>::max(); }
 
@@ -329,8 +329,8 @@ void KMLConverter::WarnAboutPrimitives(const TiXmlElement* geometry, const TiXml
                                        std::size_t holesLeftOut) {
   const std::string id = Printable(AttributeText(geometry, "id"));
   if (holesLeftOut != 0) {
-    Tell("geometry \"" + id + "\": the holes of " + std::to_string(holesLeftOut) +
-         (holesLeftOut == 1 ? " polygon" : " polygons") + " are not read; each is read as its outline");
+    Tell("geometry \"" + id + "\": the holes of " + platform::Counted(holesLeftOut, "polygon", "polygons") +
+         " are not read; each is read as its outline");
   }
   std::string kinds;
   for (const char* kind : {"lines", "linestrips"}) {

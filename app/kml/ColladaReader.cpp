@@ -132,8 +132,7 @@ void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement*
     }
   }
   if (lights != 0) {
-    Tell(std::to_string(lights) + (lights == 1 ? " light is" : " lights are") +
-         " not read; the two default lights light the model");
+    Tell(platform::Counted(lights, "light is", "lights are") + " not read; the two default lights light the model");
   }
   if (Child(Child(root, "library_animations"), "animation")) Tell("its animations are not read");
 }

@@ -104,7 +104,8 @@ std::optional<fs::path> FindFileAnyCase(const std::string& name, const fs::path&
   if (match.several) {
     const bool fromBase = !base.empty() && Written(name).is_relative();
     const fs::path shown = fromBase ? match.path->lexically_relative(base) : *match.path;
-    platform::ReportProblem("\"" + platform::Printable(name) + "\" matches several files that differ only in case; took \"" +
+    platform::ReportProblem("\"" + platform::Printable(name) +
+                            "\" matches several files that differ only in case; took \"" +
                             platform::Printable(shown.string()) + "\"");
   }
   return std::move(match.path);

@@ -387,7 +387,8 @@ IFXRESULT TextSceneReader::ReadBone(AuthorBone& bone, U32 index) {
   const U64 parentAt = m_tokens.Offset();
   if (IFXSUCCESS(result)) result = Fits(m_tokens.ReadString(parent));
   if (IFXSUCCESS(result)) {
-    bone.parent = FindBoneOrTell(parent, parentAt, "the bone \"" + platform::Printable(name) + "\" hangs from the root");
+    bone.parent =
+        FindBoneOrTell(parent, parentAt, "the bone \"" + platform::Printable(name) + "\" hangs from the root");
     m_boneNames.try_emplace(LowerAscii(name.c_str()), static_cast<I32>(index));
     result = Fits(m_tokens.ReadFloat(bone.length));
   }

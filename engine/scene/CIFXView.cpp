@@ -1,10 +1,9 @@
 #include "CIFXView.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-
-#include <algorithm>
 
 #include "CatchNoMemory.h"
 #include "IFXGenerator.h"

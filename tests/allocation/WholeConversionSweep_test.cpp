@@ -47,7 +47,9 @@ std::vector<char> Bytes(const fs::path& path) {
 
 TEST(WholeConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameFile) {
   TempTestFolder folder;
-  for (const char* name : {"crate.brx", "planks.png"}) fs::copy_file(SourceFolder() / "examples" / name, folder.Path() / name);
+  for (const char* name : {"crate.brx", "planks.png"}) {
+    fs::copy_file(SourceFolder() / "examples" / name, folder.Path() / name);
+  }
   const fs::path input = folder.Path() / "crate.brx";
   const fs::path output = folder.Path() / "crate.w3d";
   const Arguments arguments{input.string(), output.string()};

@@ -316,10 +316,6 @@ void MeshMerger::FillSkin(KFbxNode& node) {
   m_mesh->AddDeformer(std::move(skin));
 }
 
-std::string Counted(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // Lines and points have no place in a polygon mesh, and the layer keeps one
 // set of texture coordinates and no vertex colours: what is left is told,
 // not dropped unseen.
@@ -338,9 +334,9 @@ void MeshMerger::TellLeftOut() const {
   }
   const std::string node = "node \"" + platform::Printable(m_from.mName.C_Str()) + "\" ";
   if (lines != 0 || points != 0) {
-    std::string what = lines != 0 ? Counted(lines, "line", "lines") : "";
+    std::string what = lines != 0 ? platform::Counted(lines, "line", "lines") : "";
     if (lines != 0 && points != 0) what += " and ";
-    if (points != 0) what += Counted(points, "point", "points");
+    if (points != 0) what += platform::Counted(points, "point", "points");
     platform::ReportProblem(node + "holds " + what +
                             (lines + points == 1 ? ", which is no face; it is" : ", which are no faces; they are") +
                             " left out");
