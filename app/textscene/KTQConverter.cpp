@@ -308,6 +308,7 @@ IFXRESULT KTQConverter::ReadWeightItems(I32& bone, F32& weight) {
   std::string name;
   const U64 nameAt = m_tokens.Offset();
   IFXRESULT result = Fits(m_tokens.ReadString(name) && m_tokens.ReadFloat(weight));
-  if (IFXSUCCESS(result)) bone = FindBoneOrTell(name, nameAt, "its weights bind no bone");
+  // Without a skeleton the weights as a whole are told left out, not each name.
+  if (IFXSUCCESS(result)) bone = !m_bones ? -1 : FindBoneOrTell(name, nameAt, "its weights bind no bone");
   return result;
 }

@@ -334,6 +334,15 @@ void TextSceneReader::ClearSkeleton() {
   m_bones.Reset();
   m_boneNames.clear();
   m_toldBoneNames.clear();
+  m_toldNoSkeleton = false;
+}
+
+// Weights without a skeleton before them bind nothing: told once per skeleton
+// scope, at the first mesh that has them.
+void TextSceneReader::TellWeightsWithoutSkeleton() {
+  if (m_bones || m_toldNoSkeleton) return;
+  m_toldNoSkeleton = true;
+  platform::ReportProblem(Where() + ": the weights are left out: no skeleton comes before them");
 }
 
 I32 TextSceneReader::FindBoneOrTell(const std::string& name, U64 at, const std::string& instead) {
@@ -593,6 +602,7 @@ IFXRESULT TextSceneReader::ReadMeshArrays(IFXAuthorMesh& mesh, const AuthorMeshD
     });
   }
   if (IFXSUCCESS(result) && desc.hasBoneWeights) {
+    TellWeightsWithoutSkeleton();
     result = ReadMeshArray(kVertexWeights, positions, [&](U32 i) { return ReadWeights(mesh, i); });
   }
   return result;

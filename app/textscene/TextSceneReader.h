@@ -209,6 +209,7 @@ class TextSceneReader {
   U32 BoneCount() const;
   // Forgets the current skeleton.
   void ClearSkeleton();
+  void TellWeightsWithoutSkeleton();
 
   SceneTarget& Target() { return *m_target; }
   // The input path through its last '/' (or its last backslash when it has
@@ -247,4 +248,5 @@ class TextSceneReader {
   // Lower-cased bone names of the current skeleton, each with its first bone.
   std::unordered_map<std::string, I32> m_boneNames;
   std::unordered_set<std::string> m_toldBoneNames;  // names found nowhere, already told
+  bool m_toldNoSkeleton = false;
 };

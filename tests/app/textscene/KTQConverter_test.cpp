@@ -163,6 +163,23 @@ TEST_F(KTQConverterTest, ReadsEveryElementOfAScene) {
   }
 }
 
+// Weights with no skeleton before them bind nothing: told once for the
+// model, not once per bone name.
+TEST_F(KTQConverterTest, WeightsWithoutASkeletonAreToldOnce) {
+  std::string scene = kScene;
+  const size_t from = scene.find("  skeleton [2]");
+  scene.erase(from, scene.find("  meshgroup") - from);
+  testing::internal::CaptureStderr();
+  const auto run = Convert(scene);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
+  const std::string told = "the weights are left out: no skeleton comes before them\n";
+  const size_t at = err.find(told);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(told, at + 1), std::string::npos) << err;
+  EXPECT_EQ(err.find("names no bone"), std::string::npos) << err;
+}
+
 TEST_F(KTQConverterTest, HandsTheBuilderTheSceneAsWritten) {
   const auto run = Convert(kScene);
   ASSERT_EQ(run->run.result, IFX_SUCCESS) << run->run.console;
