@@ -9,6 +9,7 @@
 #include "ConsoleLines.h"
 #include "IFXShaderLitTexture.h"
 #include "Pi.h"
+#include "TextSearch.h"
 #include "TextureImage.h"
 #include "WorkingFolders.h"
 #include "XmlFile.h"
@@ -20,6 +21,20 @@ namespace {
 constexpr double kEarthRadius = 6378137.0;
 
 F64 DecimalOf(const TiXmlElement* element) { return std::strtod(ElementText(element), nullptr); }
+
+// The features of a document this road does not convert: only models carry
+// meshes. Matched by local name, so that a prefixed element counts too.
+const char* UnreadFeature(const TiXmlElement* element) {
+  static constexpr const char* kUnread[] = {"GroundOverlay", "LineString", "LinearRing", "MultiTrack",
+                                             "NetworkLink",   "PhotoOverlay", "Point",   "Polygon",
+                                             "ScreenOverlay", "Track"};
+  const std::string name(element->Value());
+  const std::string local = name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+  for (const char* unread : kUnread) {
+    if (CompareNoCase(local.c_str(), unread) == 0) return unread;
+  }
+  return nullptr;
+}
 
 // Why the KML document cannot be used, as the line says it.
 std::string DocumentProblem(const std::string& path, bool inArchive, XmlLoad load, const std::string& problem) {
@@ -72,7 +87,9 @@ IFXRESULT KMLConverter::Run(const std::string& input, const std::string& output)
     AddDefaultView(DecimalOf(Child(lookAt, "range")), DecimalOf(Child(lookAt, "tilt")),
                    DecimalOf(Child(lookAt, "heading")));
   }
+  m_unreadFeatures.clear();
   result = ReadModels(root);
+  if (IFXSUCCESS(result)) TellUnreadFeatures(inArchive ? "the archive's doc.kml" : Printable(input));
   if (IFXSUCCESS(result)) result = builder.WriteDebugDump(output);
   if (IFXSUCCESS(result)) {
     std::fputs("Compiling... \n", stdout);
@@ -102,6 +119,8 @@ IFXRESULT KMLConverter::ReadModels(TiXmlElement* element) {
     IFXRESULT result = IFX_SUCCESS;
     if (NameIs(e, "Model")) {
       result = ReadModel(e);
+    } else if (const char* unread = UnreadFeature(e)) {
+      ++m_unreadFeatures[unread];
     } else if (TiXmlElement* child = e->FirstChildElement()) {
       result = ReadModels(child);
     }
@@ -122,9 +141,22 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
        alias = alias->NextSiblingElement("Alias")) {
     m_aliases.Add(ElementText(Child(alias, "sourceHref")), ElementText(Child(alias, "targetHref")));
   }
-  if (!href) return IFX_SUCCESS;
+  if (!href) {
+    ++m_unreadFeatures["Model without a Link"];
+    return IFX_SUCCESS;
+  }
   SetModelPrefix(id);
   return ReadCollada(ExistingSpelling(DocumentPath(ElementText(href))));
+}
+
+// What the walk passed over, told once per document: "2 Point, 1 Polygon".
+void KMLConverter::TellUnreadFeatures(const std::string& document) const {
+  if (m_unreadFeatures.empty()) return;
+  std::string list;
+  for (const auto& [name, count] : m_unreadFeatures) {
+    list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+  }
+  ReportLine(document + " holds features that are not converted (only models are): " + list);
 }
 
 IFXRESULT KMLConverter::AddDefaultView(F64 range, F64 tilt, F64 heading) {

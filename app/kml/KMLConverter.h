@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -148,6 +149,7 @@ class KMLConverter {
   struct Geometry;
 
   IFXRESULT ReadModel(TiXmlElement* model);
+  void TellUnreadFeatures(const std::string& document) const;
   IFXRESULT ReadDocumentLibraries(TiXmlElement* root);
   const TiXmlElement* ShadingTechnique(const TiXmlElement* effect) const;
   U32 FindTextureFor(const std::string& shaderName, const TiXmlElement* texture, const TiXmlElement* effect);
@@ -173,6 +175,8 @@ class KMLConverter {
   // The COLLADA document being read: its path as linked, its folder, its
   // look-ups, and what was said about it.
   std::string m_documentPath;
+  // Features of the KML document passed over, by name, for one line.
+  std::map<std::string, std::size_t> m_unreadFeatures;
   std::filesystem::path m_documentFolder;
   ColladaIndex m_index;
   // Nodes told about for their transforms, references told about as

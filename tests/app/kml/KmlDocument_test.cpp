@@ -134,6 +134,23 @@ TEST_F(KmlDocumentTest, ModelsAreFoundByNameWithoutCaseAndNotInsideModels) {
   EXPECT_FALSE(Node("nolink.scene").found);
 }
 
+// Only models carry meshes: every other feature is counted and told in one
+// line, a polygon's rings with the polygon.
+TEST_F(KmlDocumentTest, FeaturesOtherThanModelsAreToldInOneLine) {
+  const ConversionRun run = Run(
+      "<kml xmlns:gx=\"http://www.google.com/kml/ext/2.2\"><Document><Placemark><Point/></Placemark>"
+      "<Placemark><MultiGeometry><Point/><Polygon><outerBoundaryIs><LinearRing/></outerBoundaryIs></Polygon>"
+      "</MultiGeometry></Placemark><Placemark><gx:Track/></Placemark><NetworkLink/>"
+      "<Placemark><Model id=\"nolink\"/></Placemark>" +
+      PlacedModel("kept", "model.dae", 0.0, 0.0, 0.0) + "</Document></kml>");
+  EXPECT_EQ(run.result, IFX_SUCCESS) << run.err;
+  EXPECT_TRUE(Node("kept.node").found);
+  EXPECT_NE(run.err.find(" holds features that are not converted (only models are): 1 Model without a Link, "
+                         "1 NetworkLink, 2 Point, 1 Polygon, 1 Track\n"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(KmlDocumentTest, LocationsAreMetresFromTheLookAtAndCarryOver) {
   const ConversionRun run = Run(
       "<kml><Document><LookAt><latitude>10.0</latitude><longitude>20.0</longitude></LookAt>" +
