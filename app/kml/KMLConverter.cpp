@@ -136,6 +136,7 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
     GeoToLocal(DecimalOf(Child(location, "longitude")), DecimalOf(Child(location, "latitude")),
                DecimalOf(Child(location, "altitude")), modelOffset);
   }
+  TellUnappliedPlacement(model, id);
   m_aliases.Clear();
   for (const TiXmlElement* alias = Child(Child(model, "ResourceMap"), "Alias"); alias;
        alias = alias->NextSiblingElement("Alias")) {
@@ -147,6 +148,23 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
   }
   SetModelPrefix(id);
   return ReadCollada(ExistingSpelling(DocumentPath(ElementText(href))));
+}
+
+// A model is placed by its Location alone: a turn or a scale it asks for is
+// told, since the mesh comes out unturned and at its own size.
+void KMLConverter::TellUnappliedPlacement(const TiXmlElement* model, const std::string& id) const {
+  const TiXmlElement* orientation = Child(model, "Orientation");
+  const TiXmlElement* scale = Child(model, "Scale");
+  bool turned = false;
+  bool scaled = false;
+  for (const char* angle : {"heading", "tilt", "roll"}) turned |= DecimalOf(Child(orientation, angle)) != 0.0;
+  for (const char* axis : {"x", "y", "z"}) {
+    const TiXmlElement* factor = Child(scale, axis);
+    scaled |= factor && DecimalOf(factor) != 1.0;
+  }
+  if (!turned && !scaled) return;
+  const char* what = turned && scaled ? "Orientation and Scale are" : turned ? "Orientation is" : "Scale is";
+  ReportLine("the model \"" + Printable(id) + "\" is placed by its Location only: its " + what + " not applied");
 }
 
 // What the walk passed over, told once per document: "2 Point, 1 Polygon".

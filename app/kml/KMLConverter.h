@@ -150,6 +150,7 @@ class KMLConverter {
 
   IFXRESULT ReadModel(TiXmlElement* model);
   void TellUnreadFeatures(const std::string& document) const;
+  void TellUnappliedPlacement(const TiXmlElement* model, const std::string& id) const;
   IFXRESULT ReadDocumentLibraries(TiXmlElement* root);
   const TiXmlElement* ShadingTechnique(const TiXmlElement* effect) const;
   U32 FindTextureFor(const std::string& shaderName, const TiXmlElement* texture, const TiXmlElement* effect);

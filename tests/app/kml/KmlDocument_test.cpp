@@ -151,6 +151,22 @@ TEST_F(KmlDocumentTest, FeaturesOtherThanModelsAreToldInOneLine) {
       << run.err;
 }
 
+// A model is placed by its Location only; a turn or a scale is told, the
+// identity ones (as the KMZ writer writes them) are not.
+TEST_F(KmlDocumentTest, AnOrientationOrScaleThatWouldMoveTheModelIsTold) {
+  const std::string link = "<Link><href>model.dae</href></Link>";
+  const ConversionRun run = Run(
+      "<kml><Document><Model id=\"same\"><Orientation><heading>0</heading><tilt>0</tilt><roll>0</roll>"
+      "</Orientation><Scale><x>1</x><y>1</y><z>1</z></Scale>" + link + "</Model>"
+      "<Model id=\"turned\"><Orientation><heading>90</heading></Orientation>" + link + "</Model>"
+      "<Model id=\"both\"><Orientation><roll>1</roll></Orientation><Scale><y>2</y></Scale>" + link +
+      "</Model></Document></kml>");
+  EXPECT_EQ(run.result, IFX_SUCCESS) << run.err;
+  EXPECT_EQ(run.err,
+            "w3dconv: the model \"turned\" is placed by its Location only: its Orientation is not applied\n"
+            "w3dconv: the model \"both\" is placed by its Location only: its Orientation and Scale are not applied\n");
+}
+
 TEST_F(KmlDocumentTest, LocationsAreMetresFromTheLookAtAndCarryOver) {
   const ConversionRun run = Run(
       "<kml><Document><LookAt><latitude>10.0</latitude><longitude>20.0</longitude></LookAt>" +
