@@ -7,10 +7,12 @@
 #include "ComponentRegistry.h"
 #include "IFXCoreServices.h"
 #include "IFXLanguageTools.h"
+#include "IFXLight.h"
 #include "IFXLocalImageTools.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
 #include "IFXStdio.h"
+#include "IFXView.h"
 #include "IFXWriteBuffer.h"
 #include "IFXWriteManager.h"
 #include "KmzWriter.h"
@@ -107,15 +109,36 @@ IFXRESULT SceneBuilder::Write(const std::string& outputPath) {
   return IsKmzOutput(outputPath) ? WriteKmz(outputPath) : WriteW3d(outputPath);
 }
 
-IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
-  // A package has no place for motions: what the scene holds is told.
+// A package holds meshes and their places only: the scene's motions, and the
+// lights and cameras its nodes carry (they stay as empty nodes), are told.
+void SceneBuilder::TellLeftOutOfKmz(const std::string& outputPath) const {
+  const std::string where = platform::Printable(outputPath);
   U32 entries = 0;
   if (motionPalette && IFXSUCCESS(motionPalette->GetEntryCount(&entries)) && entries > 1) {
     const U32 motions = entries - 1;  // beside the default entry
     platform::ReportProblem("a KMZ package holds no motions: the scene's " +
-                            platform::Counted(motions, "motion is", "motions are") + " left out of " +
-                            platform::Printable(outputPath));
+                            platform::Counted(motions, "motion is", "motions are") + " left out of " + where);
   }
+  U32 lights = 0;
+  U32 views = 0;
+  entries = 0;
+  if (nodePalette && IFXFAILURE(nodePalette->GetEntryCount(&entries))) entries = 0;
+  for (U32 index = 1; index < entries; ++index) {
+    IFXPtr<IFXLight> light;
+    IFXPtr<IFXView> view;
+    if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXLight, light.Receive()))) ++lights;
+    if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXView, view.Receive()))) ++views;
+  }
+  if (lights + views == 0) return;
+  std::string what = lights ? platform::Counted(lights, "light", "lights") : "";
+  if (views) what += (lights ? " and " : "") + platform::Counted(views, "camera", "cameras");
+  platform::ReportProblem("a KMZ package holds no lights or cameras: the scene's " + what + " " +
+                          (lights + views == 1 ? "is" : "are") + " left out of " + where +
+                          " (their nodes stay, empty)");
+}
+
+IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {
+  TellLeftOutOfKmz(outputPath);
   KmzWriter writer;
   writer.SetOptions(yUp, unitScale, latitude, longitude);
   IFXRESULT result = writer.Begin(outputPath);

@@ -197,6 +197,7 @@ class SceneBuilder {
   IFXRESULT FindModelNode(const std::string& nodeName, IFXPtr<IFXModel>& model);
   IFXRESULT ForEachModelResource(F32 resolutionFactor);
   IFXRESULT WriteKmz(const std::string& outputPath);
+  void TellLeftOutOfKmz(const std::string& outputPath) const;
   IFXRESULT WriteW3d(const std::string& outputPath);
 
   // The names given in each palette the builder adds to by name.

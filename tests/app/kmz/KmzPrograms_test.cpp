@@ -63,6 +63,11 @@ TEST(KmzPrograms, TheCrateExampleBecomesAPackage) {
   EXPECT_EQ(CheckPackage(output, entries), 14u) << "the crate's twelve triangles and the floor's two";
   EXPECT_NE(entries[1].content.find("<init_from>../images/Planks.jpg</init_from>"), std::string::npos);
   EXPECT_NE(entries[2].content.find("<href>files/crate.dae</href>"), std::string::npos);
+  // The sun and the camera have no place in a package: told, not lost unseen.
+  EXPECT_NE(run.output.find("w3dconv: a KMZ package holds no lights or cameras: the scene's 1 light and 1 camera are "
+                            "left out of " + output.string() + " (their nodes stay, empty)\n"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(KmzPrograms, TheMackyArchiveBecomesAPackageAndBackAW3dFile) {
