@@ -1,5 +1,6 @@
 #include "SceneBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -129,12 +130,13 @@ void SceneBuilder::TellLeftOutOfKmz(const std::string& outputPath) const {
     if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXLight, light.Receive()))) ++lights;
     if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXView, view.Receive()))) ++views;
   }
+  lights -= std::min(lights, addedLights);
   if (lights + views == 0) return;
   std::string what = lights ? platform::Counted(lights, "light", "lights") : "";
   if (views) what += (lights ? " and " : "") + platform::Counted(views, "camera", "cameras");
-  platform::ReportProblem("a KMZ package holds no lights or cameras: the scene's " + what + " " +
-                          (lights + views == 1 ? "is" : "are") + " left out of " + where +
-                          " (their nodes stay, empty)");
+  const bool one = lights + views == 1;
+  platform::ReportProblem("a KMZ package holds no lights or cameras: the scene's " + what + (one ? " is" : " are") +
+                          " left out of " + where + (one ? " (its node stays, empty)" : " (their nodes stay, empty)"));
 }
 
 IFXRESULT SceneBuilder::WriteKmz(const std::string& outputPath) {

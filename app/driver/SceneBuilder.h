@@ -64,6 +64,9 @@ class SceneBuilder {
   double unitScale = 1.0;   // -U: KMZ output unit in metres
   double latitude = 0.0;    // -T: KMZ output placement
   double longitude = 0.0;   // -N
+  // Lights a reader added on its own (the KML road's two default lights):
+  // not the input's, so not told as left out of a package.
+  U32 addedLights = 0;
 
   // The conversion's engine, set by Initialize.
   IFXPtr<IFXCoreServices> coreServices;

@@ -159,6 +159,7 @@ IFXRESULT KMLConverter::AddDefaultLights() {
     light->SetColor({1.0f, 1.0f, 1.0f, 1.0f});
   }
   m_defaultLightsAdded = IFXSUCCESS(result);
+  if (m_defaultLightsAdded) builder.addedLights += 2;
   return result;
 }
 
