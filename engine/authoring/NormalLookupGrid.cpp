@@ -99,7 +99,8 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
     Angles(normals[i], m_angles[i].polar, m_angles[i].azimuth);
     cell[i] = CellOf(m_angles[i].polar, m_angles[i].azimuth);
   }
-  const U32 kept = KeepDistinct(order, cell.Data());
+  U32 kept = 0;
+  if (!KeepDistinct(order, cell.Data(), kept)) return false;
   AuthorArray<Entry> entries;
   if (IFXFAILURE(entries.Allocate(kept))) return false;
   for (U32 k = 0; k < kept; ++k) {
@@ -302,36 +303,39 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
 
 // The finite angle pairs, one per distinct (key, polar, azimuth) with its
 // lowest index (a later equal entry never wins), in that order: their count,
-// and their indices at the front of `order`. No key: all share one.
-U32 NormalLookupGrid::KeepDistinct(AuthorArray<U32>& order, const U32* key) const {
+// and their indices at the front of `order`. No key: all share one. False
+// when out of memory.
+bool NormalLookupGrid::KeepDistinct(AuthorArray<U32>& order, const U32* key, U32& kept) const {
+  // Sorted on copies of the four words, so that a comparison reads no other
+  // array: (key, polar) above, (azimuth, index) below.
+  struct SortKey {
+    U64 high, low;
+  };
+  AuthorArray<SortKey> keys;
+  if (IFXFAILURE(keys.Allocate(m_count))) return false;
   U32 finite = 0;
   for (U32 i = 0; i < m_count; ++i) {
     // An entry with an angle that is not a number is never nearer than anything.
-    if (Finite(m_angles[i].polar) && Finite(m_angles[i].azimuth)) order[finite++] = i;
+    if (!Finite(m_angles[i].polar) || !Finite(m_angles[i].azimuth)) continue;
+    const U64 group = key != nullptr ? key[i] : 0u;
+    keys[finite++] = SortKey{group << 32 | AngleKey(m_angles[i].polar),
+                             static_cast<U64>(AngleKey(m_angles[i].azimuth)) << 32 | i};
   }
-  auto keyOf = [key](U32 i) { return key != nullptr ? key[i] : 0u; };
-  auto same = [&](U32 a, U32 b) {
-    return keyOf(a) == keyOf(b) && AngleKey(m_angles[a].polar) == AngleKey(m_angles[b].polar) &&
-           AngleKey(m_angles[a].azimuth) == AngleKey(m_angles[b].azimuth);
-  };
-  std::sort(order.begin(), order.begin() + finite, [&](U32 a, U32 b) {
-    if (keyOf(a) != keyOf(b)) return keyOf(a) < keyOf(b);
-    const U32 pa = AngleKey(m_angles[a].polar), pb = AngleKey(m_angles[b].polar);
-    if (pa != pb) return pa < pb;
-    const U32 aa = AngleKey(m_angles[a].azimuth), ab = AngleKey(m_angles[b].azimuth);
-    return aa != ab ? aa < ab : a < b;
-  });
-  U32 kept = 0;
+  std::sort(keys.begin(), keys.begin() + finite,
+            [](const SortKey& a, const SortKey& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+  kept = 0;
   for (U32 k = 0; k < finite; ++k) {
-    if (kept == 0 || !same(order[k], order[kept - 1])) order[kept++] = order[k];
+    if (k > 0 && keys[k].high == keys[k - 1].high && keys[k].low >> 32 == keys[k - 1].low >> 32) continue;
+    order[kept++] = static_cast<U32>(keys[k].low);
   }
-  return kept;
+  return true;
 }
 
 bool NormalLookupGrid::BuildTree() {
   AuthorArray<U32> order;
   if (IFXFAILURE(order.Allocate(m_count))) return false;
-  const U32 kept = KeepDistinct(order, nullptr);
+  U32 kept = 0;
+  if (!KeepDistinct(order, nullptr, kept)) return false;
   AuthorArray<Entry> entries;
   if (IFXFAILURE(entries.Allocate(kept)) || !m_treeForest.Allocate(InnerNodes(kept), Slots(kept))) return false;
   for (U32 k = 0; k < kept; ++k) entries[k] = Entry{m_angles[order[k]].polar, m_angles[order[k]].azimuth, order[k]};

@@ -105,7 +105,7 @@ class NormalLookupGrid {
   void SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const;
   // Asks for the root and, for a one-leaf cell, the entries of a cell.
   void PrefetchCell(U32 cell) const;
-  U32 KeepDistinct(AuthorArray<U32>& order, const U32* key) const;
+  bool KeepDistinct(AuthorArray<U32>& order, const U32* key, U32& kept) const;
   bool BuildTree();
 
   U32 m_rows = 0;
