@@ -317,14 +317,16 @@ void MeshMerger::FillSkin(KFbxNode& node) {
 }
 
 // Lines and points have no place in a polygon mesh, and the layer keeps one
-// set of texture coordinates and no vertex colours: what is left is told,
-// not dropped unseen.
+// set of texture coordinates and no vertex colours or morph targets: what is
+// left is told, not dropped unseen.
 void MeshMerger::TellLeftOut() const {
   std::uint64_t lines = 0, points = 0;
   unsigned uvSets = 0;
   bool colours = false;
+  unsigned morphTargets = 0;
   for (unsigned i = 0; i < m_from.mNumMeshes; ++i) {
     const aiMesh& mesh = Mesh(i);
+    morphTargets += mesh.mNumAnimMeshes;
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
       if (mesh.mFaces[f].mNumIndices == 2) ++lines;
       if (mesh.mFaces[f].mNumIndices < 2) ++points;
@@ -346,6 +348,10 @@ void MeshMerger::TellLeftOut() const {
                             " sets of texture coordinates; only the first is read");
   }
   if (colours) platform::ReportProblem(node + "has vertex colours, which are left out");
+  if (morphTargets != 0) {
+    platform::ReportProblem(node + "has " + platform::Counted(morphTargets, "morph target", "morph targets") +
+                            (morphTargets == 1 ? ", which is" : ", which are") + " left out");
+  }
 }
 
 bool MeshMerger::Build(KFbxNode& node, std::string& error) {
