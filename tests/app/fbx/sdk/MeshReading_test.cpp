@@ -137,8 +137,13 @@ std::unique_ptr<aiScene> SkinnedScene() {
 
 TEST(MeshReading, ControlPointsWeldByPositionAndWeights) {
   const auto source = SkinnedScene();
+  testing::internal::CaptureStderr();
   const auto result = Read(*source);
+  const std::string told = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(result->read) << result->error;
+  EXPECT_EQ(told,
+            "w3dconv: node \"skin\" holds 1 line and 1 point, which are no faces; they are left out\n"
+            "w3dconv: node \"skin\": left out 1 weight of \"nobody\", a bone that names no node\n");
   const KFbxNode* node = FindNode(result->scene.RootNode(), "skin");
   const KFbxMesh& mesh = *node->MeshAttribute();
   ASSERT_EQ(mesh.ControlPointCount(), 4);
