@@ -12,6 +12,8 @@
 #include "IFXLight.h"
 #include "IFXLightResource.h"
 #include "IFXMaterialResource.h"
+#include "IFXMesh.h"
+#include "IFXMeshGroup.h"
 #include "IFXMixerConstruct.h"
 #include "IFXModel.h"
 #include "IFXModelData.h"
@@ -31,6 +33,7 @@
 #include "IFXView.h"
 #include "KitString.h"
 #include "MRMAuthorParams.h"
+#include "PlatformMessages.h"
 #include "SceneBuilder.h"
 #include "TextureImageDesc.h"
 
@@ -58,6 +61,36 @@ void GiveIndex(U32 value, U32* index) {
 template <class T>
 void GiveInterface(const IFXPtr<T>& value, IFXPtr<T>* out) {
   if (out) *out = value;
+}
+
+U64 AuthorFaces(IFXAuthorMeshGroup* group) {
+  U64 faces = 0;
+  for (U32 m = 0; group && m < group->GetMeshCount(); ++m) {
+    const auto mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(m));
+    if (mesh) faces += mesh->GetFaceCount();
+  }
+  return faces;
+}
+
+U64 CompiledFaces(IFXModelResource& resource) {
+  IFXPtr<IFXBaseInterface> source = IFXPtr<IFXBaseInterface>::Adopt(resource.GetDataSource());
+  IFXPtr<IFXModelData> data;
+  IFXMeshGroup* meshes = nullptr;
+  if (IFXFAILURE(IFXQuery(source.Get(), data)) || IFXFAILURE(data->GetMeshGroup(&meshes)) || !meshes) return 0;
+  U64 faces = 0;
+  for (U32 m = 0; m < meshes->GetNumMeshes(); ++m)
+    if (IFXMesh* mesh = meshes->GetMesh(m)) faces += mesh->GetMaxNumFaces();
+  return faces;
+}
+
+// The compiler leaves out faces without area at the mesh's precision: every
+// road says how many, with the model resource's name.
+void TellFacesLeftOut(const char* name, U64 given, IFXModelResource& made) {
+  const U64 kept = CompiledFaces(made);
+  if (kept >= given) return;
+  platform::ReportProblem("model resource \"" + platform::Printable(name) + "\": left out " +
+                          platform::Counted(given - kept, "triangle", "triangles") +
+                          " without area at the precision of its mesh");
 }
 
 }  // namespace
@@ -252,10 +285,12 @@ IFXRESULT SceneBuilder::CompileMeshGroup(const std::string& name, IFXAuthorMeshG
   IFXPtr<IFXModelResource> made;
   KitString paletteName;
   U32 entry = 0;
+  const U64 given = AuthorFaces(group);
   IFXRESULT result = IFXCreateComponent(CID_CIFXAuthorGeomCompiler, compiler);
   if (IFXSUCCESS(result)) result = compiler->Initialize(sceneGraph.Get());
   if (IFXSUCCESS(result)) result = compiler->CompileModel(group, &mrmParams, &geomParams, bones, made.ReceiveTyped());
   if (IFXSUCCESS(result)) result = AddEntry(*modelPalette, m_modelNames, name, paletteName, entry);
+  if (IFXSUCCESS(result)) TellFacesLeftOut(paletteName.CStr(), given, *made);
   if (IFXSUCCESS(result)) result = modelPalette->SetResource(entry, made.Get());
   if (IFXSUCCESS(result)) m_modelNames.Took(name, paletteName.CStr());
   if (IFXSUCCESS(result)) GiveIndex(entry, index);

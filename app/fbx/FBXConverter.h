@@ -115,6 +115,7 @@ class FBXConverter {
   IFXRESULT ConvertCamera(KFbxNode& node);
   IFXRESULT ConvertLight(KFbxNode& node);
   IFXRESULT ConvertMesh(KFbxNode& node);
+  static void TellLeftOut(const std::string& name, const FBXMeshData& data);
 
   // ---- Animation
   // The node's own animation as the motion "<name>-Key"; `motion` stays

@@ -57,6 +57,23 @@ IFXRESULT FBXConverter::BindModelShaders(U32 resourceIndex, const std::string& n
 
 double FBXConverter::CreaseRadians(double degrees) { return degrees / 180.0 * kCreasePi; }
 
+// What the mesh holds that its model cannot: said once per mesh.
+void FBXConverter::TellLeftOut(const std::string& name, const FBXMeshData& data) {
+  if (data.CollapsedTriangles() != 0) {
+    TellProblem("node \"" + platform::Printable(name) + "\": left out " +
+                platform::Counted(data.CollapsedTriangles(), "triangle", "triangles") +
+                " whose corners are not three different points");
+  }
+  if (!data.BonesLeftOut().empty()) {
+    std::string bones;
+    for (const std::string& bone : data.BonesLeftOut())
+      bones += (bones.empty() ? "\"" : ", \"") + platform::Printable(bone) + "\"";
+    TellProblem("node \"" + platform::Printable(name) + "\": left out " +
+                platform::Counted(data.WeightsLeftOut(), "weight", "weights") + " of " + bones +
+                ": outside the skeleton of the skin's first bone");
+  }
+}
+
 IFXRESULT FBXConverter::ConvertMesh(KFbxNode& node) {
   const std::string name = CutName(node.ObjectName());
   std::printf("Geometry %s\n", name.c_str());
@@ -69,6 +86,7 @@ IFXRESULT FBXConverter::ConvertMesh(KFbxNode& node) {
     PrintFailureLine();
     return result;
   }
+  TellLeftOut(name, data);
   if (data.Triangles().empty()) return ConvertGroup(node);
   if (!data.HasOwnNormals() || creaseAngle < 0.0) data.ComputeCreaseNormals(CreaseRadians(std::abs(creaseAngle)));
 

@@ -259,10 +259,14 @@ void FBXMeshData::GatherSkin(const KFbxMesh& mesh) {
   for (int c = 0; c < skin->ClusterCount(); ++c) {
     const KFbxCluster& cluster = *skin->ClusterAt(c);
     const auto bone = boneIndex.find(cluster.LinkNode());
-    if (bone == boneIndex.end()) continue;
+    const std::size_t entries = std::min(cluster.Indices().size(), cluster.Weights().size());
+    if (bone == boneIndex.end()) {
+      if (entries != 0 && cluster.LinkNode()) m_bonesLeftOut.push_back(cluster.LinkNode()->ObjectName());
+      if (cluster.LinkNode()) m_weightsLeftOut += entries;
+      continue;
+    }
     std::printf("%s\n", cluster.LinkNode()->ObjectName().c_str());
     m_boneMatrices[static_cast<std::size_t>(bone->second)] = cluster.LinkMatrix();
-    const std::size_t entries = std::min(cluster.Indices().size(), cluster.Weights().size());
     for (std::size_t j = 0; j < entries; ++j) {
       const int point = cluster.Indices()[j];
       if (!Holds(m_weights, point)) continue;  // names no control point
@@ -283,7 +287,10 @@ void FBXMeshData::MakeTriangles() {
         triangle.uv[c] = corners[c]->uv;
       }
       const auto& p = triangle.position;
-      if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
+      if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) {
+        ++m_collapsed;
+        continue;
+      }
       triangle.combination = polygon.combination;
       m_triangles.push_back(triangle);
     }

@@ -87,6 +87,8 @@ class FBXMeshData {
   const std::vector<KFbxVector2>& UVs() const { return m_uvs; }
   const std::vector<FbxPolygon>& Polygons() const { return m_polygons; }
   const std::vector<FbxTriangle>& Triangles() const { return m_triangles; }
+  // Triangles left out because two of their corners are one control point.
+  std::size_t CollapsedTriangles() const { return m_collapsed; }
   const std::vector<FbxCombination>& Combinations() const { return m_combinations; }
   const std::vector<FbxShaderRecord>& ShaderRecords() const { return m_shaderRecords; }
   // One list per control point when the mesh has a skin; empty otherwise.
@@ -94,6 +96,10 @@ class FBXMeshData {
   bool HasWeights() const { return m_hasSkin; }
   const std::vector<const KFbxNode*>& Bones() const { return m_bones; }
   const std::vector<KFbxXMatrix>& BoneMatrices() const { return m_boneMatrices; }
+  // The bones whose weights are left out, being outside the skeleton the
+  // skin's first bone leads to, and how many weights they held.
+  const std::vector<std::string>& BonesLeftOut() const { return m_bonesLeftOut; }
+  std::size_t WeightsLeftOut() const { return m_weightsLeftOut; }
   bool HasOwnNormals() const { return m_ownNormals; }
 
  private:
@@ -118,6 +124,9 @@ class FBXMeshData {
   std::vector<std::vector<FbxWeight>> m_weights;
   std::vector<const KFbxNode*> m_bones;
   std::vector<KFbxXMatrix> m_boneMatrices;
+  std::vector<std::string> m_bonesLeftOut;
+  std::size_t m_weightsLeftOut = 0;
+  std::size_t m_collapsed = 0;
   int m_firstPolygon = 0;
   bool m_ownNormals = false;
   bool m_hasSkin = false;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "ColladaNames.h"
 #include "ConsoleLines.h"
@@ -28,6 +30,9 @@ struct KMLConverter::Geometry {
   std::string texCoordSource;
   bool hasTriangles = false;  // any group of faces, of whatever kind
   std::size_t holesLeftOut = 0;  // polygons whose holes are not read
+  bool colours = false;          // a group has COLOR inputs, which are not read
+  U32 texCoordSets = 0;          // the most TEXCOORD inputs of one group; the last is read
+  std::vector<std::string> vertexInputsLeftOut;  // semantics of the vertices' inputs but POSITION
   FacesLeftOut degenerate;  // corners not at three different positions
   FacesLeftOut broken;      // indices outside their lists
 };
@@ -141,6 +146,7 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   WarnAboutPrimitives(geometry, mesh, read.holesLeftOut);
   if (!read.faces.empty()) ReadSources(mesh, read);
   DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);
+  TellInputsLeftOut(geometry, read);
   TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");
   TellLeftOut(geometry, read.broken, "whose indices lie outside their lists");
   if (read.faces.empty() || read.positions.empty()) return IFX_SUCCESS;
@@ -153,6 +159,23 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
     AppendFlatNormals(read.faces, read.positions, read.normals);
   }
   return BuildModelResource(name, read);
+}
+
+void KMLConverter::TellInputsLeftOut(const TiXmlElement* geometry, const Geometry& read) const {
+  const std::string id = "geometry \"" + Printable(AttributeText(geometry, "id")) + "\" ";
+  if (read.texCoordSets > 1) {
+    Tell(id + "has " + std::to_string(read.texCoordSets) + " sets of texture coordinates; only the last is read");
+  }
+  if (read.colours) Tell(id + "has vertex colours, which are left out");
+  const std::vector<std::string>& inputs = read.vertexInputsLeftOut;
+  if (inputs.empty()) return;
+  std::string list;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == inputs.size() ? " and " : ", ") + Printable(inputs[i]);
+  const bool normals = read.normalSource.empty() && std::find(inputs.begin(), inputs.end(), "NORMAL") != inputs.end();
+  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": its vertices' " + list +
+       (inputs.size() == 1 ? " input is" : " inputs are") + " not read" +
+       (normals ? "; the normals come from the faces" : ""));
 }
 
 void KMLConverter::TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const {
@@ -193,6 +216,7 @@ void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kin
   // Indices per corner: one past the largest offset, since inputs may share
   // an offset (and so an index); inputs not read still take their place.
   U32 stride = 0;
+  U32 texCoordSets = 0;
   for (const TiXmlElement* input = Child(element, "input"); input; input = input->NextSiblingElement("input")) {
     const I32 offset = OffsetOf(input);
     if (offset >= 0) stride = std::max(stride, static_cast<U32>(offset) + 1);
@@ -207,8 +231,12 @@ void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kin
     } else if (CompareNoCase(semantic, "TEXCOORD") == 0) {
       texCoordOffset = OffsetOf(input);
       geometry.texCoordSource = source;
+      ++texCoordSets;
+    } else if (CompareNoCase(semantic, "COLOR") == 0) {
+      geometry.colours = true;
     }
   }
+  geometry.texCoordSets = std::max(geometry.texCoordSets, texCoordSets);
   U32 triangle = 0;
   const auto add = [&](const IndexTriple& a, const IndexTriple& b, const IndexTriple& c) {
     ColladaFace face = MakeFace(a, b, c);
@@ -249,11 +277,15 @@ void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) con
        vertices = vertices->NextSiblingElement("vertices")) {
     if (CompareNoCase(AttributeText(vertices, "id"), geometry.vertexSource.c_str()) != 0) continue;
     const TiXmlElement* position = nullptr;
+    std::vector<std::string> others;
     for (const TiXmlElement* input = Child(vertices, "input"); input; input = input->NextSiblingElement("input")) {
-      if (CompareNoCase(AttributeText(input, "semantic"), "POSITION") == 0) position = input;
+      const char* semantic = AttributeText(input, "semantic");
+      if (CompareNoCase(semantic, "POSITION") == 0) position = input;
+      else if (std::find(others.begin(), others.end(), semantic) == others.end()) others.emplace_back(semantic);
     }
     if (position) {
       positionSource = SkipFirst(AttributeText(position, "source"));
+      geometry.vertexInputsLeftOut = std::move(others);
       break;
     }
   }

@@ -366,7 +366,7 @@ constexpr Expected kExpected[] = {
     {"collada/cube_UTF8BOM.dae", 2052, 0x5c1c57ca902c267bull},
     {"collada/handmade_part_textured.dae", 1748, 0x533a02bd8d8234d7ull},
     {"collada/cube_xml_escapes.dae", 2052, 0x5c1c57ca902c267bull},
-    {"collada/lights.dae", 756, 0xb1b9da8178b8eabfull},
+    {"collada/lights.dae", 756, 0xf7a0980733ec0ebeull},  // its ambient light with its own colour
     {"collada/pycollada_wam_library_nodes.dae", 410276, 0xc9f3b6e20ae49e74ull},
     {"collada/teapot_instancenodes.DAE", 37104, 0x5f4c66181e0f3fa6ull},
     {"collada/turtlebot_r200_sketchup8.dae", 38072, 0x5fe1e425072fafecull},

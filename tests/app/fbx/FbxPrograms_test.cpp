@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "FbxTestKit.h"
 #include "FileTestKit.h"
@@ -220,6 +221,62 @@ TEST_F(FbxProgramTest, AnimationsTheOutputCannotHoldAreTold) {
                                 Out("cube.kmz").string() + "\n"),
             std::string::npos)
       << package.output;
+}
+
+// What the model cannot hold is told once, with the element it belongs to,
+// and the rest is written: triangles collapsed onto fewer points or without
+// area, textures of kinds no shader layer takes or of the reader's stand-in
+// material, skin weights outside the skeleton, animations past the first,
+// morph targets.
+TEST_F(FbxProgramTest, WhatTheModelCannotHoldIsToldOnce) {
+  WriteFile(Out("quad.mtl"), "newmtl skin\nKd 1 0 0\nmap_bump bump.png\nmap_d mask.png\n");
+  WriteFile(Out("quad.obj"), "mtllib quad.mtl\no quad\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nusemtl skin\n"
+                             "f 1 2 3\nf 2 4 3\nf 1 1 2\nf 2 4 4\n");
+  WriteFile(Out("flat.obj"), "o flat\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nf 1 2 3\nf 1 2 4\n");
+  WriteFile(Out("stand_in.nff"), "f 1 0 0 0.5 0.5 45 0 1 earth.jpg\np 3\n0 0 0\n1 0 0\n0 1 0\n");
+  struct Case {
+    fs::path input;
+    std::vector<std::string> told;
+    std::uint32_t faces;
+  };
+  const Case cases[] = {
+      {Out("quad.obj"),
+       {"node \"quad\": left out 2 triangles whose corners are not three different points",
+        "material \"skin\": left out the textures \"bump.png\" (Height), \"mask.png\" (Opacity): only the first "
+        "diffuse, reflection, light-map, shininess and specular textures are read"},
+       2},
+      {Out("flat.obj"), {"model resource \"flat\": left out 1 triangle without area at the precision of its mesh"}, 1},
+      {Out("stand_in.nff"),
+       {"material \"DefaultMaterial\": left out the texture \"earth.jpg\" (Diffuse): the reader gives it as its "
+        "stand-in material, which is not read"},
+       1},
+      {FbxTestFile("x/handmade_split_skin.x"),
+       {"left out 1 animation (\"Run\"): only the first, \"Walk\", is read",
+        "node \"Body\": left out 2 weights of \"BoneB\": outside the skeleton of the skin's first bone"},
+       2},
+      {FbxTestFile("gltf/AnimatedMorphCube.gltf"),
+       {"node \"AnimatedMorphCube\" has 2 morph targets, which are left out",
+        "animation \"Square\": left out 1 channel of mesh vertices or morph targets, which only node transforms "
+        "carry"},
+       12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.string());
+    const fs::path output = Out(c.input.stem().string() + ".w3d");
+    const ProgramRun run = RunW3dconv(Quoted(c.input) + " " + Quoted(output) + " -eany-file");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const std::string& line : c.told) {
+      const std::string told = "w3dconv: " + line + "\n";
+      const std::size_t at = run.output.find(told);
+      EXPECT_NE(at, std::string::npos) << run.output;
+      if (at != std::string::npos) {
+        EXPECT_EQ(run.output.find(told, at + 1), std::string::npos) << run.output;
+      }
+    }
+    const w3d_test::W3dSceneSummary scene = w3d_test::SummarizeW3d(output);
+    EXPECT_EQ(scene.fault, "");
+    EXPECT_EQ(scene.Faces(), c.faces);
+  }
 }
 
 TEST_F(FbxProgramTest, WithoutTheSwitchWordOtherExtensionsAreNotConverted) {

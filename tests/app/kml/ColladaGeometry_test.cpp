@@ -171,6 +171,42 @@ TEST_F(ColladaGeometryTest, FacesLeftOutAreNamedOnStandardError) {
   }
 }
 
+// Inputs the reader does not take are named once per geometry, and the faces
+// are kept.
+TEST_F(ColladaGeometryTest, InputsNotReadAreNamedOnStandardError) {
+  const std::string geometry = "w3dconv: model.dae: geometry \"g\"";
+  const std::string uv2 = "<input semantic=\"TEXCOORD\" source=\"#g-uv\" offset=\"1\" set=\"2\"/>";
+  const std::string colour = "<input semantic=\"COLOR\" source=\"#g-nrm\" offset=\"0\"/>";
+  const auto vertices = [](const std::string& inputs) {
+    return kSources + "<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/>" + inputs +
+           "</vertices>";
+  };
+  const struct {
+    std::string groups;
+    std::string sources;
+    std::string err;
+  } cases[] = {
+      {Group("x", Inputs(0, -1, 1) + uv2, "0 0 1 1 2 2") + Group("y", Inputs(0, -1, 1), "1 1 3 2 2 0"), kSources,
+       geometry + " has 2 sets of texture coordinates; only the last is read\n"},
+      {Group("x", Inputs(0, -1, -1) + colour, "0 1 2") + Group("y", Inputs(0, -1, -1) + colour, "1 3 2"), kSources,
+       geometry + " has vertex colours, which are left out\n"},
+      {Group("x", Inputs(0, -1, -1), "0 1 2  1 3 2"),
+       vertices("<input semantic=\"NORMAL\" source=\"#g-nrm\"/><input semantic=\"TEXCOORD\" source=\"#g-uv\"/>"),
+       geometry + ": its vertices' NORMAL and TEXCOORD inputs are not read; the normals come from the faces\n"},
+      {Group("x", Inputs(0, 0, -1), "0 1 2  2 1 0"), vertices("<input semantic=\"NORMAL\" source=\"#g-nrm\"/>"),
+       geometry + ": its vertices' NORMAL input is not read\n"},
+  };
+  for (const auto& c : cases) {
+    converter = std::make_unique<RecordingConverter>();
+    const ConversionRun run = RunModel(
+        Collada(Library("library_geometries", Geometry("g", "0 0 0 1 0 0 0 1 0 1 1 0", c.groups, c.sources)) +
+                VisualScene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>")));
+    ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
+    EXPECT_EQ(run.err, c.err) << c.groups;
+    EXPECT_EQ(Mesh().positionIndices.size(), 2u) << c.groups;
+  }
+}
+
 // Groups of one geometry that differ in their inputs: a group without
 // NORMAL takes face normals, one without TEXCOORD pair 0, while the others
 // keep their own.

@@ -10,6 +10,7 @@
 
 #include "AssimpReadParts.h"
 #include "KFbxScene.h"
+#include "PlatformMessages.h"
 
 namespace {
 
@@ -165,6 +166,34 @@ class TextureReader {
   std::unordered_map<std::string, KFbxTexture*> m_byPath;
 };
 
+bool IsSlotType(unsigned type) {
+  for (const aiTextureType slotType : kSlotTypes)
+    if (type == static_cast<unsigned>(slotType)) return true;
+  return false;
+}
+
+// The textures a material names that no slot takes (of a stand-in material,
+// every one), told once for the material.
+void TellTexturesLeftOut(const aiMaterial& from, const std::string& name, bool standIn) {
+  std::string list;
+  unsigned count = 0;
+  for (unsigned type = aiTextureType_DIFFUSE; type <= AI_TEXTURE_TYPE_MAX; ++type) {
+    const unsigned textures = from.GetTextureCount(static_cast<aiTextureType>(type));
+    for (unsigned index = standIn || !IsSlotType(type) ? 0 : 1; index < textures; ++index) {
+      aiString path;
+      if (from.GetTexture(static_cast<aiTextureType>(type), index, &path) != AI_SUCCESS || path.length == 0) continue;
+      list += (count++ == 0 ? "\"" : ", \"") + platform::Printable(path.C_Str()) + "\" (" +
+              aiTextureTypeToString(static_cast<aiTextureType>(type)) + ")";
+    }
+  }
+  if (count == 0) return;
+  platform::ReportProblem("material \"" + platform::Printable(name) + "\": left out " +
+                          (count == 1 ? "the texture " : "the textures ") + list +
+                          (standIn ? ": the reader gives it as its stand-in material, which is not read"
+                                   : ": only the first diffuse, reflection, light-map, shininess and specular "
+                                     "textures are read"));
+}
+
 }  // namespace
 
 AssimpMaterialTable ReadAssimpMaterials(const aiScene& source, const AssimpReadOptions& options, KFbxScene& scene) {
@@ -176,7 +205,9 @@ AssimpMaterialTable ReadAssimpMaterials(const aiScene& source, const AssimpReadO
     const aiMaterial& from = *source.mMaterials[i];
     aiString name;
     from.Get(AI_MATKEY_NAME, name);
-    if (IsStandIn(name.C_Str())) continue;
+    const bool standIn = IsStandIn(name.C_Str());
+    TellTexturesLeftOut(from, name.C_Str(), standIn);
+    if (standIn) continue;
     table.materials[i] = &scene.AddMaterial(MakeMaterial(from, name.C_Str()));
     for (int slot = 0; slot < kTextureSlotCount; ++slot) {
       aiString path;

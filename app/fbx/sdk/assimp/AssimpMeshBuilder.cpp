@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "AssimpMath.h"
 #include "AssimpReadParts.h"
@@ -178,6 +180,10 @@ class MeshMerger {
   std::vector<int> m_uvCorners;
   std::vector<KFbxSurfaceMaterial*> m_polygonMaterials;
   std::array<std::vector<KFbxTexture*>, kTextureSlotCount> m_polygonTextures;
+  // Bones that name no node of the tree, in the order met, and their weights.
+  std::unordered_set<std::string> m_bonesWithoutNode;
+  std::vector<std::string> m_boneNamesWithoutNode;
+  std::uint64_t m_weightsWithoutNode = 0;
 };
 
 bool MeshMerger::CheckSizes(std::string& error) const {
@@ -217,7 +223,12 @@ std::vector<int> MeshMerger::VertexWeightLists(const aiMesh& mesh) {
   for (unsigned b = 0; b < mesh.mNumBones; ++b) {
     const aiBone& bone = *mesh.mBones[b];
     KFbxNode* link = m_nodes.Find(bone.mName.C_Str());
-    if (!link) continue;
+    if (!link) {
+      if (bone.mNumWeights != 0 && m_bonesWithoutNode.emplace(bone.mName.C_Str()).second)
+        m_boneNamesWithoutNode.push_back(bone.mName.C_Str());
+      m_weightsWithoutNode += bone.mNumWeights;
+      continue;
+    }
     auto [slot, added] = m_clusterIndex.try_emplace(link, static_cast<int>(m_clusters.size()));
     if (added) m_clusters.push_back(ClusterSource{link, FromLibrary(bone.mOffsetMatrix)});
     for (unsigned w = 0; w < bone.mNumWeights; ++w)
@@ -317,14 +328,16 @@ void MeshMerger::FillSkin(KFbxNode& node) {
 }
 
 // Lines and points have no place in a polygon mesh, and the layer keeps one
-// set of texture coordinates and no vertex colours: what is left is told,
-// not dropped unseen.
+// set of texture coordinates and no vertex colours or morph targets: what is
+// left is told, not dropped unseen.
 void MeshMerger::TellLeftOut() const {
   std::uint64_t lines = 0, points = 0;
   unsigned uvSets = 0;
   bool colours = false;
+  unsigned morphTargets = 0;
   for (unsigned i = 0; i < m_from.mNumMeshes; ++i) {
     const aiMesh& mesh = Mesh(i);
+    morphTargets += mesh.mNumAnimMeshes;
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
       if (mesh.mFaces[f].mNumIndices == 2) ++lines;
       if (mesh.mFaces[f].mNumIndices < 2) ++points;
@@ -346,6 +359,19 @@ void MeshMerger::TellLeftOut() const {
                             " sets of texture coordinates; only the first is read");
   }
   if (colours) platform::ReportProblem(node + "has vertex colours, which are left out");
+  if (!m_boneNamesWithoutNode.empty()) {
+    std::string bones;
+    for (const std::string& bone : m_boneNamesWithoutNode)
+      bones += (bones.empty() ? "\"" : ", \"") + platform::Printable(bone) + "\"";
+    platform::ReportProblem(node.substr(0, node.size() - 1) + ": left out " +
+                            platform::Counted(m_weightsWithoutNode, "weight", "weights") + " of " + bones +
+                            (m_boneNamesWithoutNode.size() == 1 ? ", a bone that names no node"
+                                                                : ", bones that name no node"));
+  }
+  if (morphTargets != 0) {
+    platform::ReportProblem(node + "has " + platform::Counted(morphTargets, "morph target", "morph targets") +
+                            (morphTargets == 1 ? ", which is" : ", which are") + " left out");
+  }
 }
 
 bool MeshMerger::Build(KFbxNode& node, std::string& error) {

@@ -11,6 +11,7 @@
 #include "AssimpReadParts.h"
 #include "FbxPluginRegistry.h"
 #include "KFbxScene.h"
+#include "PlatformMessages.h"
 
 namespace {
 
@@ -143,8 +144,14 @@ void ReadDecay(const aiLight& from, bool fromFbx, KFbxLight& light) {
 
 void ReadLight(const aiLight& from, int readerIndex, KFbxLight& light) {
   light.LightType = LightType(from.mType);
-  // The library's colour already carries the intensity.
-  light.Color = {from.mColorDiffuse.r, from.mColorDiffuse.g, from.mColorDiffuse.b};
+  // The library's colour already carries the intensity; an ambient light
+  // has only its ambient colour.
+  const aiColor3D& color = from.mType == aiLightSource_AMBIENT ? from.mColorAmbient : from.mColorDiffuse;
+  light.Color = {color.r, color.g, color.b};
+  if (from.mType == aiLightSource_AREA) {
+    platform::ReportProblem("light \"" + platform::Printable(from.mName.C_Str()) +
+                            "\" is an area light, which is read as an ambient light");
+  }
   light.Intensity = 100.0;
   light.ConeAngle = from.mAngleOuterCone * kDegreesPerRadian;
   ReadDecay(from, readerIndex == FbxPluginRegistry::kFbx, light);
@@ -175,13 +182,49 @@ void GiveNullAttributes(const AssimpNodeTable& nodes) {
     if (!node->DefaultAttribute()) node->SetAttribute(std::make_unique<KFbxNull>(node->ObjectName()));
 }
 
+std::string Quoted(const aiString& name) { return "\"" + platform::Printable(name.C_Str()) + "\""; }
+
+// A camera or light goes on the node of its name, one that holds nothing else.
+void TellWithoutNode(const char* kind, const aiString& name) {
+  platform::ReportProblem(std::string(kind) + " " + Quoted(name) +
+                          " is left out: no node of its name is free to carry it");
+}
+
+// One take is read: the other animations are told, once, by name.
+void TellOtherAnimations(const aiScene& source) {
+  if (source.mNumAnimations < 2) return;
+  std::string names;
+  for (unsigned i = 1; i < source.mNumAnimations; ++i)
+    names += (i == 1 ? "" : ", ") + Quoted(source.mAnimations[i]->mName);
+  platform::ReportProblem("left out " + platform::Counted(source.mNumAnimations - 1, "animation", "animations") + " (" +
+                          names + "): only the first, " + Quoted(source.mAnimations[0]->mName) + ", is read");
+}
+
+// Channels the take cannot play: of nodes the tree does not hold, and of
+// meshes' vertices or morph targets.
+void TellChannelsLeftOut(const aiAnimation& animation, unsigned withoutNode) {
+  const std::string take = "animation " + Quoted(animation.mName) + ": left out ";
+  if (withoutNode != 0) {
+    platform::ReportProblem(take + platform::Counted(withoutNode, "channel", "channels") +
+                            " of nodes the scene does not hold");
+  }
+  const unsigned meshChannels = animation.mNumMeshChannels + animation.mNumMorphMeshChannels;
+  if (meshChannels != 0) {
+    platform::ReportProblem(take + platform::Counted(meshChannels, "channel", "channels") +
+                            " of mesh vertices or morph targets, which only node transforms carry");
+  }
+}
+
 }  // namespace
 
 void AttachAssimpCameras(const aiScene& source, const AssimpReadOptions& options, const AssimpNodeTable& nodes) {
   for (unsigned i = 0; i < source.mNumCameras; ++i) {
     const aiCamera& from = *source.mCameras[i];
     KFbxNode* node = FreeNode(nodes, from.mName);
-    if (!node) continue;
+    if (!node) {
+      TellWithoutNode("camera", from.mName);
+      continue;
+    }
     auto camera = std::make_unique<KFbxCamera>(from.mName.C_Str());
     ReadCamera(from, options.readerIndex, *camera);
     node->SetAttribute(std::move(camera));
@@ -193,7 +236,10 @@ void AttachAssimpLights(const aiScene& source, const AssimpReadOptions& options,
   for (unsigned i = 0; i < source.mNumLights; ++i) {
     const aiLight& from = *source.mLights[i];
     KFbxNode* node = FreeNode(nodes, from.mName);
-    if (!node) continue;
+    if (!node) {
+      TellWithoutNode("light", from.mName);
+      continue;
+    }
     auto light = std::make_unique<KFbxLight>(from.mName.C_Str());
     ReadLight(from, options.readerIndex, *light);
     node->SetAttribute(std::move(light));
@@ -236,17 +282,23 @@ void MarkAssimpSkeleton(const aiScene& source, const AssimpNodeTable& nodes) {
 // part of the node it names.
 void BindAssimpAnimation(const aiScene& source, const AssimpNodeTable& nodes) {
   if (source.mNumAnimations == 0) return;
+  TellOtherAnimations(source);
   const aiAnimation& animation = *source.mAnimations[0];
   double ticksPerSecond = animation.mTicksPerSecond;
   if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) ticksPerSecond = 30.0;  // the library's "unknown"
   const std::string take = animation.mName.length > 0 ? animation.mName.C_Str() : "Take 001";
+  unsigned withoutNode = 0;
   for (unsigned c = 0; c < animation.mNumChannels; ++c) {
     const aiNodeAnim& channel = *animation.mChannels[c];
     auto parts = nodes.partsByName.find(channel.mNodeName.C_Str());
-    if (parts == nodes.partsByName.end()) continue;
+    if (parts == nodes.partsByName.end()) {
+      ++withoutNode;
+      continue;
+    }
     const KFbxTransformCurves curves = Curves(channel, ticksPerSecond);
     for (const AssimpPartRef& ref : parts->second) ref.node->SetTransformCurves(ref.part, curves, take);
   }
+  TellChannelsLeftOut(animation, withoutNode);
 }
 
 bool ReadAssimpScene(const aiScene& source, const AssimpReadOptions& options, KFbxScene& scene, std::string& error) {

@@ -137,8 +137,13 @@ std::unique_ptr<aiScene> SkinnedScene() {
 
 TEST(MeshReading, ControlPointsWeldByPositionAndWeights) {
   const auto source = SkinnedScene();
+  testing::internal::CaptureStderr();
   const auto result = Read(*source);
+  const std::string told = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(result->read) << result->error;
+  EXPECT_EQ(told,
+            "w3dconv: node \"skin\" holds 1 line and 1 point, which are no faces; they are left out\n"
+            "w3dconv: node \"skin\": left out 1 weight of \"nobody\", a bone that names no node\n");
   const KFbxNode* node = FindNode(result->scene.RootNode(), "skin");
   const KFbxMesh& mesh = *node->MeshAttribute();
   ASSERT_EQ(mesh.ControlPointCount(), 4);
@@ -282,6 +287,44 @@ TEST(MeshReading, AnimationDrivesTheFoldedChainLinks) {
   const KFbxVector4 halfway = n->GlobalMatrixAtTime(KTime::SecondsToTime(5.0 / 30.0)).Translation();
   EXPECT_NEAR(halfway.x, 2, 1e-12);
   EXPECT_NEAR(halfway.y, 10, 1e-12);
+}
+
+// An ambient light takes the library's ambient colour; an area light, which
+// the layer has not, is read as an ambient light and told, as is a light
+// without a node to carry it.
+TEST(MeshReading, AmbientLightsKeepTheirColourAndAreaLightsAreTold) {
+  auto source = std::make_unique<aiScene>();
+  source->mRootNode = new aiNode("root");
+  AddNode(source->mRootNode, "sky");
+  AddNode(source->mRootNode, "panel");
+  auto* sky = new aiLight();
+  sky->mName = aiString("sky");
+  sky->mType = aiLightSource_AMBIENT;
+  sky->mColorAmbient = aiColor3D(0.25f, 0.5f, 1.0f);
+  auto* panel = new aiLight();
+  panel->mName = aiString("panel");
+  panel->mType = aiLightSource_AREA;
+  auto* ghost = new aiLight();
+  ghost->mName = aiString("ghost");
+  source->mNumLights = 3;
+  source->mLights = new aiLight*[3]{sky, panel, ghost};
+  testing::internal::CaptureStderr();
+  const auto result = Read(*source);
+  const std::string told = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(result->read) << result->error;
+
+  const KFbxLight* ambient = FindNode(result->scene.RootNode(), "sky")->LightAttribute();
+  ASSERT_NE(ambient, nullptr);
+  EXPECT_EQ(ambient->LightType, KFbxLight::kOther);
+  EXPECT_EQ(ambient->Color.red, 0.25);
+  EXPECT_EQ(ambient->Color.green, 0.5);
+  EXPECT_EQ(ambient->Color.blue, 1.0);
+  const KFbxLight* area = FindNode(result->scene.RootNode(), "panel")->LightAttribute();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->LightType, KFbxLight::kOther);
+  EXPECT_EQ(told,
+            "w3dconv: light \"panel\" is an area light, which is read as an ambient light\n"
+            "w3dconv: light \"ghost\" is left out: no node of its name is free to carry it\n");
 }
 
 // ---- real files
