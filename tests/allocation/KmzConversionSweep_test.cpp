@@ -1,8 +1,14 @@
 // A whole conversion to a KMZ package with one allocation failing, for
 // allocations across the run (the scene, the documents, the image and the
-// archive): each run must end in a failure with no package left, or in
-// success with the same entries as a run without failures. The archives
-// are compared by their entries, names and contents, in order.
+// archive): each run must end in a failure told on standard error, with no
+// package left, or in success with the same entries as a run without
+// failures. The archives are compared by their entries, names and contents,
+// in order (their dates are fixed, but a byte comparison would hide which
+// entry differs).
+//
+// A failure is told as want of memory, never as a missing value or another
+// consequence. The one exception is the progressive-mesh author, whose every
+// failure is a general failure.
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -23,8 +29,8 @@ namespace fs = std::filesystem;
 namespace kmz_conversion_sweep_test {
 
 // At most this many failing conversions, spread evenly over the run's
-// allocations: today every one of its 1,800 or so. The sanitizer build,
-// many times slower, takes every third.
+// allocations: today every one of its 1,800 or so, with room for the
+// conversion to grow.
 constexpr long kMostRuns = 4000;
 
 constexpr ConverterSlot kBrxOnly[] = {{"BRX", "the BRX reader", RunBRXConversion}};
@@ -54,12 +60,20 @@ std::vector<std::pair<std::string, std::string>> Entries(const fs::path& archive
       break;
     }
     std::string content(info.uncompressed_size, '\0');
-    const int read = content.empty() ? 0 : unzReadCurrentFile(zip, content.data(), static_cast<unsigned>(content.size()));
+    const int read =
+        content.empty() ? 0 : unzReadCurrentFile(zip, content.data(), static_cast<unsigned>(content.size()));
     const bool whole = unzCloseCurrentFile(zip) == UNZ_OK && read == static_cast<int>(content.size());
     entries.emplace_back(name, whole ? std::move(content) : std::string("(unreadable)"));
   }
   unzClose(zip);
   return entries;
+}
+
+// The program's lines name the want of memory (or the author's general
+// failure).
+bool TellsWantOfMemory(const std::string& lines) {
+  return lines.find("out of memory") != std::string::npos ||
+         lines.find("failed with result 0x80000000 (general failure)") != std::string::npos;
 }
 
 TEST(KmzConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameEntries) {
@@ -87,6 +101,8 @@ TEST(KmzConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameEntries) {
     SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(requests));
     int exitCode = 0;
     bool escaped = false;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     {
       FailingNew one(failing);
       try {
@@ -95,12 +111,15 @@ TEST(KmzConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameEntries) {
         escaped = true;
       }
     }
+    const std::string lines = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(escaped);
     if (exitCode == 0) {
       EXPECT_TRUE(Entries(output) == expected);
     } else {
       ++failures;
       EXPECT_FALSE(fs::exists(output));
+      EXPECT_TRUE(TellsWantOfMemory(lines)) << lines;
     }
     fs::remove(output);
   }
