@@ -22,6 +22,7 @@
 #include "BRXConverter.h"
 #include "ConverterProgram.h"
 #include "FailingNew.h"
+#include "MRMSharedState.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,12 @@ struct Arguments {
   const char* list[3] = {"w3dconv", input.c_str(), output.c_str()};
 };
 
-int Convert(const Arguments& arguments) { return RunConverterProgram(arguments.list, kTable); }
+// The progressive-mesh author's tie-breaking cursor is shared by the whole
+// process: each run starts it where a process would.
+int Convert(const Arguments& arguments) {
+  ResetSharedMRMStateForTests();
+  return RunConverterProgram(arguments.list, kTable);
+}
 
 // The archive's entries in order, name and content; empty when it cannot be
 // read.
