@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include "AnyCaseFile.h"
@@ -303,6 +304,10 @@ int RunConverterProgram(std::span<const char* const> arguments, const ConverterT
   try {
     ProgramScope scope;
     return Convert(arguments, table);
+  } catch (const std::bad_alloc&) {
+    // Told without building a text: there may be no memory for one.
+    Say("stopped: out of memory");
+    return -1;
   } catch (const std::exception& error) {
     Say(std::string("stopped: ") + error.what());
     return -1;

@@ -165,7 +165,8 @@ IFXRESULT KmzWriter::WriteImages(IFXPalette* textures) {
   for (IFXRESULT walk = textures->First(&index); IFXSUCCESS(walk) && IFXSUCCESS(result);
        walk = textures->Next(&index)) {
     KitString name;
-    textures->GetName(index, &name);
+    result = textures->GetName(index, &name);
+    if (IFXFAILURE(result)) break;
     TiXmlElement* image = AddElement(*m_currentLibrary, "image");
     SetIdAttribute(*image, "image", index);
     SetNameAttribute(*image, name);

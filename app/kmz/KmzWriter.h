@@ -16,7 +16,7 @@
 // with ".dae", "doc.kml"; every one deflated.
 //
 // Each step after Begin answers IFX_E_NOT_SET_UP when Begin did not
-// succeed.
+// succeed, and IFX_E_NO_MEMORY when a palette name cannot be copied.
 //
 // Ids in the model are "<palette index>-<kind>" ("3-image", "2-geometry"),
 // references the same after '#'. Names are palette names as DocumentName

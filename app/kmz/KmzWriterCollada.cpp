@@ -224,7 +224,8 @@ IFXRESULT KmzWriter::WriteMaterials(IFXPalette* shaders) {
   U32 index = 0;
   for (IFXRESULT walk = shaders->First(&index); IFXSUCCESS(walk); walk = shaders->Next(&index)) {
     KitString name;
-    shaders->GetName(index, &name);
+    const IFXRESULT named = shaders->GetName(index, &name);
+    if (IFXFAILURE(named)) return named;
     TiXmlElement* material = AddElement(*materials, "material");
     SetIdAttribute(*material, "material", index);
     SetNameAttribute(*material, name);
@@ -313,7 +314,8 @@ IFXRESULT KmzWriter::WriteGeometries(IFXPalette* models) {
   for (IFXRESULT walk = models->First(&index); IFXSUCCESS(walk) && IFXSUCCESS(result);
        walk = models->Next(&index)) {
     KitString name;
-    models->GetName(index, &name);
+    result = models->GetName(index, &name);
+    if (IFXFAILURE(result)) break;
     TiXmlElement* geometry = AddElement(*m_currentLibrary, "geometry");
     SetIdAttribute(*geometry, "geometry", index);
     SetNameAttribute(*geometry, name);
@@ -431,7 +433,8 @@ IFXRESULT KmzWriter::WriteNode(TiXmlElement& parent, IFXNode* first, U32 count, 
       continue;
     }
     KitString name;
-    m_nodePalette->GetName(index, &name);
+    result = m_nodePalette->GetName(index, &name);
+    if (IFXFAILURE(result)) break;
     TiXmlElement* element = AddElement(parent, "node");
     SetIdAttribute(*element, "node", index);
     SetNameAttribute(*element, name);

@@ -242,8 +242,8 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::MakeStyle(IFXModelData& data) {
   const U32 meshCount = m_compiled->GetNumMeshes();
   result = style->SetSize(meshCount, m_compiler.m_sceneGraph.Get());
   for (U32 m = 0; m < meshCount && IFXSUCCESS(result); ++m) result = style->SetShaderIndex(m, 0);
-  const KitString name("default");
-  if (IFXSUCCESS(result)) result = palette->SetDefaultName(&name);
+  U32 index = 0;
+  if (IFXSUCCESS(result)) result = palette->SetDefaultNameText("default", &index);
   if (IFXSUCCESS(result)) result = palette->SetDefaultResource(style.Get());
   return result;
 }
@@ -337,13 +337,13 @@ IFXRESULT CIFXAuthorGeomCompiler::Initialize(IFXSceneGraph* sceneGraph) {
   MeshFactory* theirs = nullptr;
   if (IFXFAILURE(sceneGraph->GetMeshFactory(&theirs)) || theirs == nullptr) return IFX_E_NOT_SET_UP;
   m_factory.reset(new (std::nothrow) MeshFactory(theirs->GetLayoutKind()));
-  if (m_factory == nullptr) return IFX_E_NOT_SET_UP;
+  if (m_factory == nullptr) return IFX_E_NO_MEMORY;
   m_meshCompiler.Reset();
   m_author.Reset();
   const IFXRESULT compiler = IFXCreateComponent(CID_CIFXMeshCompiler, m_meshCompiler);
   const IFXRESULT author = IFXCreateComponent(CID_CIFXMRMAuthor, m_author);
   m_initialized = IFXSUCCESS(compiler) && IFXSUCCESS(author);
-  return author;
+  return IFXFAILURE(compiler) ? compiler : author;
 }
 
 IFXRESULT CIFXAuthorGeomCompiler::SetMeshFactory(MeshFactory* factory) {

@@ -122,7 +122,8 @@ ComponentFactory FindOverride(const IFXCID& cid) {
 
 IFXRESULT IFXCreateComponent(const IFXCID& cid, const IFXIID& iid, void** out) {
   if (!g_registry) g_registry = BuildRegistry();
-  if (!g_registry || !out) return IFX_E_NULL_ARGUMENT;
+  if (!g_registry) return IFX_E_NO_MEMORY;
+  if (!out) return IFX_E_NULL_ARGUMENT;
   if (ComponentFactory factory = FindOverride(cid)) return factory(iid, out);
   const ComponentRecord* record = Find(*g_registry, cid);
   if (!record) return IFX_E_NO_SUCH_COMPONENT;

@@ -22,9 +22,10 @@ struct ComponentRecord {
 std::span<const ComponentRecord> ComponentTableRecords();
 
 // Builds the registry on first use, then hands the call to the factory of
-// `cid`. IFX_E_NULL_ARGUMENT for a null out (or a registry that could not be
-// built; the next call tries again); IFX_E_NO_SUCH_COMPONENT for a CID outside
-// the table (*out untouched); otherwise what the factory returns.
+// `cid`. IFX_E_NO_MEMORY for a registry that could not be built (the next
+// call tries again); IFX_E_NULL_ARGUMENT for a null out;
+// IFX_E_NO_SUCH_COMPONENT for a CID outside the table (*out untouched);
+// otherwise what the factory returns.
 IFXRESULT IFXCreateComponent(const IFXCID& cid, const IFXIID& iid, void** out);
 
 // The factory of components this program never makes: IFX_E_NOT_SUPPORTED,

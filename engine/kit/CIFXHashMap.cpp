@@ -88,7 +88,7 @@ IFXRESULT CIFXHashMap::Add(KitString* key, U32 value) {
   if (entry == nullptr) return IFX_E_NO_MEMORY;
   if (key->HasBuffer() && !entry->key.HasBuffer()) {
     delete entry;
-    return IFX_E_NULL_ARGUMENT;
+    return IFX_E_NO_MEMORY;
   }
   Entry*& head = m_buckets[BucketOf(*key, m_bucketCount)];
   entry->next = head;

@@ -17,8 +17,8 @@ class IFXHashMap : public IFXBaseInterface {
   // up).
   virtual IFXRESULT Initialize(U32 bucketCount) = 0;
   // A new entry with a copy of the key at the head of the key's chain.
-  // IFX_E_NULL_ARGUMENT (also when the key copy cannot be made),
-  // IFX_E_NOT_SET_UP, IFX_E_NO_MEMORY; the map unchanged on failure.
+  // IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP, IFX_E_NO_MEMORY (also when the key
+  // copy cannot be made); the map unchanged on failure.
   virtual IFXRESULT Add(KitString* key, U32 value) = 0;
   // Removes the newest entry of the key. IFX_E_NULL_ARGUMENT,
   // IFX_E_NOT_SET_UP, IFX_E_NOT_FOUND.

@@ -355,7 +355,9 @@ IFXRESULT CIFXModelData::ComputeVolumes() {
 IFXRESULT CIFXModelData::GetVolumes(F32** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
   const U64 meshes = m_meshGroup ? m_meshGroup->GetNumMeshes() : 0;
-  if (m_volumes.Empty() || m_volumes.Count() != meshes) ComputeVolumes();
+  if (m_volumes.Empty() || m_volumes.Count() != meshes) {
+    if (ComputeVolumes() == IFX_E_NO_MEMORY) return IFX_E_NO_MEMORY;
+  }
   if (m_volumes.Empty() || m_volumes.Count() != meshes) return IFX_E_GENERAL;
   *out = m_volumes.Data();
   return IFX_SUCCESS;

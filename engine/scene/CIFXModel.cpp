@@ -316,13 +316,15 @@ IFXRESULT CIFXModel::GetResource(IFXPtr<IFXModifier>& resource) {
                                        resource.Receive());
 }
 
+// A style that cannot be found or made leaves the model without one; only
+// want of memory is told, as the model would otherwise lose its shaders
+// without a word.
 IFXRESULT CIFXModel::RebindStyle(U32 oldIndex, U32 newIndex) {
-  if (!HasStyleName() && (!m_sceneGraph || IFXFAILURE(TakeNodePaletteName()))) {
-    m_styleIndex = kUnset;
-    return IFX_SUCCESS;
-  }
-  if (IFXFAILURE(BindStyle(oldIndex, newIndex))) m_styleIndex = kUnset;
-  return IFX_SUCCESS;
+  IFXRESULT result = IFX_SUCCESS;
+  if (!HasStyleName()) result = m_sceneGraph ? TakeNodePaletteName() : IFX_E_NOT_SET_UP;
+  if (IFXSUCCESS(result)) result = BindStyle(oldIndex, newIndex);
+  if (IFXFAILURE(result)) m_styleIndex = kUnset;
+  return result == IFX_E_NO_MEMORY ? result : IFX_SUCCESS;
 }
 
 // The node's own name in the node palette becomes the style name.

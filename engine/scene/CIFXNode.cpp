@@ -173,7 +173,7 @@ IFXRESULT MakeUserPropertyList(IFXPtr<IFXUserPropertyList>& list) {
   IFXRESULT result = IFXCreateComponent(CID_CIFXUserPropertyList, made);
   if (IFXSUCCESS(result)) {
     const KitString blank(" ");
-    result = made->SetText(&blank);
+    result = blank.HasBuffer() ? made->SetText(&blank) : IFX_E_NO_MEMORY;
   }
   if (IFXSUCCESS(result)) list = made;
   return result;

@@ -43,8 +43,10 @@ IFXRESULT CIFXCoreServices::MakeWeakReference() {
 // In order, up to the first failure.
 IFXRESULT CIFXCoreServices::MakeServices() {
   IFXCoreServices* weak = m_weakReference.Get();
-  if (IFXFAILURE(IFXCreateComponent(CID_CIFXScheduler, m_scheduler))) return IFX_E_GENERAL;
-  IFXRESULT result = m_scheduler->Initialize(weak);
+  IFXRESULT result = IFXCreateComponent(CID_CIFXScheduler, m_scheduler);
+  // Want of memory is told as such; any other failure to create it is general.
+  if (IFXFAILURE(result)) return result == IFX_E_NO_MEMORY ? result : IFX_E_GENERAL;
+  result = m_scheduler->Initialize(weak);
   if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXSceneGraph, m_sceneGraph);
   if (IFXSUCCESS(result)) result = m_sceneGraph->Initialize(weak);
   if (IFXSUCCESS(result)) result = IFXCreateComponent(CID_CIFXTextureManager, m_textureManager);

@@ -45,8 +45,8 @@ IFXRESULT SetDefault(IFXPalette& palette, IFXBaseInterface* resource) {
 }
 
 IFXRESULT SetDefaultName(IFXPalette& palette, const char* text) {
-  const KitString name(text);
-  return palette.SetDefaultName(&name);
+  U32 index = 0;
+  return palette.SetDefaultNameText(text, &index);
 }
 
 // Sets 4-byte parameters by name through the object's parameter table.
@@ -218,6 +218,8 @@ IFXRESULT CIFXSceneGraph::SetSceneOption(I32 value) {
 
 IFXRESULT CIFXSceneGraph::Initialize(IFXCoreServices* coreServices) {
   m_initialised = false;
+  // The constructor's mesh factory is missing only for want of memory.
+  if (!m_meshFactory) return IFX_E_NO_MEMORY;
   if (coreServices) m_coreServices = IFXPtr<IFXCoreServices>(coreServices);
   IFXRESULT result = MakePalettes();
   if (IFXFAILURE(result)) return result;

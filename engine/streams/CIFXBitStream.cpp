@@ -532,6 +532,7 @@ IFXRESULT CIFXBitStream::ReadString(KitString* text) {
   IFXRESULT result = text->AssignBytes(bytes.data(), length);
   if (IFXFAILURE(result) || !m_languageTools) return result;
   const KitString original(*text);
+  if (!original.HasBuffer()) return IFX_E_NO_MEMORY;
   return m_languageTools->ConvertString(&original, text);
 }
 

@@ -63,7 +63,8 @@ class IFXBitStream : public IFXBaseInterface {
   virtual IFXRESULT ReadI32(I32* value) = 0;
   virtual IFXRESULT ReadF32(F32* value) = 0;
   // Then converted by the language tools when some are set (their result is
-  // returned). IFX_E_NULL_ARGUMENT; the string's own failures.
+  // returned). IFX_E_NULL_ARGUMENT; the string's own failures;
+  // IFX_E_NO_MEMORY when the text cannot be copied for the tools.
   virtual IFXRESULT ReadString(KitString* text) = 0;
   // Keeps a reference to the tools (null allowed). IFX_SUCCESS.
   virtual IFXRESULT SetLanguageTools(IFXLanguageTools* tools) = 0;

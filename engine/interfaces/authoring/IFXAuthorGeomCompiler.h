@@ -21,7 +21,8 @@ class IFXAuthorGeomCompiler : public IFXBaseInterface {
 
   // Holds the scene graph, makes the mesh factory, the mesh compiler and the
   // progressive-mesh author. IFX_E_NULL_ARGUMENT; IFX_E_NOT_SET_UP without
-  // the scene graph's factory; a creation's failure (not initialised then).
+  // the scene graph's factory; IFX_E_NO_MEMORY; a creation's failure (not
+  // initialised then).
   virtual IFXRESULT Initialize(IFXSceneGraph* sceneGraph) = 0;
   // Takes ownership of the factory. IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT SetMeshFactory(MeshFactory* factory) = 0;

@@ -79,7 +79,8 @@ class IFXModelData : public IFXBaseInterface {
   // mesh group, IFX_E_NO_MEMORY.
   virtual IFXRESULT ComputeVolumes() = 0;
   // The volumes (one F32 per mesh), computed when absent or made for another
-  // mesh count. IFX_E_GENERAL when they cannot be computed.
+  // mesh count. IFX_E_NO_MEMORY, IFX_E_GENERAL when they cannot be computed
+  // otherwise.
   virtual IFXRESULT GetVolumes(F32** out) = 0;
   // Two values kept for the caller.
   virtual IFXRESULT GetScalarA(F32* out) = 0;

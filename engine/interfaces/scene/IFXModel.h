@@ -29,11 +29,13 @@ class IFXModel : public IFXNode {
   virtual IFXRESULT GetResourceIndex(U32* index) = 0;
   // Binds the model to a model resource: at a change the modifier-parameter
   // chain is cleared, the collision word zeroed and the style found or made
-  // in the resource. The style's result (always IFX_SUCCESS).
+  // in the resource. IFX_E_NO_MEMORY when the style cannot be found or made
+  // for want of memory (the resource is bound all the same); otherwise
+  // IFX_SUCCESS, also when there is no style.
   virtual IFXRESULT SetResourceIndex(U32 index) = 0;
   // The style's index in the resource's style palette (0xFFFFFFFF when it
   // cannot be found or made); looked up first when unset.
-  // IFX_E_NULL_ARGUMENT.
+  // IFX_E_NULL_ARGUMENT, IFX_E_NO_MEMORY.
   virtual IFXRESULT GetStyleIndex(U32* index) = 0;
   // Takes the name of that style-palette entry as the style name and keeps
   // the index. IFX_E_NOT_SET_UP, the palette's failure.

@@ -73,7 +73,7 @@ class IFXNode : public IFXMarker {
   // No reference. IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT GetPreviousSibling(IFXNode** out) = 0;
   // With a reference; made on first use with the text " ".
-  // IFX_E_NULL_ARGUMENT, the creation's failure.
+  // IFX_E_NULL_ARGUMENT, the creation's failure, IFX_E_NO_MEMORY.
   virtual IFXRESULT GetUserPropertyList(IFXUserPropertyList** out) = 0;
   // Refreshes, then copies with the fourth row forced to (0, 0, 0, 1).
   // IFX_E_NULL_ARGUMENT.

@@ -12,7 +12,8 @@ class IFXCoreServices : public IFXBaseInterface {
   static constexpr const IFXIID& kIID = IID_IFXCoreServices;
 
   // Creates the services in order and stops at the first failure, whose code
-  // it returns (IFX_E_GENERAL when the scheduler cannot be made).
+  // it returns (IFX_E_GENERAL when the scheduler cannot be made, but
+  // IFX_E_NO_MEMORY for want of memory).
   // IFX_E_ALREADY_SET_UP on a second call.
   virtual IFXRESULT Initialize() = 0;
   // The service asked for `iid`. IFX_E_NOT_SET_UP, IFX_E_NULL_ARGUMENT, the

@@ -42,7 +42,8 @@ class IFXSceneGraph : public IFXMarker {
   // The factory, no reference. IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP.
   virtual IFXRESULT GetMeshFactory(MeshFactory** out) = 0;
   // Builds the palettes and their default entries; keeps `coreServices` (the
-  // weak reference) when given. The first failure.
+  // weak reference) when given. The first failure; IFX_E_NO_MEMORY when the
+  // constructor could not make the mesh factory.
   virtual IFXRESULT Initialize(IFXCoreServices* coreServices) = 0;
   // The particle shader asked for IFXBaseInterface, IFXShaderParticle,
   // IFXShader or IFXMarker. IFX_E_NULL_ARGUMENT, IFX_E_NOT_SET_UP,

@@ -164,7 +164,7 @@ TEST_F(RegistryTest, FailedBuildIsRetriedOnTheNextCall) {
     {
       FailingAllocations failing(successes);
       void* out = nullptr;
-      EXPECT_EQ(IFXCreateComponent(CID_CIFXLoadManager, IID_IFXBaseInterface, &out), IFX_E_NULL_ARGUMENT);
+      EXPECT_EQ(IFXCreateComponent(CID_CIFXLoadManager, IID_IFXBaseInterface, &out), IFX_E_NO_MEMORY);
       ComponentRegistry::Statistics statistics;
       EXPECT_FALSE(ComponentRegistry::GetStatistics(statistics));
     }

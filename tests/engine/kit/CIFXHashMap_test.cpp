@@ -143,7 +143,7 @@ TEST_F(HashMapTest, AKeyCopyThatCannotBeMadeLeavesTheMapUnchanged) {
   KitString key("name");
   {
     FailingAllocations failing(0);
-    EXPECT_EQ(map->Add(&key, 3), IFX_E_NULL_ARGUMENT);
+    EXPECT_EQ(map->Add(&key, 3), IFX_E_NO_MEMORY);
   }
   U32 value = 0;
   EXPECT_EQ(map->Find(&key, &value), IFX_E_NOT_FOUND);

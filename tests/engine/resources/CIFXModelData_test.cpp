@@ -324,8 +324,13 @@ TEST(CIFXModelDataTest, VolumesComeFromTheCurrentFaces) {
   ASSERT_EQ(data->SetMeshGroup(NewGroup({{{0, 0, 2, 2, 0, 2, 0, 2, 2}, {0, 1, 2}}}), sceneGraph.Get()), IFX_SUCCESS);
   ASSERT_EQ(data->GetVolumes(&volumes), IFX_SUCCESS);
   EXPECT_FLOAT_EQ(volumes[0], 8.0f / 6.0f);
+
+  // Want of memory is told as such, also when the table is asked for.
+  const std::vector<F32> triangle = {0, 0, 1, 1, 0, 1, 0, 1, 1};
+  ASSERT_EQ(data->SetMeshGroup(NewGroup({{triangle, {0, 1, 2}}, {triangle, {0, 1, 2}}}), sceneGraph.Get()), IFX_SUCCESS);
   FailingAllocations none(0);
   EXPECT_EQ(data->ComputeVolumes(), IFX_E_NO_MEMORY);
+  EXPECT_EQ(data->GetVolumes(&volumes), IFX_E_NO_MEMORY);
 }
 
 TEST(CIFXModelDataTest, SetMeshGroupTakesTheGroupAndSizesTheRest) {

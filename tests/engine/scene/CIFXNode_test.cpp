@@ -276,6 +276,20 @@ TEST_F(NodeTest, AUserPropertyListIsMadeOnceWithOneBlank) {
   EXPECT_EQ(text.View(), " ");
 }
 
+TEST_F(NodeTest, AUserPropertyListWithoutMemoryForItsTextIsNotMade) {
+  IFXPtr<IFXNode> node = Group();
+  IFXPtr<IFXUserPropertyList> list;
+  {
+    FailingAllocations none(0);
+    EXPECT_EQ(node->GetUserPropertyList(list.ReceiveTyped()), IFX_E_NO_MEMORY);
+  }
+  EXPECT_FALSE(list);
+  ASSERT_EQ(node->GetUserPropertyList(list.ReceiveTyped()), IFX_SUCCESS);
+  KitString text;
+  list->GetText(&text);
+  EXPECT_EQ(text.View(), " ");
+}
+
 TEST_F(NodeTest, TheModifierParameterChainFollowsTheNode) {
   IFXPtr<IFXNode> node = Group();
   IFXPtr<FakeModifierParam> first = Make<FakeModifierParam>(), second = Make<FakeModifierParam>();
