@@ -217,7 +217,10 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::BuildModelResource() {
     builder = CreateResolutionUpdateBuilder();
     if (builder == nullptr) result = IFX_E_NO_MEMORY;
     if (IFXSUCCESS(result)) {
-      result = builder->Build(m_compiled, controller, m_adjacency, m_table.get(), m_vertexMap.get());
+      // The writer walks the adjacency up from 0: the sweep's end spares it
+      // the walk down.
+      result = builder->Build(m_compiled, controller, m_adjacency, m_table.get(), m_vertexMap.get(),
+                              ResolutionUpdateBuilder::BuildEnd::kLowest);
     }
   }
   if (IFXSUCCESS(result)) result = data->SetUpdateRecordGroup(m_table.release());
