@@ -151,8 +151,13 @@ class ResolutionUpdateBuilder::Sweep {
     if (IFXSUCCESS(result)) {
       result = m_recorded.Allocate(m_builder.m_authors.GetAuthorIndexCount(), ScratchArray<U32>::Access::kScattered);
     }
-    // A closed mesh has half as many edges as face corners.
-    if (IFXSUCCESS(result)) result = m_edges.Reserve(currentFaces * 3 / 2 + 16);
+    // A closed mesh has half as many edges as face corners; the sweep adds
+    // the edges of the lower resolutions and drops only those it leaves
+    // without a face, so that the table ends with about 1.45-1.6 times as
+    // many. Reserved once for 2 x the faces, which it fills to 3 x before it
+    // would grow (twice the edges): a table that grows holds both arrays
+    // while it moves its entries and ends larger.
+    if (IFXSUCCESS(result)) result = m_edges.Reserve(currentFaces * 2 + 16);
     if (IFXFAILURE(result)) return result;
     std::fill(m_recorded.begin(), m_recorded.end(), 0u);
     for (U32 m = 0; m < meshes; ++m) {
