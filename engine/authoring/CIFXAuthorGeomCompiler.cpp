@@ -1,5 +1,7 @@
 #include "CIFXAuthorGeomCompiler.h"
 
+#include <utility>
+
 #include "AuthorMeshConversion.h"
 #include "AuthorMeshMerge.h"
 #include "ComponentRegistry.h"
@@ -45,6 +47,7 @@ class CIFXAuthorGeomCompiler::Run {
 
  private:
   IFXRESULT Author(IFXAuthorMeshGroup& group, const MRMAuthorParams* mrmParams);
+  IFXRESULT Generate();
   IFXRESULT Progressive();
   IFXRESULT CompileMeshes(const GeomCompileParams& geom, U32 materialCount);
   IFXRESULT MakeAuthorRecords(IFXPtr<IFXAuthorMeshGroup>& progressive, IFXPtr<IFXAuthorUpdateRecordGroup>& records);
@@ -62,7 +65,8 @@ class CIFXAuthorGeomCompiler::Run {
   U32 m_levelCount = 0;
   IFXPtr<IFXAuthorMeshGroup> m_merged;
   IFXAuthorMeshGroup* m_source = nullptr;  // the merged group or the caller's, until converted
-  MRMMesh* m_input = nullptr;
+  MRMMesh* m_input = nullptr;  // until the author takes it over
+  U32 m_inputCount = 0;        // its positions
   MRMResult* m_result = nullptr;
   MeshGroupPtr m_meshes;
   std::unique_ptr<UpdateRecordTable> m_table;
@@ -109,21 +113,32 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::Author(IFXAuthorMeshGroup& group, const M
   // author's run, the compile's peak.
   m_merged.Reset();
   m_source = nullptr;
-  if (IFXSUCCESS(result)) result = Stopped(m_compiler.m_author->Generate(m_input, &m_params, &m_result));
+  if (IFXSUCCESS(result)) result = Stopped(Generate());
   if (IFXSUCCESS(result) && (m_result == nullptr || m_result->mesh == nullptr || m_result->header == nullptr)) {
     result = IFX_E_GENERAL;
   }
   return result;
 }
 
-// The input was copied by the author and nothing reads it any more; of the
-// author's result the order level is taken here, and the mesh compiler reads
-// the rest.
+// Nothing here reads the input after the author: an author that takes it
+// over works on it instead of on a copy of its own, one mesh fewer beside
+// its run.
+IFXRESULT CIFXAuthorGeomCompiler::Run::Generate() {
+  m_inputCount = m_input->positionCount;
+  IFXPtr<IFXMRMMeshHandOver> handOver;
+  if (IFXFAILURE(IFXQuery(m_compiler.m_author.Get(), handOver))) {
+    return m_compiler.m_author->Generate(m_input, &m_params, &m_result);
+  }
+  return handOver->GenerateFrom(std::exchange(m_input, nullptr), &m_params, &m_result);
+}
+
+// The input was copied or taken over by the author and nothing reads it any
+// more; of the author's result the order level is taken here, and the mesh
+// compiler reads the rest.
 IFXRESULT CIFXAuthorGeomCompiler::Run::Progressive() {
-  const U32 inputCount = m_input->positionCount;
   DestroyMRMMesh(m_input, false);
   m_input = nullptr;
-  return BuildOrderLevel(*m_result, inputCount, m_levels[m_levelCount]);
+  return BuildOrderLevel(*m_result, m_inputCount, m_levels[m_levelCount]);
 }
 
 // The mesh compiler reads the author's result in place where it can: a mesh
@@ -217,7 +232,10 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::BuildModelResource() {
     builder = CreateResolutionUpdateBuilder();
     if (builder == nullptr) result = IFX_E_NO_MEMORY;
     if (IFXSUCCESS(result)) {
-      result = builder->Build(m_compiled, controller, m_adjacency, m_table.get(), m_vertexMap.get());
+      // The writer walks the adjacency up from 0: the sweep's end spares it
+      // the walk down.
+      result = builder->Build(m_compiled, controller, m_adjacency, m_table.get(), m_vertexMap.get(),
+                              ResolutionUpdateBuilder::BuildEnd::kLowest);
     }
   }
   if (IFXSUCCESS(result)) result = data->SetUpdateRecordGroup(m_table.release());

@@ -16,3 +16,7 @@ IFXRESULT CIFXMRMAuthor::ReleaseResult(MRMResult* result) { return m_manager.Rel
 IFXRESULT CIFXMRMAuthor::ReleaseUpdatesBelow(MRMResult* result, U32 end) {
   return m_manager.ReleaseUpdatesBelow(result, end);
 }
+
+IFXRESULT CIFXMRMAuthor::GenerateFrom(MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) {
+  return m_manager.GenerateFrom(std::unique_ptr<MRMMesh>(mesh), params, result);
+}

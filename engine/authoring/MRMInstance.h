@@ -4,6 +4,8 @@
 // positions and faces to their progressive indices. It lives from its
 // Generate until its result is released (or the author is destroyed).
 
+#include <memory>
+
 #include "AuthorArray.h"
 #include "ContractionRecord.h"
 #include "ContractionUpdatePool.h"
@@ -14,6 +16,8 @@ struct MRMInstance {
   // (at least one entry each, so that a result can always point at them).
   // Null when out of memory.
   static MRMInstance* Create(const MRMMesh& source);
+  // The same on `mesh` itself, which the instance owns from then on.
+  static MRMInstance* Adopt(std::unique_ptr<MRMMesh> mesh);
 
   MRMInstance() = default;
   ~MRMInstance() { DestroyMRMMesh(mesh, false); }

@@ -28,6 +28,17 @@ U32 MRMManager::LiveInstances() const {
 }
 
 IFXRESULT MRMManager::Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) {
+  return Run(mesh, nullptr, params, result);
+}
+
+IFXRESULT MRMManager::GenerateFrom(std::unique_ptr<MRMMesh> mesh, const MRMAuthorParams* params,
+                                   MRMResult** result) {
+  const MRMMesh* read = mesh.get();
+  return Run(read, std::move(mesh), params, result);
+}
+
+IFXRESULT MRMManager::Run(const MRMMesh* mesh, std::unique_ptr<MRMMesh> adopted, const MRMAuthorParams* params,
+                          MRMResult** result) {
   if (result == nullptr) {
     m_accepted = false;
     m_completed = false;
@@ -42,7 +53,7 @@ IFXRESULT MRMManager::Generate(const MRMMesh* mesh, const MRMAuthorParams* param
     return kept;
   }
   MRMResult* record = owned.release();
-  if (!AcceptMesh(mesh, params)) {
+  if (!AcceptMesh(mesh, std::move(adopted), params)) {
     m_accepted = false;
     return IFX_E_GENERAL;
   }
@@ -54,7 +65,7 @@ IFXRESULT MRMManager::Generate(const MRMMesh* mesh, const MRMAuthorParams* param
   return whole ? IFX_SUCCESS : IFX_E_GENERAL;
 }
 
-bool MRMManager::AcceptMesh(const MRMMesh* mesh, const MRMAuthorParams* params) {
+bool MRMManager::AcceptMesh(const MRMMesh* mesh, std::unique_ptr<MRMMesh> adopted, const MRMAuthorParams* params) {
   if (mesh == nullptr || mesh->positionCount <= 2) return false;
   if (m_lastIndex == static_cast<I32>(kInstanceSlots) - 1) return false;
   m_paramPointer = nullptr;
@@ -63,7 +74,8 @@ bool MRMManager::AcceptMesh(const MRMMesh* mesh, const MRMAuthorParams* params) 
     m_paramPointer = &m_params;
     if (!AcceptParams(*params, mesh->positionCount)) return false;
   }
-  std::unique_ptr<MRMInstance> instance(MRMInstance::Create(*mesh));
+  std::unique_ptr<MRMInstance> instance(adopted ? MRMInstance::Adopt(std::move(adopted))
+                                                : MRMInstance::Create(*mesh));
   if (instance == nullptr || !IsUsable(*instance->mesh)) return false;
   ++m_lastIndex;
   m_current = instance.get();

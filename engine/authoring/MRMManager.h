@@ -30,6 +30,8 @@ class MRMManager {
 
   // IFX_E_GENERAL for every failure (see IFXMRMAuthor).
   IFXRESULT Generate(const MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result);
+  // See IFXMRMMeshHandOver.
+  IFXRESULT GenerateFrom(std::unique_ptr<MRMMesh> mesh, const MRMAuthorParams* params, MRMResult** result);
   IFXRESULT ReleaseResult(MRMResult* result);
   // See IFXMRMRecordRelease.
   IFXRESULT ReleaseUpdatesBelow(MRMResult* result, U32 end);
@@ -47,7 +49,10 @@ class MRMManager {
   static bool IsUsable(const MRMMesh& mesh);
 
  private:
-  bool AcceptMesh(const MRMMesh* mesh, const MRMAuthorParams* params);
+  // Generate on `mesh`, or on `adopted` itself when it is given.
+  IFXRESULT Run(const MRMMesh* mesh, std::unique_ptr<MRMMesh> adopted, const MRMAuthorParams* params,
+                MRMResult** result);
+  bool AcceptMesh(const MRMMesh* mesh, std::unique_ptr<MRMMesh> adopted, const MRMAuthorParams* params);
   bool AcceptParams(const MRMAuthorParams& params, U32 positions);
   bool RunGenerator();
   void FillResult(MRMResult& result) const;

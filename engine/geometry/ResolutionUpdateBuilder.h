@@ -54,9 +54,14 @@ class ResolutionUpdateBuilder {
   // vertex index map's failures; IFX_E_NO_MEMORY. The meshes are never moved
   // while the lists are made, and a failed Build leaves the adjacency as it
   // found it; after a failure the controller stands at the highest
-  // resolution.
+  // resolution. With kLowest the adjacency and the builder are left where
+  // the sweep ended, at resolution 0 (the controller still at the highest),
+  // as if SetResolution(0) had followed: for a caller that walks up from 0
+  // next, which then saves the walk down.
+  enum class BuildEnd { kHighest, kLowest };
   IFXRESULT Build(IFXMeshGroup* group, ResolutionController* controller, MeshAdjacency* adjacency,
-                  UpdateRecordTable* records, const PairListTableArray* vertexMap);
+                  UpdateRecordTable* records, const PairListTableArray* vertexMap,
+                  BuildEnd end = BuildEnd::kHighest);
   // For an adjacency standing at resolution 0 whose update lists come from
   // elsewhere: empty lists, every mesh at its first change.
   // IFX_E_NULL_ARGUMENT, IFX_E_GENERAL (mesh counts differ), IFX_E_NO_MEMORY.

@@ -67,11 +67,12 @@ class ResolutionUpdateBuilder::Sweep {
  public:
   explicit Sweep(ResolutionUpdateBuilder& builder) : m_builder(builder) {}
 
-  IFXRESULT Run() {
+  IFXRESULT Run(BuildEnd end) {
     IFXRESULT result = Prepare();
     if (IFXSUCCESS(result)) result = FillEdges();
     for (U32 i = m_builder.m_resolutionCount; i-- > 0 && IFXSUCCESS(result);) result = DownStep(i);
     if (IFXSUCCESS(result)) WriteFaceBytes();
+    if (IFXSUCCESS(result) && end == BuildEnd::kLowest) WriteLinks();
     return result;
   }
 
@@ -150,8 +151,13 @@ class ResolutionUpdateBuilder::Sweep {
     if (IFXSUCCESS(result)) {
       result = m_recorded.Allocate(m_builder.m_authors.GetAuthorIndexCount(), ScratchArray<U32>::Access::kScattered);
     }
-    // A closed mesh has half as many edges as face corners.
-    if (IFXSUCCESS(result)) result = m_edges.Reserve(currentFaces * 3 / 2 + 16);
+    // A closed mesh has half as many edges as face corners; the sweep adds
+    // the edges of the lower resolutions and drops only those it leaves
+    // without a face, so that the table ends with about 1.45-1.6 times as
+    // many. Reserved once for 2 x the faces, which it fills to 3 x before it
+    // would grow (twice the edges): a table that grows holds both arrays
+    // while it moves its entries and ends larger.
+    if (IFXSUCCESS(result)) result = m_edges.Reserve(currentFaces * 2 + 16);
     if (IFXFAILURE(result)) return result;
     std::fill(m_recorded.begin(), m_recorded.end(), 0u);
     for (U32 m = 0; m < meshes; ++m) {
@@ -266,6 +272,27 @@ class ResolutionUpdateBuilder::Sweep {
       const Mesh& entry = m_meshes[m];
       AdjacencyFaceRecord* records = m_builder.m_adjacency->GetFaceRecords(m);
       for (U32 f = 0; f < entry.faceCount; ++f) records[f].faceFlags = m_faces[entry.firstFace + f].flags;
+    }
+  }
+
+  // The links as the sweep leaves them at resolution 0, where the replay
+  // down would have left the records. A link that led outside was never
+  // followed or set, and keeps its bytes.
+  void WriteLinks() {
+    for (U32 m = 0; m < m_builder.m_meshCount; ++m) {
+      const Mesh& entry = m_meshes[m];
+      AdjacencyFaceRecord* records = m_builder.m_adjacency->GetFaceRecords(m);
+      for (U32 f = 0; f < entry.faceCount; ++f) {
+        const Face& face = m_faces[entry.firstFace + f];
+        AdjacencyFaceRecord& record = records[f];
+        for (U32 k = 0; k < 3; ++k) {
+          if (face.next[k] == kNone) continue;
+          const AdjacencyCorner to = ToAdjacencyCorner(face.next[k]);
+          record.neighborMesh[k] = to.mesh;
+          record.neighborFace[k] = to.face;
+          record.cornerFlags[k] = static_cast<U8>((record.cornerFlags[k] & ~kAdjacencyCornerMask) | to.corner);
+        }
+      }
     }
   }
 
@@ -785,7 +812,7 @@ class ResolutionUpdateBuilder::Sweep {
 
 IFXRESULT ResolutionUpdateBuilder::Build(IFXMeshGroup* group, ResolutionController* controller,
                                          MeshAdjacency* adjacency, UpdateRecordTable* records,
-                                         const PairListTableArray* vertexMap) {
+                                         const PairListTableArray* vertexMap, BuildEnd end) {
   if (group == nullptr || controller == nullptr || adjacency == nullptr || records == nullptr || vertexMap == nullptr) {
     return IFX_E_NULL_ARGUMENT;
   }
@@ -800,9 +827,19 @@ IFXRESULT ResolutionUpdateBuilder::Build(IFXMeshGroup* group, ResolutionControll
   if (IFXSUCCESS(result)) result = Prepare(*adjacency, *records, highest);
   if (IFXFAILURE(result)) return result;
   ResetStates(true);
-  result = Sweep(*this).Run();
-  m_current = highest;
-  ResetStates(true);
+  result = Sweep(*this).Run(end);
+  if (IFXSUCCESS(result) && end == BuildEnd::kLowest) {
+    m_current = 0;
+    // The sweep stepped the states down as LowerOne would; only its own
+    // marks are cleared.
+    for (U32 m = 0; m < m_meshCount; ++m) {
+      m_states[m].removedEnd = 0;
+      m_states[m].active = false;
+    }
+  } else {
+    m_current = highest;
+    ResetStates(true);
+  }
   // The meshes were never moved; the controller ends as one that took every
   // step down and back up would: at the top, the step below it last.
   if (IFXSUCCESS(result) && highest > 0) controller->SetResolution(highest - 1);

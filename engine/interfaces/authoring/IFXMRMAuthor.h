@@ -45,3 +45,18 @@ class IFXMRMRecordRelease : public IFXBaseInterface {
   // refuse.
   virtual IFXRESULT ReleaseUpdatesBelow(MRMResult* result, U32 end) = 0;
 };
+
+inline constexpr IFXIID IID_IFXMRMMeshHandOver{"c2b47d0c-199f-4842-96b9-94320520318b"};
+
+// Lets a caller that has no use for its input mesh after the generation give
+// it to the author, which then works on it instead of on a copy: the author
+// answers it beside IFXMRMAuthor.
+class IFXMRMMeshHandOver : public IFXBaseInterface {
+ public:
+  static constexpr const IFXIID& kIID = IID_IFXMRMMeshHandOver;
+
+  // As Generate, on `mesh` itself: the author owns the mesh from the call
+  // on, also when it fails, and frees it with the instance (a null `result`
+  // frees it at once).
+  virtual IFXRESULT GenerateFrom(MRMMesh* mesh, const MRMAuthorParams* params, MRMResult** result) = 0;
+};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "CIFXMRMAuthor.h"
@@ -259,6 +260,41 @@ TEST_F(AuthorTest, SameAsTheRecorder) {
   for (F32 e : errors) written += e >= 0.0f ? 1 : 0;
   EXPECT_EQ(written, result->header->recordCount);
   EXPECT_EQ(author->ReleaseResult(result), IFX_SUCCESS);
+}
+
+// A mesh handed over is worked on in place and gives what a copy gives; a
+// refused one is freed all the same (a leak shows under the address
+// sanitizer).
+TEST_F(AuthorTest, GeneratesFromAMeshHandedOver) {
+  IFXPtr<IFXMRMMeshHandOver> handOver;
+  ASSERT_EQ(IFXQuery(author.Get(), handOver), IFX_SUCCESS);
+  MRMMeshPtr copied = MakeSphere(8, 12, 9);
+  MRMResult* expected = nullptr;
+  ASSERT_EQ(author->Generate(copied.get(), nullptr, &expected), IFX_SUCCESS);
+  MRMMesh* given = MakeSphere(8, 12, 9).release();
+  MRMResult* result = nullptr;
+  ASSERT_EQ(handOver->GenerateFrom(given, nullptr, &result), IFX_SUCCESS);
+  EXPECT_EQ(result->mesh, given);
+  EXPECT_EQ(DumpRecords(*result->header), DumpRecords(*expected->header));
+  const MRMMesh& a = *result->mesh;
+  const MRMMesh& b = *expected->mesh;
+  ASSERT_EQ(a.positionCount, b.positionCount);
+  ASSERT_EQ(a.faceCount, b.faceCount);
+  for (U32 i = 0; i < a.positionCount; ++i) {
+    ASSERT_EQ(std::memcmp(&a.positions[i], &b.positions[i], sizeof(Vector3)), 0) << i;
+    ASSERT_EQ(result->vertexMap[i], expected->vertexMap[i]) << i;
+  }
+  for (U32 f = 0; f < a.faceCount; ++f) {
+    ASSERT_TRUE(std::equal(a.faces[f].position, a.faces[f].position + 3, b.faces[f].position)) << f;
+    ASSERT_EQ(result->faceMap[f], expected->faceMap[f]) << f;
+  }
+  EXPECT_EQ(author->ReleaseResult(result), IFX_SUCCESS);
+  EXPECT_EQ(author->ReleaseResult(expected), IFX_SUCCESS);
+
+  MRMMesh* tooSmall = MakeMesh({{0, 0, 0}, {1, 0, 0}}, {}).release();
+  EXPECT_EQ(handOver->GenerateFrom(tooSmall, nullptr, &result), IFX_E_GENERAL);
+  EXPECT_EQ(handOver->GenerateFrom(Triangle().release(), nullptr, nullptr), IFX_SUCCESS);
+  EXPECT_EQ(Manager().LiveInstances(), 0u);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "IFXMesh.h"
 #include "MeshAdjacency.h"
 #include "NeighborBuilder.h"
 #include "ProgressiveFixture.h"
+#include "ReferenceAdjacency.h"
 #include "ResolutionController.h"
 #include "TestAllocators.h"
 #include "UpdateRecordTable.h"
@@ -28,7 +30,8 @@ struct Built {
 
 // Adjacency, controller at the highest resolution, builder built: the order
 // in which the geometry compiler makes them.
-std::unique_ptr<Built> BuildAll(std::unique_ptr<ProgressiveFixture> fixture) {
+std::unique_ptr<Built> BuildAll(std::unique_ptr<ProgressiveFixture> fixture,
+                                ResolutionUpdateBuilder::BuildEnd end = ResolutionUpdateBuilder::BuildEnd::kHighest) {
   auto built = std::make_unique<Built>();
   built->fixture = std::move(fixture);
   ProgressiveFixture& f = *built->fixture;
@@ -37,8 +40,9 @@ std::unique_ptr<Built> BuildAll(std::unique_ptr<ProgressiveFixture> fixture) {
   EXPECT_EQ(built->adjacency->Allocate(f.group.get()), IFX_SUCCESS);
   EXPECT_EQ(NeighborBuilder::Build(built->adjacency, f.group.get(), f.vertexMap.get()), IFX_SUCCESS);
   EXPECT_EQ(built->controller.Initialize(f.group.get(), f.records.get()), IFX_SUCCESS);
-  EXPECT_EQ(built->builder.Build(f.group.get(), &built->controller, built->adjacency, f.records.get(), f.vertexMap.get()),
-            IFX_SUCCESS);
+  EXPECT_EQ(
+      built->builder.Build(f.group.get(), &built->controller, built->adjacency, f.records.get(), f.vertexMap.get(), end),
+      IFX_SUCCESS);
   return built;
 }
 
@@ -112,6 +116,40 @@ TEST(ResolutionUpdateBuilderTest, DownToNothingAndBackGivesTheFreshRecords) {
     built->controller.SetResolution(f.resolutions);
     ASSERT_EQ(built->builder.SetResolution(f.resolutions), IFX_SUCCESS);
     EXPECT_EQ(LinkBytes(*built->adjacency), fresh);
+  }
+}
+
+// Ending the build at the lowest resolution leaves the records and the mesh
+// states the walk down would have left, and the walk up from there gives the
+// fresh records back.
+TEST(ResolutionUpdateBuilderTest, BuildEndingAtTheLowestEqualsTheWalkDown) {
+  for (U32 seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto make = [&] {
+      return seed % 2 ? MakeClosedFixture(1 + seed % 3, seed) : MakeGridFixture(3 + seed % 4, 4, 1 + seed % 2, seed);
+    };
+    auto walked = BuildAll(make());
+    auto lowest = BuildAll(make(), ResolutionUpdateBuilder::BuildEnd::kLowest);
+    ProgressiveFixture& f = *lowest->fixture;
+    walked->controller.SetResolution(0);
+    ASSERT_EQ(walked->builder.SetResolution(0), IFX_SUCCESS);
+    EXPECT_EQ(lowest->builder.GetResolution(), 0u);
+    EXPECT_EQ(lowest->controller.GetResolution(), f.resolutions);
+    EXPECT_EQ(RecordBytes(*lowest->adjacency), RecordBytes(*walked->adjacency));
+    for (U32 m = 0; m < f.group->GetNumMeshes(); ++m) {
+      const ResolutionUpdateBuilder::MeshState& a = *lowest->builder.GetMeshState(m);
+      const ResolutionUpdateBuilder::MeshState& b = *walked->builder.GetMeshState(m);
+      EXPECT_EQ(std::tie(a.changePosition, a.faceUpdatePosition, a.removedEnd, a.faceCount, a.active),
+                std::tie(b.changePosition, b.faceUpdatePosition, b.removedEnd, b.faceCount, b.active))
+          << "mesh " << m;
+    }
+    lowest->controller.SetResolution(0);
+    for (U32 r = 0; r <= f.resolutions; ++r) {
+      lowest->controller.SetResolution(r);
+      ASSERT_EQ(lowest->builder.SetResolution(r), IFX_SUCCESS);
+      ASSERT_EQ(CheckRings(f, *lowest->adjacency), "") << "at resolution " << r;
+    }
+    EXPECT_EQ(LinkBytes(*lowest->adjacency), FreshLinkBytes(f));
   }
 }
 
