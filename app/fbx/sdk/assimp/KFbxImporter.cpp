@@ -11,10 +11,12 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "AnyCaseIOSystem.h"
 #include "AssimpSceneReader.h"
+#include "FbxEmbeddedContent.h"
 #include "FbxFileVersion.h"
 #include "KFbxScene.h"
 #include "KFbxSdkManager.h"
@@ -91,6 +93,9 @@ bool KFbxImporter::ReadScene(KFbxScene* scene) {
   scene->Clear();
   if (!m_initialized) return Fail(m_path + ": no readable file was named");
 
+  if (const std::optional<unsigned long long> line = FindMalformedEmbeddedContent(m_path)) {
+    return Fail(m_path + ":" + std::to_string(*line) + ": the embedded media is not base64; the file is not read");
+  }
   const std::uint64_t limit = ReadingLimit(m_path);
   const platform::MemoryCeiling ceiling(limit, NeedsMoreMemory(m_path, limit));
   Assimp::Importer importer;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "FbxEmbeddedContent.h"
 #include "FbxSdkTestKit.h"
 #include "KFbxImporter.h"
 #include "TestPaths.h"
@@ -107,6 +109,45 @@ TEST(KFbxImporter, TheVersionComesFromTheBinaryOrTextHeader) {
   EXPECT_TRUE(attempt.initialized);
   EXPECT_FALSE(attempt.read);
   EXPECT_THAT(attempt.err, HasSubstr(noVersion + ": "));
+}
+
+// An ASCII file's embedded media must be base64 before the file library
+// reads it: a malformed string made that library write past its buffer (and
+// free twice), so the file is refused with the line of the string. Well
+// formed ones, in one string or several, are read.
+TEST(KFbxImporter, EmbeddedMediaThatIsNotBase64IsRefusedBeforeReading) {
+  TempTestFolder folder;
+  const auto file = [&](const std::string& content) {
+    const std::string path = (folder.Path() / "media.fbx").string();
+    std::ofstream(path, std::ios::binary)
+        << "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+           "Objects:  {\n\tVideo: 1, \"Video::v\", \"Clip\" {\n\t\tType: \"Clip\"\n\t\tContent: ,\n "
+        << content
+        << "\n\t}\n\tTexture: 2, \"Texture::t\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tFileName: \"a.png\"\n"
+           "\t}\n}\nConnections:  {\n\tC: \"OO\",1,2\n}\n";
+    return path;
+  };
+  const struct {
+    const char* content;
+    bool wellFormed;
+  } cases[] = {
+      {"\"QUJD\"", true},          {"\"QUJDRA==\"", true}, {"\"QUJ=\"", true},   {"\"\"", true},
+      {"\"QUJDRA=\",\n \"QUJD\"", true},                    {"\"QUJD$\"", false}, {"\"QU=D\"", false},
+      {"\"QUJD=\"", false},        {"\"QUJD==\"", false},  {"\"====\"", false},  {"\"QU D\"", false},
+      {"\"QUJD\",\n \"QU-D\"", false},                      {"\"QUJD", false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = file(c.content);
+    const std::optional<unsigned long long> line = FindMalformedEmbeddedContent(path);
+    EXPECT_EQ(line.has_value(), !c.wellFormed) << c.content;
+    if (c.wellFormed) continue;
+    const Attempt attempt = TryRead(path);
+    EXPECT_FALSE(attempt.read) << c.content;
+    EXPECT_EQ(attempt.err, "w3dconv: " + path + ":" + std::to_string(*line) +
+                               ": the embedded media is not base64; the file is not read\n");
+  }
+  EXPECT_EQ(FindMalformedEmbeddedContent(file("\"QUJD\",\n \"QU-D\"")), 11u) << "the line of the bad string";
+  EXPECT_FALSE(FindMalformedEmbeddedContent(TestFile("fbx/assimp_box_orphant_embedded_texture.fbx")));
 }
 
 }  // namespace
