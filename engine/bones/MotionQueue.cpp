@@ -66,8 +66,11 @@ IFXPtr<IFXSkeletonMixer> MotionQueue::Pop(bool fromOldest) {
   return entry;
 }
 
+// Runs in destructors, so allocates nothing: the ring is emptied first and
+// each entry taken out of its slot before it goes, so that a release that
+// reaches the queue finds it empty.
 void MotionQueue::Clear() {
-  std::vector<IFXPtr<IFXSkeletonMixer>> released(kSmallestCapacity);
-  released.swap(m_slots);
   m_count = m_newest = m_oldest = 0;
+  for (IFXPtr<IFXSkeletonMixer>& slot : m_slots) IFXPtr<IFXSkeletonMixer> released = std::move(slot);
+  m_slots.resize(kSmallestCapacity);
 }
