@@ -252,13 +252,15 @@ IFXRESULT CIFXSkeletonModifierParam::RemoveMotion(U32 fromOldest) {
   if (m_queue.Count() == 0) return IFX_E_OUT_OF_RANGE;
   IFXPtr<IFXSkeletonMixer> removed = m_queue.Pop(fromOldest != 0);
   removed->GetState() = kMixerSuperseded;
-  m_history.PushOldest(removed.Get());
-  return CatchNoMemory([&] {
+  // An entry the history has no room for is let go at once.
+  const IFXRESULT kept = m_history.PushOldest(removed.Get());
+  const IFXRESULT handed = CatchNoMemory([&] {
     if (m_queue.Count() > 0) StartCurrent();
     const IFXRESULT result = ApplyOptions(m_queue.Newest());
-    const IFXRESULT handed = PoseHandOver(false);
-    return IFXFAILURE(result) ? result : handed;
+    const IFXRESULT posed = PoseHandOver(false);
+    return IFXFAILURE(result) ? result : posed;
   });
+  return IFXFAILURE(kept) ? kept : handed;
 }
 
 IFXRESULT CIFXSkeletonModifierParam::GetMotionStartTime(U32 index, F32* out) {
