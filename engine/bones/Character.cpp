@@ -263,8 +263,8 @@ void Character::RebuildBoneTable() {
   }
   for (BoneNode* link : links) link->GetParent()->RemoveChild(link);
   for (BoneNode* link : links) {
-    link->DeleteChildren();
-    delete link;
+    const std::unique_ptr<BoneNode> owned(link);
+    owned->DeleteChildren();
   }
   m_bones.clear();
   for (BoneNode* bone : BonesInPostOrder(*this)) {
