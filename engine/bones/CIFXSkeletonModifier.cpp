@@ -261,15 +261,14 @@ F32 CIFXSkeletonModifier::GetCurrentTime(BonesManager* other) {
 IFXRESULT CIFXSkeletonModifier::DeformMeshes(IFXMeshGroup* group) {
   if (!group) return IFX_E_NULL_ARGUMENT;
   if (!m_manager) return IFX_E_NOT_SET_UP;
+  IFXRESULT result = CatchNoMemory([&] { m_character->UpdateTransforms(Character::kStoreGlobal); });
+  if (IFXFAILURE(result)) return result;
   m_manager->SetBool(kReferencePose, true);
   m_manager->SetBool(kCurrentCount, false);
   m_manager->SetBool(kExtractRootRotation, false);
   m_manager->SetBool(kExtractRootTranslation, false);
   IFXMeshGroup* output = nullptr;
-  const IFXRESULT result = CatchNoMemory([&] {
-    m_character->UpdateTransforms(Character::kStoreGlobal);
-    return m_manager->UpdateMotion(group, &output);
-  });
+  result = CatchNoMemory([&] { return m_manager->UpdateMotion(group, &output); });
   m_manager->SetBool(kReferencePose, false);
   m_manager->SetBool(kCurrentCount, true);
   m_manager->SetBool(kExtractRootTranslation, true);
@@ -284,12 +283,10 @@ IFXRESULT CIFXSkeletonModifier::GetTimedTaskManager(IFXMessageTaskManager** out)
 }
 
 IFXRESULT CIFXSkeletonModifier::UpdateFromTask(IFXNode* model, IFXSkeletonModifierParam* param) {
-  return CatchNoMemory([&]() -> IFXRESULT {
-    IFXPtr<IFXSkeletonModifierParam> mine;
-    const IFXRESULT result = param ? QueryParam(param, mine) : IFX_E_NULL_ARGUMENT;
-    if (IFXSUCCESS(result) && m_dataSource) Update(false, model, mine.Get());
-    return result;
-  });
+  IFXPtr<IFXSkeletonModifierParam> mine;
+  const IFXRESULT result = param ? QueryParam(param, mine) : IFX_E_NULL_ARGUMENT;
+  if (IFXSUCCESS(result) && m_dataSource) Update(false, model, mine.Get());
+  return result;
 }
 
 // ---- Full-resolution reach
@@ -440,59 +437,54 @@ IFXRESULT CIFXSkeletonModifier::LinkBone(BoneNode* bone, I32 target) {
   const I32 index = bone->GetIndex();
   if (std::find(links.begin(), links.end(), index) != links.end()) return IFX_SUCCESS;
   auto empty = std::find(links.begin(), links.end(), -1);
-  if (empty != links.end()) {
-    *empty = index;
-  } else {
-    links.push_back(index);
-  }
+  if (empty == links.end()) return CatchNoMemory([&] { links.push_back(index); });
+  *empty = index;
   return IFX_SUCCESS;
 }
 
 IFXRESULT CIFXSkeletonModifier::SetBoneInfo(U32 index, const AuthorBone* record) {
-  return CatchNoMemory([&]() -> IFXRESULT {
-    if (!record) return IFX_E_NULL_ARGUMENT;
-    if (!m_manager) return IFX_E_NOT_SET_UP;
-    if (index >= static_cast<U32>(Character::kMaxBones)) return IFX_E_OUT_OF_RANGE;
-    const I32 at = static_cast<I32>(index);
-    IFXRESULT result = IFX_SUCCESS;
-    BoneNode* bone = m_character->GetBone(at);
-    if (!bone) {
-      std::unique_ptr<BoneNode> made(BoneNode::Create(m_character));
-      if (!made) return IFX_E_NO_MEMORY;
-      bone = made.get();
-      result = AttachBone(at, std::move(made), *record);
-      if (IFXFAILURE(result) && result != IFX_E_ABORTED) return result;
-    }
-    BoneData& data = bone->Data();
-    NodeDefinition& definition = bone->Definition();
-    data.index = at;
-    data.isLinkBone = (record->flags & kLinkFlag) != 0 ? 1 : 0;
-    data.linkTarget = data.isLinkBone ? record->linkTarget : -1;
-    if (data.isLinkBone) {
-      const IFXRESULT linked = LinkBone(bone, record->linkTarget);
-      if (IFXSUCCESS(result)) result = linked;
-    }
-    const std::string_view name = record->name.View();
-    const IFXRESULT named = definition.name.AssignBytes(name.data(), NameLength(name));
-    if (IFXSUCCESS(result)) result = named;
-    data.length = record->length;
-    definition.referenceDisplacement = record->displacement;
-    definition.referenceRotation = record->rotation;
-    bone->Displacement() = record->displacement;
-    bone->Rotation() = record->rotation;
-    JointConstraints& constraints = data.constraints;
-    for (U32 axis = 0; axis < 3; ++axis) {
-      constraints.lower[axis] = record->limits[AuthorBone::LimitSlot(axis + 1)];
-      constraints.upper[axis] = record->limits[AuthorBone::LimitSlot(axis + 4)];
-      constraints.rotationAllowed[axis] = (record->flags >> axis) & 1;
-      constraints.limited[axis] = (record->flags >> (axis + 3)) & 1;
-    }
-    Vector3* joints[4] = {&data.startJointCentre, &data.endJointCentre, &data.startJointRadii, &data.endJointRadii};
-    for (U32 j = 0; j < 4; ++j) *joints[j] = {record->jointPoints[j][0], record->jointPoints[j][1], 0.0f};
-    data.linksEnabled = (record->flags & kLinksOffFlag) == 0 ? 1 : 0;
-    data.jointsEnabled = (record->flags & kJointsOffFlag) == 0 ? 1 : 0;
-    return result;
-  });
+  if (!record) return IFX_E_NULL_ARGUMENT;
+  if (!m_manager) return IFX_E_NOT_SET_UP;
+  if (index >= static_cast<U32>(Character::kMaxBones)) return IFX_E_OUT_OF_RANGE;
+  const I32 at = static_cast<I32>(index);
+  IFXRESULT result = IFX_SUCCESS;
+  BoneNode* bone = m_character->GetBone(at);
+  if (!bone) {
+    std::unique_ptr<BoneNode> made(BoneNode::Create(m_character));
+    if (!made) return IFX_E_NO_MEMORY;
+    bone = made.get();
+    result = AttachBone(at, std::move(made), *record);
+    if (IFXFAILURE(result) && result != IFX_E_ABORTED) return result;
+  }
+  BoneData& data = bone->Data();
+  NodeDefinition& definition = bone->Definition();
+  data.index = at;
+  data.isLinkBone = (record->flags & kLinkFlag) != 0 ? 1 : 0;
+  data.linkTarget = data.isLinkBone ? record->linkTarget : -1;
+  if (data.isLinkBone) {
+    const IFXRESULT linked = LinkBone(bone, record->linkTarget);
+    if (IFXSUCCESS(result)) result = linked;
+  }
+  const std::string_view name = record->name.View();
+  const IFXRESULT named = definition.name.AssignBytes(name.data(), NameLength(name));
+  if (IFXSUCCESS(result)) result = named;
+  data.length = record->length;
+  definition.referenceDisplacement = record->displacement;
+  definition.referenceRotation = record->rotation;
+  bone->Displacement() = record->displacement;
+  bone->Rotation() = record->rotation;
+  JointConstraints& constraints = data.constraints;
+  for (U32 axis = 0; axis < 3; ++axis) {
+    constraints.lower[axis] = record->limits[AuthorBone::LimitSlot(axis + 1)];
+    constraints.upper[axis] = record->limits[AuthorBone::LimitSlot(axis + 4)];
+    constraints.rotationAllowed[axis] = (record->flags >> axis) & 1;
+    constraints.limited[axis] = (record->flags >> (axis + 3)) & 1;
+  }
+  Vector3* joints[4] = {&data.startJointCentre, &data.endJointCentre, &data.startJointRadii, &data.endJointRadii};
+  for (U32 j = 0; j < 4; ++j) *joints[j] = {record->jointPoints[j][0], record->jointPoints[j][1], 0.0f};
+  data.linksEnabled = (record->flags & kLinksOffFlag) == 0 ? 1 : 0;
+  data.jointsEnabled = (record->flags & kJointsOffFlag) == 0 ? 1 : 0;
+  return result;
 }
 
 IFXRESULT CIFXSkeletonModifier::GetBoneInfo(U32 index, AuthorBone* record) {
