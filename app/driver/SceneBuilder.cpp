@@ -176,7 +176,14 @@ IFXRESULT SceneBuilder::WriteW3d(const std::string& outputPath) {
   }
   if (IFXFAILURE(result)) return result;
   result = sceneGraph->Mark();
-  if (IFXSUCCESS(result)) result = manager->Write(buffer.Get(), kWriteEverything);
+  try {
+    if (IFXSUCCESS(result)) result = manager->Write(buffer.Get(), kWriteEverything);
+  } catch (...) {
+    // Whatever ends the run here leaves no half-written file behind.
+    file->Close();
+    RemoveFailedOutput(outputPath);
+    throw;
+  }
   // Closing flushes: a full disk may show only here.
   const IFXRESULT closed = file->Close();
   if (IFXSUCCESS(result)) result = closed;

@@ -273,7 +273,11 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::MakeSkeleton(IFXAuthorMeshGroup& group, I
   if (IFXSUCCESS(result)) result = modifier->SetSceneGraph(m_compiler.m_sceneGraph.Get());
   if (IFXSUCCESS(result)) result = modifier->QueryInterface(IID_IFXSkeleton, skeleton.Receive());
   if (IFXFAILURE(result)) return result;
-  for (U32 i = 0; i < bones.GetBoneCount(); ++i) skeleton->SetBoneInfo(i, bones.GetBone(i));
+  // A bone's other faults leave it out or under the root; one without memory
+  // would lose it.
+  for (U32 i = 0; i < bones.GetBoneCount(); ++i) {
+    if (skeleton->SetBoneInfo(i, bones.GetBone(i)) == IFX_E_NO_MEMORY) return IFX_E_NO_MEMORY;
+  }
   IFXPtr<IFXBaseInterface> source = IFXPtr<IFXBaseInterface>::Adopt(model->GetDataSource());
   if (!source) return IFX_E_NULL_ARGUMENT;
   result = modifier->SetDataSource(source.Get());
@@ -302,11 +306,9 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::CountWeights(IFXSkeleton& skeleton, IFXAu
       }
     }
     if (total > 0xFFFFFFFFu) return IFX_E_OUT_OF_RANGE;
-    if (total != 0) {
-      skeleton.SetTotalBoneWeightCount(m, vertices, static_cast<U32>(total));
-    } else {
-      skeleton.SetTotalBoneWeightCount(m, 0, 0);
-    }
+    const IFXRESULT sized = total != 0 ? skeleton.SetTotalBoneWeightCount(m, vertices, static_cast<U32>(total))
+                                       : skeleton.SetTotalBoneWeightCount(m, 0, 0);
+    if (sized == IFX_E_NO_MEMORY) return sized;
   }
   return lookup;
 }
@@ -339,7 +341,9 @@ IFXRESULT CIFXAuthorGeomCompiler::Run::PassWeights(IFXSkeleton& skeleton, IFXAut
         }
       }
       if (IFXSUCCESS(result) && !weights.empty()) {
-        skeleton.SetVertexWeights(v, m, static_cast<U32>(weights.size()), boneIndices.data(), weights.data());
+        const IFXRESULT set =
+            skeleton.SetVertexWeights(v, m, static_cast<U32>(weights.size()), boneIndices.data(), weights.data());
+        if (set == IFX_E_NO_MEMORY) result = set;
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CatchNoMemory.h"
 #include "PairListTableArray.h"
 #include "ProblemLines.h"
 
@@ -15,11 +16,14 @@ bool DescriptorFits(const AuthorMeshDesc& desc) {
          desc.faceDataCount == 0;
 }
 
-// A value the compiler cannot take: refused with a line naming the mesh.
+// A value the compiler cannot take: refused with a line naming the mesh (a
+// line that finds no memory fails the compile all the same).
 IFXRESULT RefuseNonFinite(U32 meshIndex, const char* what, U32 index) {
-  ReportProblemLine("mesh " + std::to_string(meshIndex) + " of the mesh group being compiled is refused: its " +
-                    what + " " + std::to_string(index) + " is not finite");
-  return IFX_E_NOT_SUPPORTED;
+  const IFXRESULT told = CatchNoMemory([&] {
+    ReportProblemLine("mesh " + std::to_string(meshIndex) + " of the mesh group being compiled is refused: its " +
+                      what + " " + std::to_string(index) + " is not finite");
+  });
+  return IFXFAILURE(told) ? told : IFX_E_NOT_SUPPORTED;
 }
 
 IFXRESULT ValidateMesh(IFXAuthorMesh& mesh, U32 meshIndex, U32& materialCount) {

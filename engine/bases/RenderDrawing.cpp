@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "Pi.h"
 
 namespace {
@@ -40,7 +41,9 @@ namespace render_drawing {
 IFXRESULT DrawSphereLines(IFXRenderLayer& layer, const BoundingSphere& sphere) {
   if (!(sphere.radius > 0.0f)) return IFX_SUCCESS;
   std::vector<Vector3> points;
-  points.reserve(4 * kSphereSegments * kSphereSegments);
+  // All the room at once: the segments below then allocate nothing.
+  const IFXRESULT room = CatchNoMemory([&] { points.reserve(4 * kSphereSegments * kSphereSegments); });
+  if (IFXFAILURE(room)) return room;
   for (U32 ring = 0; ring < kSphereSegments; ++ring) {
     for (U32 step = 0; step < kSphereSegments; ++step) {
       // A meridian segment down to the next ring, and a parallel segment

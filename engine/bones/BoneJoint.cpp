@@ -7,6 +7,7 @@
 
 #include "BoneNode.h"
 #include "BonesHooks.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "JointPointIndex.h"
 #include "TreeWalk.h"
@@ -153,11 +154,15 @@ IFXRESULT BoneNode::CalcJoint(JointSide side, bool includeEndJoints, const Joint
   radii = Vector3{0.0f, 0.1f, 0.1f};
 
   // The contributing bones' points, each once, in record order.
-  std::vector<I32> bones{GetIndex()};
-  if (parent != nullptr) bones.push_back(parent->GetIndex());
-  for (BoneList::Node* child = Children().Head(); child != nullptr; child = child->next) {
-    bones.push_back(child->item->GetIndex());
-  }
+  std::vector<I32> bones;
+  const IFXRESULT listed = CatchNoMemory([&] {
+    bones.push_back(GetIndex());
+    if (parent != nullptr) bones.push_back(parent->GetIndex());
+    for (BoneList::Node* child = Children().Head(); child != nullptr; child = child->next) {
+      bones.push_back(child->item->GetIndex());
+    }
+  });
+  if (IFXFAILURE(listed)) return listed;
   std::sort(bones.begin(), bones.end());
   bones.erase(std::unique(bones.begin(), bones.end()), bones.end());
   U64 total = 0;

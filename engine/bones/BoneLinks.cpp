@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BoneNode.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "MeshAdapter.h"
 #include "TreeWalk.h"
@@ -17,28 +18,31 @@ I32 BoneNode::CountLinksToMake(I32 count) const {
 }
 
 IFXRESULT BoneNode::CreateLinks(I32 count) {
-  BoneNode* parent = GetParentBone();
-  if (parent == nullptr) return IFX_SUCCESS;
-  BoneData& data = Data();
-  if (data.linksEnabled) {
-    data.linkCount = std::max(count, 0);
-    data.linkReach = 1.5f * ((data.startJointRadii.y + data.startJointRadii.z) / 2.0f) + 0.3f * data.length;
-  }
-  const I32 links = std::max(data.linkCount, 0);
-  Character* character = GetCharacter();
-  if (links > Character::kMaxBones - character->GetBoneCount()) return IFX_E_OUT_OF_RANGE;
-  data.links.assign(static_cast<U32>(links), -1);
-  const std::string name(Definition().name.View());
-  for (I32 i = 0; i < links; ++i) {
-    BoneNode* link = character->AddBone(parent);
-    if (link == nullptr) return IFX_E_NO_MEMORY;
-    BoneData& linkData = link->Data();
-    data.links[static_cast<U32>(i)] = linkData.index;
-    linkData.linkTarget = data.index;
-    linkData.isLinkBone = 1;
-    link->Definition().name.Assign((name + " Link" + std::to_string(i)).c_str());
-  }
-  return IFX_SUCCESS;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    BoneNode* parent = GetParentBone();
+    if (parent == nullptr) return IFX_SUCCESS;
+    BoneData& data = Data();
+    if (data.linksEnabled) {
+      data.linkCount = std::max(count, 0);
+      data.linkReach = 1.5f * ((data.startJointRadii.y + data.startJointRadii.z) / 2.0f) + 0.3f * data.length;
+    }
+    const I32 links = std::max(data.linkCount, 0);
+    Character* character = GetCharacter();
+    if (links > Character::kMaxBones - character->GetBoneCount()) return IFX_E_OUT_OF_RANGE;
+    data.links.assign(static_cast<U32>(links), -1);
+    const std::string name(Definition().name.View());
+    for (I32 i = 0; i < links; ++i) {
+      BoneNode* link = character->AddBone(parent);
+      if (link == nullptr) return IFX_E_NO_MEMORY;
+      BoneData& linkData = link->Data();
+      data.links[static_cast<U32>(i)] = linkData.index;
+      linkData.linkTarget = data.index;
+      linkData.isLinkBone = 1;
+      const IFXRESULT named = link->Definition().name.Assign((name + " Link" + std::to_string(i)).c_str());
+      if (IFXFAILURE(named)) return named;
+    }
+    return IFX_SUCCESS;
+  });
 }
 
 namespace {
@@ -217,41 +221,43 @@ IFXRESULT Skin::DeriveLinkWeights(Character& character) {
 }
 
 IFXRESULT Character::CreateBoneLinks(I32 linksPerBone) {
-  std::vector<BoneNode*> linked;
-  for (BoneNode* bone : BonesInPostOrder(*this)) {
-    const std::string_view name = bone->Definition().name.View();
-    const bool sided = name.find(" R ") != std::string_view::npos || name.find(" L ") != std::string_view::npos;
-    if (sided && name.find("Clavicle") == std::string_view::npos && !bone->IsLinkBone()) linked.push_back(bone);
-  }
-  // Refused whole before the first link is made, so that a count no table
-  // can hold fails at once instead of after millions of bones.
-  I64 total = 0;
-  for (const BoneNode* bone : linked) total += bone->CountLinksToMake(linksPerBone);
-  if (total > I64{kMaxBones} - GetBoneCount()) return IFX_E_OUT_OF_RANGE;
-  IFXRESULT result = IFX_SUCCESS;
-  for (BoneNode* bone : linked) {
-    result = bone->CreateLinks(linksPerBone);
-    if (IFXFAILURE(result)) break;
-  }
-  Skin& skin = GetSkin();
-  const IFXRESULT split = skin.DeriveLinkWeights(*this);
-  if (IFXSUCCESS(result)) result = split;
-  const IFXRESULT filtered = skin.FilterWeights(*this);
-  if (IFXSUCCESS(result)) result = filtered;
-  PlaceLinkBones();
-  UpdateTransforms(kStoreGlobal);
-  for (BoneNode* bone : BonesInPostOrder(*this)) {
-    for (I32 index : bone->Data().links) {
-      BoneNode* link = GetBone(index);
-      if (link == nullptr) continue;
-      NodeDefinition& definition = link->Definition();
-      definition.referenceDisplacement = link->Displacement();
-      definition.referenceRotation = link->Rotation();
-      definition.referenceGlobal.CopyFrom(link->GlobalTransform());
+  return CatchNoMemory([&]() -> IFXRESULT {
+    std::vector<BoneNode*> linked;
+    for (BoneNode* bone : BonesInPostOrder(*this)) {
+      const std::string_view name = bone->Definition().name.View();
+      const bool sided = name.find(" R ") != std::string_view::npos || name.find(" L ") != std::string_view::npos;
+      if (sided && name.find("Clavicle") == std::string_view::npos && !bone->IsLinkBone()) linked.push_back(bone);
     }
-  }
-  skin.CacheVertices(*this);
-  return result;
+    // Refused whole before the first link is made, so that a count no table
+    // can hold fails at once instead of after millions of bones.
+    I64 total = 0;
+    for (const BoneNode* bone : linked) total += bone->CountLinksToMake(linksPerBone);
+    if (total > I64{kMaxBones} - GetBoneCount()) return IFX_E_OUT_OF_RANGE;
+    IFXRESULT result = IFX_SUCCESS;
+    for (BoneNode* bone : linked) {
+      result = bone->CreateLinks(linksPerBone);
+      if (IFXFAILURE(result)) break;
+    }
+    Skin& skin = GetSkin();
+    const IFXRESULT split = skin.DeriveLinkWeights(*this);
+    if (IFXSUCCESS(result)) result = split;
+    const IFXRESULT filtered = skin.FilterWeights(*this);
+    if (IFXSUCCESS(result)) result = filtered;
+    PlaceLinkBones();
+    UpdateTransforms(kStoreGlobal);
+    for (BoneNode* bone : BonesInPostOrder(*this)) {
+      for (I32 index : bone->Data().links) {
+        BoneNode* link = GetBone(index);
+        if (link == nullptr) continue;
+        NodeDefinition& definition = link->Definition();
+        definition.referenceDisplacement = link->Displacement();
+        definition.referenceRotation = link->Rotation();
+        definition.referenceGlobal.CopyFrom(link->GlobalTransform());
+      }
+    }
+    skin.CacheVertices(*this);
+    return result;
+  });
 }
 
 void Character::PlaceLinkBones() {

@@ -7,19 +7,19 @@
 
 namespace {
 
-UnitAllocator* g_pool = nullptr;
+std::unique_ptr<UnitAllocator> g_pool;
 U32 g_lists = 0;
 
 // The pool, made on demand while lists exist; null when it cannot be made.
 UnitAllocator* Pool() {
-  if (g_pool != nullptr) return g_pool;
+  if (g_pool != nullptr) return g_pool.get();
   std::unique_ptr<UnitAllocator> pool(new (std::nothrow) UnitAllocator);
   if (pool == nullptr ||
       IFXFAILURE(pool->Initialize(sizeof(BoneList::Node), BoneList::kPoolFirstUnits, BoneList::kPoolGrowUnits))) {
     return nullptr;
   }
-  g_pool = pool.release();
-  return g_pool;
+  g_pool = std::move(pool);
+  return g_pool.get();
 }
 
 }  // namespace
@@ -31,10 +31,7 @@ BoneList::BoneList() {
 
 BoneList::~BoneList() {
   Clear();
-  if (--g_lists == 0) {
-    delete g_pool;
-    g_pool = nullptr;
-  }
+  if (--g_lists == 0) g_pool.reset();
 }
 
 IFXRESULT BoneList::Append(BoneNode* bone) {

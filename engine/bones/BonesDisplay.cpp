@@ -12,6 +12,7 @@
 
 #include "BoneNode.h"
 #include "BonesManager.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "MeshAdapter.h"
 #include "Pi.h"
@@ -107,41 +108,43 @@ bool BonesManager::MeshRange(const MeshAdapter& meshes, U32& first, U32& end) co
 }
 
 IFXRESULT BonesManager::Draw() {
-  if (m_drawer == nullptr) return IFX_E_BAD_INDEX;
-  Stage(kStageDisplay, true);
-  m_character->UpdateTransforms(Character::kStoreGlobal);
-  if (m_bools[kDrawGrid]) DrawGrid(colour::kDeepRed);
-  if (m_bools[kDrawGizmo]) DrawGizmo();
-  Skin& skin = m_character->GetSkin();
-  MeshAdapter* meshes = m_bools[kReferencePose] ? skin.GetInputAdapter() : skin.GetOutputAdapter();
-  BoneNode* selected = SelectedBone();
-  U32 first = 0, end = 0;
-  if (meshes == nullptr || !MeshRange(*meshes, first, end)) first = end = 0;
-  if (m_bools[kDrawNormals]) {
-    for (U32 mesh = first; mesh < end; ++mesh) DrawNormals(*meshes, mesh);
-  }
-  if (m_bools[kEmptyPackedBlocks]) {
-    std::vector<VertexWeightBlock>& blocks = skin.PackedWeights();
-    for (U32 mesh = first; mesh < end && mesh < blocks.size(); ++mesh) blocks[mesh].EmptyGroups();
-  }
-  if (m_bools[kDrawWeights]) {
-    m_drawer->SetPointSize(4.0f);
-    for (U32 mesh = first; mesh < end; ++mesh) DrawWeights(*meshes, mesh, selected);
-    if (selected != nullptr) {
-      m_drawer->SetPointSize(6.0f);
-      if (meshes != nullptr) DrawClosestVertex(*meshes, *selected);
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (m_drawer == nullptr) return IFX_E_BAD_INDEX;
+    Stage(kStageDisplay, true);
+    m_character->UpdateTransforms(Character::kStoreGlobal);
+    if (m_bools[kDrawGrid]) DrawGrid(colour::kDeepRed);
+    if (m_bools[kDrawGizmo]) DrawGizmo();
+    Skin& skin = m_character->GetSkin();
+    MeshAdapter* meshes = m_bools[kReferencePose] ? skin.GetInputAdapter() : skin.GetOutputAdapter();
+    BoneNode* selected = SelectedBone();
+    U32 first = 0, end = 0;
+    if (meshes == nullptr || !MeshRange(*meshes, first, end)) first = end = 0;
+    if (m_bools[kDrawNormals]) {
+      for (U32 mesh = first; mesh < end; ++mesh) DrawNormals(*meshes, mesh);
     }
-    m_drawer->SetPointSize(1.0f);
-  }
-  if (m_bools[kDrawBones]) {
-    for (I32 index = 0; index < m_character->GetBoneCount(); ++index) {
-      BoneNode* bone = m_character->GetBone(index);
-      if (bone == nullptr || (bone->IsLinkBone() && !m_bools[kDrawLinkBones])) continue;
-      DrawBone(*bone, selected, meshes);
+    if (m_bools[kEmptyPackedBlocks]) {
+      std::vector<VertexWeightBlock>& blocks = skin.PackedWeights();
+      for (U32 mesh = first; mesh < end && mesh < blocks.size(); ++mesh) blocks[mesh].EmptyGroups();
     }
-  }
-  Stage(kStageDisplay, false);
-  return IFX_SUCCESS;
+    if (m_bools[kDrawWeights]) {
+      m_drawer->SetPointSize(4.0f);
+      for (U32 mesh = first; mesh < end; ++mesh) DrawWeights(*meshes, mesh, selected);
+      if (selected != nullptr) {
+        m_drawer->SetPointSize(6.0f);
+        if (meshes != nullptr) DrawClosestVertex(*meshes, *selected);
+      }
+      m_drawer->SetPointSize(1.0f);
+    }
+    if (m_bools[kDrawBones]) {
+      for (I32 index = 0; index < m_character->GetBoneCount(); ++index) {
+        BoneNode* bone = m_character->GetBone(index);
+        if (bone == nullptr || (bone->IsLinkBone() && !m_bools[kDrawLinkBones])) continue;
+        DrawBone(*bone, selected, meshes);
+      }
+    }
+    Stage(kStageDisplay, false);
+    return IFX_SUCCESS;
+  });
 }
 
 void BonesManager::DrawBone(BoneNode& bone, BoneNode* selected, MeshAdapter* meshes) {

@@ -164,10 +164,12 @@ IFXRESULT BonesManager::UpdateMotion(IFXMeshGroup* input, IFXMeshGroup** output)
   Stage(kStageEvaluation, true);
   m_character->UpdateTransforms(Character::kStoreGlobal);
   Stage(kStageEvaluation, false);
-  if (!m_bools[kNoDeformation]) DeformMesh(input, output);
+  // The deformation's other refusals leave the meshes as they were; one for
+  // want of memory is told.
+  const IFXRESULT deformed = m_bools[kNoDeformation] ? IFX_SUCCESS : DeformMesh(input, output);
   Stage(kStageDeformation, false);
   Stage(kStageBetweenUpdates, true);
-  return IFX_SUCCESS;
+  return deformed == IFX_E_NO_MEMORY ? deformed : IFX_SUCCESS;
 }
 
 // The blend weight f is the incoming motion's share. During a fade the

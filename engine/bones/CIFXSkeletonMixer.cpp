@@ -2,15 +2,21 @@
 
 #include <new>
 
+#include "CatchNoMemory.h"
 #include "IFXNode.h"
 #include "IFXOutValue.h"
 #include "TransformRecord.h"
 
 CIFXSkeletonMixer::CIFXSkeletonMixer() : m_mixer(new (std::nothrow) MotionMixer) {}
 
-IFXRESULT CIFXSkeletonMixer::MapMotion(I32 motion) { return m_mixer->MapMotion(motion); }
+// The mappings walk the skeleton on stacks of their own.
+IFXRESULT CIFXSkeletonMixer::MapMotion(I32 motion) {
+  return CatchNoMemory([&] { return m_mixer->MapMotion(motion); });
+}
 
-IFXRESULT CIFXSkeletonMixer::MapSubtree(I32 motion, I32 bone) { return m_mixer->MapSubtree(motion, bone); }
+IFXRESULT CIFXSkeletonMixer::MapSubtree(I32 motion, I32 bone) {
+  return CatchNoMemory([&] { return m_mixer->MapSubtree(motion, bone); });
+}
 
 IFXRESULT CIFXSkeletonMixer::MapTrack(I32 motion, const KitString& track, I32 bone) {
   return m_mixer->MapTrack(motion, track, bone);

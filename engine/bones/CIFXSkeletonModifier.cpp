@@ -6,6 +6,7 @@
 #include "AuthorBone.h"
 #include "BoneNode.h"
 #include "BonesSettings.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "IFXCoreServices.h"
 #include "IFXMesh.h"
@@ -107,13 +108,16 @@ IFXMeshGroup* CIFXSkeletonModifier::MeshGroup() {
 }
 
 IFXRESULT CIFXSkeletonModifier::SetDataSource(IFXBaseInterface* dataSource) {
-  if (m_manager && !m_characterPrepared) {
-    m_characterPrepared = true;
-    m_character->SetReferencePose();
-  }
-  ReplaceDataSource(dataSource);
-  if (IFXMeshGroup* group = MeshGroup(); group && m_manager) m_manager->SetMeshGroup(group, nullptr);
-  return IFX_SUCCESS;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (m_manager && !m_characterPrepared) {
+      m_character->SetReferencePose();
+      m_characterPrepared = true;
+    }
+    ReplaceDataSource(dataSource);
+    IFXMeshGroup* group = MeshGroup();
+    const IFXRESULT set = group && m_manager ? m_manager->SetMeshGroup(group, nullptr) : IFX_SUCCESS;
+    return set == IFX_E_NO_MEMORY ? set : IFX_SUCCESS;
+  });
 }
 
 IFXRESULT CIFXSkeletonModifier::QueryParam(IFXModifierParam* param, IFXPtr<IFXSkeletonModifierParam>& out) {
@@ -156,7 +160,7 @@ IFXRESULT CIFXSkeletonModifier::Render(IFXRenderLayer* layer, IFXModel* model, I
   }
   // A layer that cannot save its state is left as it is.
   const bool drawBones = layer && (DebugFlags() & kDrawBonesFlag) != 0 && IFXSUCCESS(layer->SaveState());
-  if (drawBones) DrawBones(*layer, *model, mine.Get());
+  if (drawBones) CatchNoMemory([&] { DrawBones(*layer, *model, mine.Get()); });
   IFXRESULT result = IFX_SUCCESS;
   if (!m_next) {
     result = RenderDataSource(layer, model, lightCount, lights, view);
@@ -195,26 +199,28 @@ void CIFXSkeletonModifier::DrawBones(IFXRenderLayer& layer, IFXModel& model, IFX
 // ---- Own operations
 
 IFXRESULT CIFXSkeletonModifier::AutoWeight(const AutoWeightRecord& record) {
-  if (!m_manager) return IFX_E_NOT_SET_UP;
-  m_manager->SetBool(kRegenerate, record.regenerate);
-  m_manager->SetBool(kRemoveRogue, record.removeRogue);
-  m_manager->SetBool(kSmooth, record.smooth);
-  m_manager->SetBool(kBoneLinks, record.createLinks);
-  m_manager->SetInteger(kLinksPerBone, record.linksPerBone);
-  m_manager->SetFloat(kSmoothingAmount, record.smoothingAmount);
-  m_manager->SetFloat(kToleranceScale, record.toleranceScale);
-  m_manager->SetFloat(kToleranceRange, record.toleranceRange);
-  m_manager->SetProgressCallback(&NoProgress);
-  IFXMeshGroup* group = MeshGroup();
-  if (!group) return IFX_E_NOT_SET_UP;
-  DeformMeshes(group);
-  IFXRESULT result = m_manager->SetMeshGroup(group, nullptr);
-  if (IFXFAILURE(result)) return result;
-  DeformMeshes(group);
-  Skin& skin = m_character->GetSkin();
-  result = skin.UnpackWeights();
-  if (IFXSUCCESS(result)) result = m_manager->Run();
-  return result;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (!m_manager) return IFX_E_NOT_SET_UP;
+    m_manager->SetBool(kRegenerate, record.regenerate);
+    m_manager->SetBool(kRemoveRogue, record.removeRogue);
+    m_manager->SetBool(kSmooth, record.smooth);
+    m_manager->SetBool(kBoneLinks, record.createLinks);
+    m_manager->SetInteger(kLinksPerBone, record.linksPerBone);
+    m_manager->SetFloat(kSmoothingAmount, record.smoothingAmount);
+    m_manager->SetFloat(kToleranceScale, record.toleranceScale);
+    m_manager->SetFloat(kToleranceRange, record.toleranceRange);
+    m_manager->SetProgressCallback(&NoProgress);
+    IFXMeshGroup* group = MeshGroup();
+    if (!group) return IFX_E_NOT_SET_UP;
+    DeformMeshes(group);
+    IFXRESULT result = m_manager->SetMeshGroup(group, nullptr);
+    if (IFXFAILURE(result)) return result;
+    DeformMeshes(group);
+    Skin& skin = m_character->GetSkin();
+    result = skin.UnpackWeights();
+    if (IFXSUCCESS(result)) result = m_manager->Run();
+    return result;
+  });
 }
 
 U32 CIFXSkeletonModifier::GetBoneCount() {
@@ -224,12 +230,14 @@ U32 CIFXSkeletonModifier::GetBoneCount() {
 }
 
 IFXRESULT CIFXSkeletonModifier::FindBone(const KitString& name, I32* out) {
-  if (!out) return IFX_E_NULL_ARGUMENT;
-  if (!m_manager) return IFX_E_NOT_SET_UP;
-  I32 index = -1;
-  const IFXRESULT result = m_manager->FindBone(name, &index);
-  if (IFXSUCCESS(result)) *out = index;
-  return result;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (!out) return IFX_E_NULL_ARGUMENT;
+    if (!m_manager) return IFX_E_NOT_SET_UP;
+    I32 index = -1;
+    const IFXRESULT result = m_manager->FindBone(name, &index);
+    if (IFXSUCCESS(result)) *out = index;
+    return result;
+  });
 }
 
 U32 CIFXSkeletonModifier::AdjustParamCount(bool increment) {
@@ -253,13 +261,14 @@ F32 CIFXSkeletonModifier::GetCurrentTime(BonesManager* other) {
 IFXRESULT CIFXSkeletonModifier::DeformMeshes(IFXMeshGroup* group) {
   if (!group) return IFX_E_NULL_ARGUMENT;
   if (!m_manager) return IFX_E_NOT_SET_UP;
-  m_character->UpdateTransforms(Character::kStoreGlobal);
+  IFXRESULT result = CatchNoMemory([&] { m_character->UpdateTransforms(Character::kStoreGlobal); });
+  if (IFXFAILURE(result)) return result;
   m_manager->SetBool(kReferencePose, true);
   m_manager->SetBool(kCurrentCount, false);
   m_manager->SetBool(kExtractRootRotation, false);
   m_manager->SetBool(kExtractRootTranslation, false);
   IFXMeshGroup* output = nullptr;
-  const IFXRESULT result = m_manager->UpdateMotion(group, &output);
+  result = CatchNoMemory([&] { return m_manager->UpdateMotion(group, &output); });
   m_manager->SetBool(kReferencePose, false);
   m_manager->SetBool(kCurrentCount, true);
   m_manager->SetBool(kExtractRootTranslation, true);
@@ -293,49 +302,56 @@ F32 CIFXSkeletonModifier::GetFullResolutionValue() {
       if (IFXFAILURE(resource->GetResolutionController(&controller))) controller = nullptr;
     }
   }
-  // Every mesh at its full count while the reach is measured.
+  // Every mesh at its full count while the reach is measured; the counts are
+  // all kept before the first changes.
   std::vector<U32> counts;
   const U32 meshCount = group ? group->GetNumMeshes() : 0;
-  for (U32 i = 0; i < meshCount; ++i) {
-    IFXMesh* mesh = group->GetMesh(i);
-    counts.push_back(mesh ? mesh->GetNumVertices() : 0);
-    if (!mesh) continue;
-    U32 full = mesh->GetMaxNumVertices();
-    MeshResolutionController* meshController = controller ? controller->GetMeshController(i) : nullptr;
-    if (meshController && meshController->GetChangeCount() > 0) full = std::min(full, meshController->GetChangeCount());
-    mesh->SetNumVertices(full);
-  }
   F32 reach = 0.0f;
-  m_manager->GetFloat(kReach, &reach);
-  for (U32 i = 0; i < meshCount; ++i) {
+  const IFXRESULT measured = CatchNoMemory([&] {
+    for (U32 i = 0; i < meshCount; ++i) counts.push_back(group->GetMesh(i) ? group->GetMesh(i)->GetNumVertices() : 0);
+    for (U32 i = 0; i < meshCount; ++i) {
+      IFXMesh* mesh = group->GetMesh(i);
+      if (!mesh) continue;
+      U32 full = mesh->GetMaxNumVertices();
+      MeshResolutionController* meshController = controller ? controller->GetMeshController(i) : nullptr;
+      if (meshController && meshController->GetChangeCount() > 0) {
+        full = std::min(full, meshController->GetChangeCount());
+      }
+      mesh->SetNumVertices(full);
+    }
+    m_manager->GetFloat(kReach, &reach);
+  });
+  for (U32 i = 0; i < counts.size(); ++i) {
     if (IFXMesh* mesh = group->GetMesh(i)) mesh->SetNumVertices(counts[i]);
   }
-  if (group) DeformMeshes(group);
-  return reach;
+  const IFXRESULT posed = group ? DeformMeshes(group) : IFX_SUCCESS;
+  return measured == IFX_E_NO_MEMORY || posed == IFX_E_NO_MEMORY ? -1.0f : reach;
 }
 
 // ---- Motions
 
 IFXRESULT CIFXSkeletonModifier::ResolveMotion(const KitString& name, IFXSkeletonMixer* entry) {
-  if (!entry) return IFX_E_NULL_ARGUMENT;
-  MotionMixer* mixer = entry->GetMotionMixer();
-  if (!mixer || !m_sceneGraph || IFXFAILURE(mixer->SetMotionSource(&m_motionSource))) return IFX_E_NOT_FOUND;
-  IFXPtr<IFXPalette> mixers;
-  U32 index = 0;
-  if (IFXFAILURE(m_sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped())) ||
-      IFXFAILURE(mixers->Find(&name, &index))) {
-    return IFX_E_NOT_FOUND;
-  }
-  IFXPtr<IFXMixerConstruct> construct;
-  IFXRESULT result = mixers->GetResourceInterface(index, IID_IFXMixerConstruct, construct.Receive());
-  if (result == IFX_E_PALETTE_NO_RESOURCE) return IFX_E_NOT_SET_UP;
-  if (IFXFAILURE(result)) return result;
-  const KitString noBone("");
-  if (construct) return MapConstruct(*entry, *construct, noBone, 0);
-  IFXPalette* motions = m_motionSource.GetPalette();
-  if (!motions || IFXFAILURE(motions->Find(&name, &index))) return IFX_E_NOT_SET_UP;
-  result = MapMotionIntoEntry(*entry, index, noBone);
-  return IFXFAILURE(result) ? IFX_E_NOT_SET_UP : result;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (!entry) return IFX_E_NULL_ARGUMENT;
+    MotionMixer* mixer = entry->GetMotionMixer();
+    if (!mixer || !m_sceneGraph || IFXFAILURE(mixer->SetMotionSource(&m_motionSource))) return IFX_E_NOT_FOUND;
+    IFXPtr<IFXPalette> mixers;
+    U32 index = 0;
+    if (IFXFAILURE(m_sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped())) ||
+        IFXFAILURE(mixers->Find(&name, &index))) {
+      return IFX_E_NOT_FOUND;
+    }
+    IFXPtr<IFXMixerConstruct> construct;
+    IFXRESULT result = mixers->GetResourceInterface(index, IID_IFXMixerConstruct, construct.Receive());
+    if (result == IFX_E_PALETTE_NO_RESOURCE) return IFX_E_NOT_SET_UP;
+    if (IFXFAILURE(result)) return result;
+    const KitString noBone("");
+    if (construct) return MapConstruct(*entry, *construct, noBone, 0);
+    IFXPalette* motions = m_motionSource.GetPalette();
+    if (!motions || IFXFAILURE(motions->Find(&name, &index))) return IFX_E_NOT_SET_UP;
+    result = MapMotionIntoEntry(*entry, index, noBone);
+    return IFXFAILURE(result) ? IFX_E_NOT_SET_UP : result;
+  });
 }
 
 IFXRESULT CIFXSkeletonModifier::MapMotionIntoEntry(IFXSkeletonMixer& entry, U32 motion, const KitString& bone) {
@@ -421,11 +437,8 @@ IFXRESULT CIFXSkeletonModifier::LinkBone(BoneNode* bone, I32 target) {
   const I32 index = bone->GetIndex();
   if (std::find(links.begin(), links.end(), index) != links.end()) return IFX_SUCCESS;
   auto empty = std::find(links.begin(), links.end(), -1);
-  if (empty != links.end()) {
-    *empty = index;
-  } else {
-    links.push_back(index);
-  }
+  if (empty == links.end()) return CatchNoMemory([&] { links.push_back(index); });
+  *empty = index;
   return IFX_SUCCESS;
 }
 
@@ -525,10 +538,12 @@ IFXRESULT CIFXSkeletonModifier::SetTotalBoneWeightCount(U32 mesh, U32 vertexCoun
   if (!group || mesh >= group->GetNumMeshes()) return IFX_E_OUT_OF_RANGE;
   std::vector<VertexWeightBlock>& stores = m_character->GetSkin().PackedWeights();
   if (mesh < stores.size() && stores[mesh].GetHeaderCount() > 0) return IFX_E_ALREADY_SET_UP;
-  if (mesh >= stores.size()) stores.resize(static_cast<std::size_t>(mesh) + 1);
-  const IFXRESULT result = stores[mesh].Allocate(vertexCount, totalWeights);
-  m_character->SetReferencePose();
-  return result;
+  return CatchNoMemory([&] {
+    if (mesh >= stores.size()) stores.resize(static_cast<std::size_t>(mesh) + 1);
+    const IFXRESULT result = stores[mesh].Allocate(vertexCount, totalWeights);
+    m_character->SetReferencePose();
+    return result;
+  });
 }
 
 IFXRESULT CIFXSkeletonModifier::GetTotalBoneWeightCount(U32 mesh, U32* totalWeights) {
@@ -541,27 +556,29 @@ IFXRESULT CIFXSkeletonModifier::GetTotalBoneWeightCount(U32 mesh, U32* totalWeig
 
 IFXRESULT CIFXSkeletonModifier::SetVertexWeights(U32 vertex, U32 mesh, U32 count, const U32* bones,
                                                  const F32* weights) {
-  if (count == 0) return IFX_SUCCESS;
-  if (!bones || !weights) return IFX_E_NULL_ARGUMENT;
-  VertexWeightBlock* store = Store(mesh);
-  if (!store) return IFX_E_OUT_OF_RANGE;
-  // Checked before anything is written, so a refused call leaves no half
-  // record behind.
-  if (store->GetHeaderCount() > 0 && vertex <= store->GetLastVertex()) return IFX_E_ALREADY_SET_UP;
-  if (store->GetHeaderCount() >= store->GetVertexCount() ||
-      U64{store->GetEntryCount()} + count > store->GetWeightCount()) {
-    return IFX_E_WRITE_ERROR;
-  }
-  Vector3 position;
-  Vector3 normal;
-  if (IFXFAILURE(m_character->GetSkin().CaptureVertex(mesh, vertex, position, normal))) {
-    position = normal = Vector3{};
-  }
-  IFXRESULT result = store->AppendHeader(vertex, position, normal);
-  for (U32 k = 0; k < count && IFXSUCCESS(result); ++k) {
-    result = store->AppendEntry(weights[k], static_cast<U16>(bones[k]));
-  }
-  return result;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (count == 0) return IFX_SUCCESS;
+    if (!bones || !weights) return IFX_E_NULL_ARGUMENT;
+    VertexWeightBlock* store = Store(mesh);
+    if (!store) return IFX_E_OUT_OF_RANGE;
+    // Checked before anything is written, so a refused call leaves no half
+    // record behind.
+    if (store->GetHeaderCount() > 0 && vertex <= store->GetLastVertex()) return IFX_E_ALREADY_SET_UP;
+    if (store->GetHeaderCount() >= store->GetVertexCount() ||
+        U64{store->GetEntryCount()} + count > store->GetWeightCount()) {
+      return IFX_E_WRITE_ERROR;
+    }
+    Vector3 position;
+    Vector3 normal;
+    if (IFXFAILURE(m_character->GetSkin().CaptureVertex(mesh, vertex, position, normal))) {
+      position = normal = Vector3{};
+    }
+    IFXRESULT result = store->AppendHeader(vertex, position, normal);
+    for (U32 k = 0; k < count && IFXSUCCESS(result); ++k) {
+      result = store->AppendEntry(weights[k], static_cast<U16>(bones[k]));
+    }
+    return result;
+  });
 }
 
 IFXRESULT CIFXSkeletonModifier::GetVertexWeightCount(U32 vertex, U32 mesh, U32* count) {

@@ -6,6 +6,7 @@
 
 #include "BoneNode.h"
 #include "BonesSettings.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "IFXCoreServices.h"
 #include "IFXNode.h"
@@ -132,12 +133,15 @@ IFXRESULT CIFXSkeletonModifierParam::SetAttachedObject(IFXBaseInterface* object)
   if (Identity(object) == Identity(m_attached.Get())) return IFX_W_ALREADY_PRESENT;
   std::vector<SavedMotion> saved;
   if (IFXPtr<IFXSkeletonModifier> old = IFXPtr<IFXSkeletonModifier>::Adopt(GetSkeletonModifier(false))) {
-    for (U32 i = 0; object && i < m_queue.Count(); ++i) {
-      IFXSkeletonMixer* entry = m_queue.Entry(i);
-      SavedMotion motion{KitString(""), entry->GetTimeScale(), entry->GetLoop(), entry->GetSync()};
-      entry->GetName(&motion.name);
-      saved.push_back(motion);
-    }
+    const IFXRESULT kept = CatchNoMemory([&] {
+      for (U32 i = 0; object && i < m_queue.Count(); ++i) {
+        IFXSkeletonMixer* entry = m_queue.Entry(i);
+        SavedMotion motion{KitString(""), entry->GetTimeScale(), entry->GetLoop(), entry->GetSync()};
+        entry->GetName(&motion.name);
+        saved.push_back(motion);
+      }
+    });
+    if (IFXFAILURE(kept)) return kept;
     m_history.Clear();
     m_queue.Clear();
     if (m_manager) m_manager->ResetMotion();
@@ -189,7 +193,10 @@ IFXRESULT CIFXSkeletonModifierParam::QueueMotionBlended(const KitString& name, c
 IFXRESULT CIFXSkeletonModifierParam::QueueMotion(const KitString& name, const F32* start, const F32* clipStart,
                                                  const F32* clipEnd, const F32* timeScale, const U32* loop,
                                                  const U32* sync, U32 defer, U32 atOldestEnd) {
-  if (BonesCommandParser(name)) return IFX_SUCCESS;
+  bool command = false;
+  const IFXRESULT parsed = CatchNoMemory([&] { command = BonesCommandParser(name); });
+  if (IFXFAILURE(parsed)) return parsed;
+  if (command) return IFX_SUCCESS;
   IFXSkeletonModifier* modifier = GetSkeletonModifier(true);
   IFXSkeletonMixer* superseded = atOldestEnd == 0 ? m_queue.Newest() : nullptr;
   const U32 supersededState = superseded ? superseded->GetState() : 0;
@@ -223,9 +230,11 @@ IFXRESULT CIFXSkeletonModifierParam::QueueMotion(const KitString& name, const F3
     result = resolved;
   }
   if (IFXSUCCESS(result) && defer == 0 && modifier && (atOldestEnd == 0 || m_queue.Count() == 1)) {
-    StartCurrent();
-    result = ApplyOptions(GetMotionEntry(0));
-    if (IFXSUCCESS(result)) PoseHandOver(atOldestEnd != 0);
+    result = CatchNoMemory([&] {
+      StartCurrent();
+      const IFXRESULT applied = ApplyOptions(GetMotionEntry(0));
+      return IFXSUCCESS(applied) ? PoseHandOver(atOldestEnd != 0) : applied;
+    });
   }
   if (IFXFAILURE(result)) {
     if (m_manager) m_manager->ForgetMotion(entry->GetMotionMixer());
@@ -243,11 +252,15 @@ IFXRESULT CIFXSkeletonModifierParam::RemoveMotion(U32 fromOldest) {
   if (m_queue.Count() == 0) return IFX_E_OUT_OF_RANGE;
   IFXPtr<IFXSkeletonMixer> removed = m_queue.Pop(fromOldest != 0);
   removed->GetState() = kMixerSuperseded;
-  m_history.PushOldest(removed.Get());
-  if (m_queue.Count() > 0) StartCurrent();
-  const IFXRESULT result = ApplyOptions(m_queue.Newest());
-  PoseHandOver(false);
-  return result;
+  // An entry the history has no room for is let go at once.
+  const IFXRESULT kept = m_history.PushOldest(removed.Get());
+  const IFXRESULT handed = CatchNoMemory([&] {
+    if (m_queue.Count() > 0) StartCurrent();
+    const IFXRESULT result = ApplyOptions(m_queue.Newest());
+    const IFXRESULT posed = PoseHandOver(false);
+    return IFXFAILURE(result) ? result : posed;
+  });
+  return IFXFAILURE(kept) ? kept : handed;
 }
 
 IFXRESULT CIFXSkeletonModifierParam::GetMotionStartTime(U32 index, F32* out) {
@@ -281,12 +294,16 @@ IFXSkeletonMixer* CIFXSkeletonModifierParam::GetMotionEntry(U32 index) {
   if (!modifier || modifier->GetBoneCount() == 0) return entry;
   if (m_manager) entry->GetMotionMixer()->SetCharacter(m_manager.get());
   KitString name;
-  entry->GetName(&name);
-  if (IFXFAILURE(modifier->ResolveMotion(name, entry))) return entry;
-  NormaliseEntryTimes(*entry);
-  entry->GetNeedsResolution() = 0;
-  if (m_queue.Count() > 0) StartCurrent();
-  if (IFXSUCCESS(ApplyOptions(m_queue.Newest()))) PoseHandOver(false);
+  if (IFXFAILURE(entry->GetName(&name)) || IFXFAILURE(modifier->ResolveMotion(name, entry))) return entry;
+  // An entry whose hand-over finds no memory is resolved again when next
+  // asked for.
+  const IFXRESULT handed = CatchNoMemory([&] {
+    NormaliseEntryTimes(*entry);
+    if (m_queue.Count() > 0) StartCurrent();
+    const IFXRESULT applied = ApplyOptions(m_queue.Newest());
+    return IFXSUCCESS(applied) ? PoseHandOver(false) : IFX_SUCCESS;
+  });
+  if (handed != IFX_E_NO_MEMORY) entry->GetNeedsResolution() = 0;
   return entry;
 }
 

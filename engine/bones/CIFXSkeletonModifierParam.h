@@ -99,7 +99,7 @@ class CIFXSkeletonModifierParam final
   IFXRESULT ApplyOptions(IFXSkeletonMixer* entry);
 
   // The update (SkeletonParamUpdate.cpp).
-  void PoseHandOver(bool blend);
+  IFXRESULT PoseHandOver(bool blend);
   void CarryDisplacement(U32 entry, F32 t1, F32 t2);
   void PostEvent(U32 code, IFXSkeletonMixer& entry, F32 localTime);
   void AdvanceEntries(F32 now, F32 elapsed, bool playing);

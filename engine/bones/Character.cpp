@@ -45,8 +45,11 @@ Character* Character::Create(Character* source) {
     meshes = SharedRef<MeshShare>::Make();
     if (!definition || !skin || !meshes) return nullptr;
   }
-  std::unique_ptr<Character> character(
-      new (std::nothrow) Character(std::move(definition), std::move(skin), std::move(meshes)));
+  // The constructor's first room for transforms may find no memory.
+  std::unique_ptr<Character> character;
+  CatchNoMemory([&] {
+    character.reset(new (std::nothrow) Character(std::move(definition), std::move(skin), std::move(meshes)));
+  });
   if (character == nullptr || source == nullptr) return character.release();
   character->CopyPose(*source);
   if (IFXFAILURE(character->CopyBonesFrom(*source))) return nullptr;
@@ -66,7 +69,8 @@ IFXRESULT Character::CopyBonesFrom(Character& source) {
       if (made == nullptr || IFXFAILURE(parent->second->AddChild(made.get()))) return IFX_E_NO_MEMORY;
       BoneNode* copy = made.release();  // the parent's now
       copies.emplace(bone, copy);
-      SetBoneSlot(bone->GetIndex(), copy);
+      const IFXRESULT placed = SetBoneSlot(bone->GetIndex(), copy);
+      if (IFXFAILURE(placed)) return placed;
     }
     return IFX_SUCCESS;
   });
@@ -122,7 +126,18 @@ void Character::ForEachNode(U32 flags, const NodeCallback& callback) {
   }
 }
 
+// A walk cut short for want of memory leaves the stack as it found it.
 void Character::UpdateTransforms(U32 flags, const TransformCallback& callback) {
+  const std::size_t depth = m_transformStack.size();
+  try {
+    WalkTransforms(flags, callback);
+  } catch (...) {
+    m_transformStack.resize(depth);
+    throw;
+  }
+}
+
+void Character::WalkTransforms(U32 flags, const TransformCallback& callback) {
   const bool postOrder = (flags & kPostOrder) != 0;
   const bool store = (flags & kStoreGlobal) != 0;
   m_transformStack.emplace_back();
@@ -248,8 +263,8 @@ void Character::RebuildBoneTable() {
   }
   for (BoneNode* link : links) link->GetParent()->RemoveChild(link);
   for (BoneNode* link : links) {
-    link->DeleteChildren();
-    delete link;
+    const std::unique_ptr<BoneNode> owned(link);
+    owned->DeleteChildren();
   }
   m_bones.clear();
   for (BoneNode* bone : BonesInPostOrder(*this)) {

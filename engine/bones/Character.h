@@ -159,6 +159,7 @@ class Character final : public CoreNode {
  private:
   Character(SharedRef<NodeDefinition> definition, SharedRef<Skin> skin, SharedRef<MeshShare> meshes);
   IFXRESULT CopyBonesFrom(Character& source);
+  void WalkTransforms(U32 flags, const TransformCallback& callback);
   void WalkChildren(U32 flags, const TransformCallback& callback);
   void StraightenPose();
   IFXRESULT RunWeightingStages(bool regenerate, bool removeRogue, bool smooth, F32 smoothingAmount,

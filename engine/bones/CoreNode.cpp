@@ -1,7 +1,6 @@
 #include "CoreNode.h"
 
 #include "BoneNode.h"
-#include "TreeWalk.h"
 
 CoreNode::CoreNode(SharedRef<NodeDefinition> definition, Character* character)
     : m_definition(std::move(definition)), m_character(character) {}
@@ -25,13 +24,21 @@ IFXRESULT CoreNode::RemoveChild(BoneNode* bone) {
   return IFX_SUCCESS;
 }
 
+// Deepest first and without a stack, since it runs in destructors: down the
+// first children to a leaf, which leaves its parent's list and goes; then on
+// from the parent. Each node is visited a bounded number of times.
 void CoreNode::DeleteChildren() {
-  WalkTree(
-      *this, [](CoreNode&) {},
-      [this](CoreNode& node) {
-        if (&node != this) delete &node;
-      });
-  m_children.Clear();
+  CoreNode* node = this;
+  while (node != this || !m_children.IsEmpty()) {
+    if (BoneList::Node* first = node->m_children.Head()) {
+      node = first->item;
+      continue;
+    }
+    CoreNode* parent = node->m_parent;
+    parent->m_children.Remove(static_cast<BoneNode*>(node));
+    delete node;
+    node = parent;
+  }
 }
 
 void CoreNode::ResetToReferencePose() {

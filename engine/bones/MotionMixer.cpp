@@ -105,11 +105,15 @@ IFXRESULT MotionMixer::MapMotion(I32 index) {
     }
     return IFX_SUCCESS;
   }
+  // A track that names no bone is left out; one that cannot be looked at for
+  // want of memory fails the mapping.
   for (U32 t = 0; t < motion->GetTrackCount(); ++t) {
     const KitString name(motion->GetTrack(t)->GetName());
+    if (!name.HasBuffer()) return IFX_E_NO_MEMORY;
     CoreNode* node = m_character->FindNode(name);
     BoneNode* bone = node != nullptr ? node->AsBone() : nullptr;
-    if (bone != nullptr) MapTrack(index, name, bone->GetIndex());
+    const IFXRESULT mapped = bone != nullptr ? MapTrack(index, name, bone->GetIndex()) : IFX_SUCCESS;
+    if (mapped == IFX_E_NO_MEMORY) return mapped;
   }
   return IFX_SUCCESS;
 }
@@ -149,7 +153,10 @@ IFXRESULT MotionMixer::MapTrack(I32 index, const KitString& name, I32 bone) {
   if (name.View().empty()) {
     if (motion->GetTrackCount() > 0) track = 0;
   } else {
-    track = motion->FindTrack(SharedString(name.CStr()));
+    SharedString wanted;
+    const IFXRESULT copied = wanted.Assign(name.CStr());
+    if (IFXFAILURE(copied)) return copied;
+    track = motion->FindTrack(wanted);
   }
   if (track < 0) return IFX_E_NOT_FOUND;
   channel.motion = motion;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "CatchNoMemory.h"
 #include "ComponentRegistry.h"
 
 U32 MotionQueue::Slot(U32 index) const {
@@ -14,20 +15,23 @@ IFXSkeletonMixer* MotionQueue::Entry(U32 index) const { return index < m_count ?
 
 // A ring that wraps (its oldest entries at the top of the table) moves those
 // entries up by the growth, so that it stays one run.
-void MotionQueue::Reserve() {
+IFXRESULT MotionQueue::Reserve() {
   const U32 capacity = Capacity();
-  if (m_count < capacity) return;
+  if (m_count < capacity) return IFX_SUCCESS;
   const U32 grown = std::max({2 * capacity, m_count + 1, kSmallestCapacity});
-  m_slots.resize(grown);
+  const IFXRESULT result = CatchNoMemory([&] { m_slots.resize(grown); });
+  if (IFXFAILURE(result)) return result;
   if (m_count > 0 && m_oldest > m_newest) {
     const U32 growth = grown - capacity;
     std::move_backward(m_slots.begin() + m_oldest, m_slots.begin() + capacity, m_slots.begin() + grown);
     m_oldest += growth;
   }
+  return IFX_SUCCESS;
 }
 
-void MotionQueue::Place(bool atOldest, IFXPtr<IFXSkeletonMixer> entry) {
-  Reserve();
+IFXRESULT MotionQueue::Place(bool atOldest, IFXPtr<IFXSkeletonMixer> entry) {
+  const IFXRESULT room = Reserve();
+  if (IFXFAILURE(room)) return room;
   ++m_count;
   const U32 capacity = Capacity();
   if (m_count > 1) {
@@ -38,6 +42,7 @@ void MotionQueue::Place(bool atOldest, IFXPtr<IFXSkeletonMixer> entry) {
     }
   }
   m_slots[atOldest ? m_oldest : m_newest] = std::move(entry);
+  return IFX_SUCCESS;
 }
 
 IFXRESULT MotionQueue::PushNew(bool atOldest) {
@@ -45,11 +50,10 @@ IFXRESULT MotionQueue::PushNew(bool atOldest) {
   const IFXRESULT result = IFXCreateComponent(CID_CIFXSkeletonMixer, entry);
   if (IFXFAILURE(result)) return result;
   if (!entry) return IFX_E_NO_MEMORY;
-  Place(atOldest, std::move(entry));
-  return IFX_SUCCESS;
+  return Place(atOldest, std::move(entry));
 }
 
-void MotionQueue::PushOldest(IFXSkeletonMixer* entry) { Place(true, IFXPtr<IFXSkeletonMixer>(entry)); }
+IFXRESULT MotionQueue::PushOldest(IFXSkeletonMixer* entry) { return Place(true, IFXPtr<IFXSkeletonMixer>(entry)); }
 
 IFXPtr<IFXSkeletonMixer> MotionQueue::Pop(bool fromOldest) {
   if (m_count == 0) return nullptr;
@@ -66,8 +70,11 @@ IFXPtr<IFXSkeletonMixer> MotionQueue::Pop(bool fromOldest) {
   return entry;
 }
 
+// Runs in destructors, so allocates nothing: the ring is emptied first and
+// each entry taken out of its slot before it goes, so that a release that
+// reaches the queue finds it empty.
 void MotionQueue::Clear() {
-  std::vector<IFXPtr<IFXSkeletonMixer>> released(kSmallestCapacity);
-  released.swap(m_slots);
   m_count = m_newest = m_oldest = 0;
+  for (IFXPtr<IFXSkeletonMixer>& slot : m_slots) IFXPtr<IFXSkeletonMixer> released = std::move(slot);
+  m_slots.resize(kSmallestCapacity);
 }

@@ -25,7 +25,8 @@ class MotionQueue {
   // end. IFX_E_NO_MEMORY (or the factory's failure) with nothing changed.
   IFXRESULT PushNew(bool atOldest);
   // Pushes an existing entry (referenced) at the oldest end.
-  void PushOldest(IFXSkeletonMixer* entry);
+  // IFX_E_NO_MEMORY with nothing changed.
+  IFXRESULT PushOldest(IFXSkeletonMixer* entry);
   // Takes the newest (or oldest) entry off the ring; the held reference goes
   // with the returned pointer (null for an empty ring).
   IFXPtr<IFXSkeletonMixer> Pop(bool fromOldest);
@@ -34,9 +35,9 @@ class MotionQueue {
 
  private:
   U32 Slot(U32 index) const;
-  // Room for one more entry.
-  void Reserve();
-  void Place(bool atOldest, IFXPtr<IFXSkeletonMixer> entry);
+  // Room for one more entry. IFX_E_NO_MEMORY with nothing changed.
+  IFXRESULT Reserve();
+  IFXRESULT Place(bool atOldest, IFXPtr<IFXSkeletonMixer> entry);
 
   std::vector<IFXPtr<IFXSkeletonMixer>> m_slots;
   U32 m_count = 0;

@@ -8,6 +8,7 @@
 #include "BoneNode.h"
 #include "BonesSettings.h"
 #include "CIFXSkeletonModifier.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "IFXModelData.h"
 #include "IFXNode.h"
@@ -53,43 +54,47 @@ void RootPose(BoneNode& root, TransformRecord& out) {
 }  // namespace
 
 IFXRESULT CIFXSkeletonModifier::Update(bool initialise, IFXNode* model, IFXSkeletonModifierParam* param) {
-  if (param) {
-    if (!param->GetAttachedObject()) param->SetAttachedObject(static_cast<IFXSkeletonModifier*>(this));
-    if (initialise) {
-      U32& state = param->GetUpdateState();
-      if (state == kParamInitialised) {
-        state = kParamReinitialise;
-        m_initialised = false;
-      } else if (state == kParamNotInitialised) {
-        state = kParamInitialising;
-        Update(false, model, param);
-        param->GetUpdateState() = kParamInitialised;
+  return CatchNoMemory([&]() -> IFXRESULT {
+    if (param) {
+      if (!param->GetAttachedObject()) param->SetAttachedObject(static_cast<IFXSkeletonModifier*>(this));
+      if (initialise) {
+        U32& state = param->GetUpdateState();
+        if (state == kParamInitialised) {
+          state = kParamReinitialise;
+          m_initialised = false;
+        } else if (state == kParamNotInitialised) {
+          state = kParamInitialising;
+          const IFXRESULT first = Update(false, model, param);
+          param->GetUpdateState() = first == IFX_E_NO_MEMORY ? kParamNotInitialised : kParamInitialised;
+          if (first == IFX_E_NO_MEMORY) return first;
+        }
       }
     }
-  }
-  if (m_mode != kKeyFrameMode && GetBoneCount() == 0) return IFX_SUCCESS;
-  if (!param) {
-    if (!m_initialised) return IFX_SUCCESS;
-    if (IFXMeshGroup* group = MeshGroup()) DeformMeshes(group);
-    return MarkMeshesMoved();
-  }
-  BonesManager* manager = param->GetBonesManager();
-  if (!manager || !model) return IFX_E_NOT_SET_UP;
-  param->SetModel(model);
-  Character* character = nullptr;
-  manager->GetCharacter(&character);
-  character->UpdateTransforms(Character::kStoreGlobal);
-  IFXMeshGroup* group = MeshGroup();
-  GetCurrentTime(manager);
-  if (initialise) {
-    if (!m_initialised) m_character->SetReferencePose();
-    IFXMeshGroup* output = nullptr;
-    if (group) manager->DeformMesh(group, &output);
-    const IFXRESULT result = MarkMeshesMoved();
-    m_initialised = true;
-    return result;
-  }
-  return EvaluateParam(model, *param, group);
+    if (m_mode != kKeyFrameMode && GetBoneCount() == 0) return IFX_SUCCESS;
+    if (!param) {
+      if (!m_initialised) return IFX_SUCCESS;
+      IFXMeshGroup* group = MeshGroup();
+      if (group && DeformMeshes(group) == IFX_E_NO_MEMORY) return IFX_E_NO_MEMORY;
+      return MarkMeshesMoved();
+    }
+    BonesManager* manager = param->GetBonesManager();
+    if (!manager || !model) return IFX_E_NOT_SET_UP;
+    param->SetModel(model);
+    Character* character = nullptr;
+    manager->GetCharacter(&character);
+    character->UpdateTransforms(Character::kStoreGlobal);
+    IFXMeshGroup* group = MeshGroup();
+    GetCurrentTime(manager);
+    if (initialise) {
+      if (!m_initialised) m_character->SetReferencePose();
+      IFXMeshGroup* output = nullptr;
+      if (group && manager->DeformMesh(group, &output) == IFX_E_NO_MEMORY) return IFX_E_NO_MEMORY;
+      const IFXRESULT result = MarkMeshesMoved();
+      m_initialised = true;
+      return result;
+    }
+    return EvaluateParam(model, *param, group);
+  });
 }
 
 // A moved mesh needs its bounds and its collision tree made again.

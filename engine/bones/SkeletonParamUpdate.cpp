@@ -9,6 +9,7 @@
 #include "BoneNode.h"
 #include "BonesSettings.h"
 #include "CIFXSkeletonModifierParam.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "IFXMessageTaskManager.h"
 #include "IFXNode.h"
@@ -271,8 +272,8 @@ void CIFXSkeletonModifierParam::CarryDisplacement(U32 index, F32 t1, F32 t2) {
 // Hands the pose over to the current motion: the node transform takes the
 // parts of the motion's root pose the options carry, the manager is told the
 // change, and a fresh parameter gets the modifier's initialising update.
-void CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
-  if (!m_manager) return;
+IFXRESULT CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
+  if (!m_manager) return IFX_SUCCESS;
   Vector3 displacement;
   Quaternion rotation;
   Vector3 scale{1.0f, 1.0f, 1.0f};
@@ -280,8 +281,9 @@ void CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
   m_nodeTransform.EnsureDecomposition();
   if (m_queue.Count() > 0) {
     m_hold[1] = 1;
-    Update();
+    const IFXRESULT stepped = CatchNoMemory([&] { Update(); });
     m_hold[1] = 0;
+    if (IFXFAILURE(stepped)) return stepped;
     IFXSkeletonMixer* current = m_queue.Newest();
     if (!current || IFXFAILURE(current->GetMotionMixer()->SampleBone(0, m_timeBase, &displacement, &rotation, &scale))) {
       m_nodeTransform.Reset();
@@ -344,8 +346,11 @@ void CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
     m_manager->SetRootScale(Vector3{1.0f, 1.0f, 1.0f}, false);
   }
   m_hold[0] = 1;
+  IFXRESULT updated = IFX_SUCCESS;
   if (m_updateState == kParamNotInitialised) {
-    if (IFXSkeletonModifier* modifier = GetSkeletonModifier(true)) modifier->Update(true, m_model, this);
+    if (IFXSkeletonModifier* modifier = GetSkeletonModifier(true)) updated = modifier->Update(true, m_model, this);
   }
   m_hold[0] = 0;
+  // The first update's other results are the modifier's own business.
+  return updated == IFX_E_NO_MEMORY ? updated : IFX_SUCCESS;
 }

@@ -6,6 +6,7 @@
 
 #include "BoneNode.h"
 #include "BonesHooks.h"
+#include "CatchNoMemory.h"
 #include "Character.h"
 #include "MeshAdapter.h"
 
@@ -151,8 +152,8 @@ IFXRESULT Skin::FilterWeights(const Character& character) {
 IFXRESULT Skin::PackWeights() {
   m_packed.clear();
   if (m_input == nullptr) return IFX_SUCCESS;
-  m_packed.resize(m_input->GetMeshCount());
-  IFXRESULT result = IFX_SUCCESS;
+  IFXRESULT result = CatchNoMemory([&] { m_packed.resize(m_input->GetMeshCount()); });
+  if (IFXFAILURE(result)) return result;
   const U64 last = m_meshStarts.empty() ? 0 : m_meshStarts.size() - 1;
   for (U32 m = 0; m < m_packed.size(); ++m) {
     U32 first = 0, end = 0;

@@ -22,6 +22,7 @@
 #include <new>
 #include <type_traits>
 
+#include "CatchNoMemory.h"
 #include "IFXBaseInterface.h"
 
 template <class... Interfaces>
@@ -153,7 +154,9 @@ class IFXSubObject : public Interface {
 template <class Component>
 IFXRESULT IFXMakeComponent(const IFXIID& iid, void** out) {
   if (out == nullptr) return IFX_E_NULL_ARGUMENT;
-  Component* component = new (std::nothrow) Component();
+  // A constructor whose members allocate may throw for want of memory.
+  Component* component = nullptr;
+  if (IFXFAILURE(CatchNoMemory([&] { component = new (std::nothrow) Component(); }))) return IFX_E_NO_MEMORY;
   if (component == nullptr) return IFX_E_NO_MEMORY;
   component->AddRef();
   IFXRESULT result = IFX_SUCCESS;

@@ -28,10 +28,6 @@ void IFXMeshGroup::Deallocate() {
   m_materials.Free();
   for (AuthorArray<SharedString>& texts : m_texts) texts.Free();
   SetMeshAdjacency(nullptr);
-  for (IFXMesh*& mesh : m_meshes) {
-    delete mesh;
-    mesh = nullptr;
-  }
   m_meshes.Free();
   m_count = 0;
 }
@@ -39,15 +35,14 @@ void IFXMeshGroup::Deallocate() {
 U32 IFXMeshGroup::GetNumMeshes() { return m_count; }
 
 IFXMesh* IFXMeshGroup::GetMesh(U32 index) {
-  IFXMesh* const* slot = m_meshes.At(index);
-  return slot ? *slot : nullptr;
+  const std::unique_ptr<IFXMesh>* slot = m_meshes.At(index);
+  return slot ? slot->get() : nullptr;
 }
 
 IFXRESULT IFXMeshGroup::SetMesh(U32 index, IFXMesh* mesh) {
-  IFXMesh** slot = m_meshes.At(index);
+  std::unique_ptr<IFXMesh>* slot = m_meshes.At(index);
   if (slot == nullptr) return IFX_E_OUT_OF_RANGE;
-  if (*slot != mesh) delete *slot;
-  *slot = mesh;
+  if (slot->get() != mesh) slot->reset(mesh);
   return IFX_SUCCESS;
 }
 

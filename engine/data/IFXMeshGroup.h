@@ -49,7 +49,7 @@ class IFXMeshGroup {
 
  private:
   U32 m_count = 0;
-  AuthorArray<IFXMesh*> m_meshes;
+  AuthorArray<std::unique_ptr<IFXMesh>> m_meshes;
   AuthorArray<U32> m_materials;
   AuthorArray<SharedString> m_texts[kTextArrays];
   std::unique_ptr<MeshAdjacency> m_adjacency;

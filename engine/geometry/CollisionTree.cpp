@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "CatchNoMemory.h"
 #include "CollisionGeometry.h"
 #include "IFXMesh.h"
 #include "IFXMeshGroup.h"
@@ -448,24 +449,28 @@ IFXRESULT CollisionTree::TestTriangles(CollisionTree* other) {
   AdvanceTestStamp();
   if (other != this) other->AdvanceTestStamp();
   std::vector<std::pair<U32, U32>>& stack = m_pairStack;
-  stack.assign(1, {0, 0});
-  IFXRESULT result = IFX_SUCCESS;
-  while (!stack.empty() && IFXSUCCESS(result)) {
-    const auto [a, b] = stack.back();
-    stack.pop_back();
-    const Node& mine = m_nodes[a];
-    const Node& theirs = other->m_nodes[b];
-    if (!BoxesOverlap(Place(mine, 0), other->Place(theirs, 1))) continue;
-    if (!mine.IsLeaf()) {
-      stack.push_back({mine.children[1], b});
-      stack.push_back({mine.children[0], b});
-    } else if (!theirs.IsLeaf()) {
-      stack.push_back({a, theirs.children[1]});
-      stack.push_back({a, theirs.children[0]});
-    } else {
-      result = TestLeaves(*other, mine, theirs);
+  // The stack of node pairs may need more room than the last query's.
+  const IFXRESULT result = CatchNoMemory([&] {
+    stack.assign(1, {0, 0});
+    IFXRESULT found = IFX_SUCCESS;
+    while (!stack.empty() && IFXSUCCESS(found)) {
+      const auto [a, b] = stack.back();
+      stack.pop_back();
+      const Node& mine = m_nodes[a];
+      const Node& theirs = other->m_nodes[b];
+      if (!BoxesOverlap(Place(mine, 0), other->Place(theirs, 1))) continue;
+      if (!mine.IsLeaf()) {
+        stack.push_back({mine.children[1], b});
+        stack.push_back({mine.children[0], b});
+      } else if (!theirs.IsLeaf()) {
+        stack.push_back({a, theirs.children[1]});
+        stack.push_back({a, theirs.children[0]});
+      } else {
+        found = TestLeaves(*other, mine, theirs);
+      }
     }
-  }
+    return found;
+  });
   if (IFXFAILURE(result)) return result;
   return m_hit ? 1 : 0;
 }
@@ -528,19 +533,22 @@ IFXRESULT CollisionTree::IntersectRay(const Vector3* origin, const Vector3* dire
   if (m_nodeCount == 0) return IFX_E_NOT_SET_UP;
   ClearContacts();
   std::vector<U32>& stack = m_nodeStack;
-  stack.assign(1, 0);
-  IFXRESULT result = IFX_SUCCESS;
-  while (!stack.empty() && IFXSUCCESS(result)) {
-    const Node& node = m_nodes[stack.back()];
-    stack.pop_back();
-    if (!RayMeetsBox(node, *origin, *direction)) continue;
-    if (node.IsLeaf()) {
-      result = TestRayLeaf(node, *origin, *direction);
-    } else {
-      stack.push_back(node.children[1]);
-      stack.push_back(node.children[0]);
+  const IFXRESULT result = CatchNoMemory([&] {
+    stack.assign(1, 0);
+    IFXRESULT found = IFX_SUCCESS;
+    while (!stack.empty() && IFXSUCCESS(found)) {
+      const Node& node = m_nodes[stack.back()];
+      stack.pop_back();
+      if (!RayMeetsBox(node, *origin, *direction)) continue;
+      if (node.IsLeaf()) {
+        found = TestRayLeaf(node, *origin, *direction);
+      } else {
+        stack.push_back(node.children[1]);
+        stack.push_back(node.children[0]);
+      }
     }
-  }
+    return found;
+  });
   SortHits();
   if (IFXFAILURE(result)) return result;
   *first = m_contacts[0];

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "CatchNoMemory.h"
 #include "MemoryHooks.h"
 #include "PlatformText.h"
 #include "SharedString.h"
@@ -301,8 +302,10 @@ IFXRESULT KitString::Replace(std::string_view first, std::string_view second) {
 IFXRESULT KitString::CopyConvert(const void* source, U32 sourceKind, void** destination, U32 destinationKind) {
   if (source == nullptr || destination == nullptr) return IFX_E_NULL_ARGUMENT;
   if (!IsKnownKind(sourceKind) || !IsKnownKind(destinationKind)) return IFX_E_OUT_OF_RANGE;
-  if (destinationKind == kNarrow) return CopyConvertAs<char>(source, sourceKind, destination);
-  return CopyConvertAs<IFXCHAR>(source, sourceKind, destination);
+  return CatchNoMemory([&] {
+    if (destinationKind == kNarrow) return CopyConvertAs<char>(source, sourceKind, destination);
+    return CopyConvertAs<IFXCHAR>(source, sourceKind, destination);
+  });
 }
 
 IFXRESULT KitString::CopyConvertBounded(const void* source, U32 sourceKind, void* buffer, U32 destinationKind,
@@ -310,23 +313,29 @@ IFXRESULT KitString::CopyConvertBounded(const void* source, U32 sourceKind, void
   if (buffer == nullptr) return IFX_E_NULL_ARGUMENT;
   if (!IsKnownKind(sourceKind) || !IsKnownKind(destinationKind)) return IFX_E_GENERAL;
   if (capacity == 0) return IFX_SUCCESS;
-  if (destinationKind == kNarrow) return CopyConvertBoundedAs<char>(source, sourceKind, buffer, capacity);
-  return CopyConvertBoundedAs<IFXCHAR>(source, sourceKind, buffer, capacity);
+  return CatchNoMemory([&] {
+    if (destinationKind == kNarrow) return CopyConvertBoundedAs<char>(source, sourceKind, buffer, capacity);
+    return CopyConvertBoundedAs<IFXCHAR>(source, sourceKind, buffer, capacity);
+  });
 }
 
 IFXRESULT KitString::AppendConvert(const void* source, U32 sourceKind, void** destination, U32 destinationKind) {
   if (source == nullptr || destination == nullptr) return IFX_E_NULL_ARGUMENT;
   if (!IsKnownKind(sourceKind) || !IsKnownKind(destinationKind)) return IFX_E_OUT_OF_RANGE;
-  if (destinationKind == kNarrow) return AppendConvertAs<char>(source, sourceKind, destination);
-  return AppendConvertAs<IFXCHAR>(source, sourceKind, destination);
+  return CatchNoMemory([&] {
+    if (destinationKind == kNarrow) return AppendConvertAs<char>(source, sourceKind, destination);
+    return AppendConvertAs<IFXCHAR>(source, sourceKind, destination);
+  });
 }
 
 IFXRESULT KitString::SubstringConvert(const void* source, U32 sourceKind, void** destination, U32 destinationKind,
                                       U32 start, U32 count) {
   if (source == nullptr || destination == nullptr) return IFX_E_NULL_ARGUMENT;
   if (!IsKnownKind(sourceKind) || !IsKnownKind(destinationKind)) return IFX_E_OUT_OF_RANGE;
-  if (destinationKind == kNarrow) return SubstringConvertAs<char>(source, sourceKind, destination, start, count);
-  return SubstringConvertAs<IFXCHAR>(source, sourceKind, destination, start, count);
+  return CatchNoMemory([&] {
+    if (destinationKind == kNarrow) return SubstringConvertAs<char>(source, sourceKind, destination, start, count);
+    return SubstringConvertAs<IFXCHAR>(source, sourceKind, destination, start, count);
+  });
 }
 
 IFXRESULT KitString::FindText(const void* text, const void* pattern, U32 kind, U32* position) {

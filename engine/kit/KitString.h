@@ -120,7 +120,7 @@ class KitString {
   // The same into a caller buffer of `capacity` units: at most capacity - 1
   // units and a terminator; capacity 0 writes nothing; a null source gives the
   // empty text. IFX_E_NULL_ARGUMENT for a null buffer, IFX_E_GENERAL for an
-  // unknown kind, IFX_E_REFUSED.
+  // unknown kind, IFX_E_REFUSED, IFX_E_NO_MEMORY (the buffer unchanged).
   static IFXRESULT CopyConvertBounded(const void* source, U32 sourceKind, void* buffer, U32 destinationKind,
                                       U32 capacity);
   // *destination := its own text followed by source converted to its kind (a

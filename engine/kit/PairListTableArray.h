@@ -1,6 +1,8 @@
 #pragma once
 // A counted array of PairListTable (the vertex maps of a compile).
 
+#include <memory>
+
 #include "PairListTable.h"
 
 class PairListTableArray {
@@ -21,6 +23,6 @@ class PairListTableArray {
   PairListTable* GetTable(U32 index) const { return index < m_count ? &m_tables[index] : nullptr; }
 
  private:
-  PairListTable* m_tables = nullptr;
+  std::unique_ptr<PairListTable[]> m_tables;
   U32 m_count = 0;
 };

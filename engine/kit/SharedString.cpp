@@ -1,8 +1,10 @@
 #include "SharedString.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
+#include "CatchNoMemory.h"
 #include "PlatformText.h"
 
 struct SharedString::Rep {
@@ -38,8 +40,10 @@ SharedString::~SharedString() { Drop(); }
 
 IFXRESULT SharedString::Assign(const char* text) {
   // Copied first: the text may live in the representation about to change.
-  std::string copy = text != nullptr ? std::string(text) : std::string();
+  std::string copy;
+  const IFXRESULT copied = CatchNoMemory([&] { copy = text != nullptr ? std::string(text) : std::string(); });
   const IFXRESULT result = Detach();
+  if (IFXFAILURE(copied)) return copied;
   if (IFXFAILURE(result) || text == nullptr) return result;
   m_rep->narrow = std::move(copy);
   m_rep->narrowStale = false;
@@ -47,8 +51,10 @@ IFXRESULT SharedString::Assign(const char* text) {
 }
 
 IFXRESULT SharedString::AssignWide(const IFXCHAR* text) {
-  std::u16string copy = text != nullptr ? std::u16string(text) : std::u16string();
+  std::u16string copy;
+  const IFXRESULT copied = CatchNoMemory([&] { copy = text != nullptr ? std::u16string(text) : std::u16string(); });
   const IFXRESULT result = Detach();
+  if (IFXFAILURE(copied)) return copied;
   if (IFXFAILURE(result) || text == nullptr) return result;
   m_rep->wide = std::move(copy);
   m_rep->wideStale = false;
@@ -67,7 +73,9 @@ IFXRESULT SharedString::UpdateNarrow() {
     m_rep->narrowStale = false;
     return IFX_SUCCESS;
   }
-  auto narrow = platform::Utf16ToUtf8(m_rep->wide);
+  std::optional<std::string> narrow;
+  const IFXRESULT converted = CatchNoMemory([&] { narrow = platform::Utf16ToUtf8(m_rep->wide); });
+  if (IFXFAILURE(converted)) return converted;
   if (!narrow) return IFX_E_REFUSED;
   m_rep->narrow = std::move(*narrow);
   m_rep->narrowStale = false;
@@ -80,7 +88,9 @@ I32 SharedString::UpdateWide() {
     m_rep->narrow.clear();
     m_rep->narrowStale = false;
   }
-  auto wide = platform::Utf8ToUtf16(m_rep->narrow);
+  std::optional<std::u16string> wide;
+  const IFXRESULT converted = CatchNoMemory([&] { wide = platform::Utf8ToUtf16(m_rep->narrow); });
+  if (IFXFAILURE(converted)) return converted;
   if (!wide) return IFX_E_REFUSED;
   m_rep->wide = std::move(*wide);
   m_rep->wideStale = false;

@@ -27,12 +27,15 @@ class SharedString {
   void MakeEmpty();
 
   // Brings the narrow form up to date from the wide one. IFX_E_REFUSED when
-  // the wide text is not valid UTF-16 (the narrow form stays out of date).
+  // the wide text is not valid UTF-16, IFX_E_NO_MEMORY (the narrow form stays
+  // out of date).
   IFXRESULT UpdateNarrow();
   // Brings the wide form up to date: 0 when it already was, else the number of
-  // units converted; IFX_E_REFUSED when the narrow text is not valid UTF-8.
+  // units converted; IFX_E_REFUSED when the narrow text is not valid UTF-8,
+  // IFX_E_NO_MEMORY.
   I32 UpdateWide();
-  // The forms, brought up to date first; "" when the conversion is refused.
+  // The forms, brought up to date first; "" when the conversion is refused or
+  // finds no memory.
   const char* GetNarrow();
   const IFXCHAR* GetWide();
 

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "CatchNoMemory.h"
 #include "ComponentRegistry.h"
 #include "IFXBitStream.h"
 #include "IFXCoreServices.h"
@@ -251,8 +252,7 @@ IFXRESULT ReadTexturePart(IFXDataBlock& block, IFXLanguageTools* tools, Pass pas
     if (desc.byteSize + length > 0xFFFFFFFFull) return IFX_E_IMAGE_CODEC;
     desc.byteSize += static_cast<U32>(length);
   }
-  outcome.data.insert(outcome.data.end(), data + header, data + size);
-  return IFX_SUCCESS;
+  return CatchNoMemory([&] { outcome.data.insert(outcome.data.end(), data + header, data + size); });
 }
 
 // One pass over a copy of the queue, so that the caller's keeps its blocks.

@@ -191,10 +191,13 @@ IFXRESULT CIFXModelData::GetBoundingSphere(BoundingSphere* out) {
     result = RecomputeBounds();
     if (IFXSUCCESS(result)) {
       m_boundsDirty = 0;
-      MergeSkeletonBounds();
+      result = MergeSkeletonBounds();
+      // Bounds cut short are made again when next asked for.
+      if (IFXFAILURE(result)) m_boundsDirty = 1;
     }
   }
-  if (out == nullptr || IFXFAILURE(result)) return IFX_E_NULL_ARGUMENT;
+  if (out == nullptr || (IFXFAILURE(result) && result != IFX_E_NO_MEMORY)) return IFX_E_NULL_ARGUMENT;
+  if (IFXFAILURE(result)) return result;
   *out = m_bounds;
   return IFX_SUCCESS;
 }
@@ -268,8 +271,8 @@ IFXRESULT CIFXModelData::RecomputeBounds() {
 // The bones of a skeleton further down the owner's chain reach a sphere
 // around the origin; the centre is first moved back by the root bone's
 // displacement. A skeleton without bones leaves the sphere as it is.
-void CIFXModelData::MergeSkeletonBounds() {
-  if (m_owner == nullptr) return;
+IFXRESULT CIFXModelData::MergeSkeletonBounds() {
+  if (m_owner == nullptr) return IFX_SUCCESS;
   constexpr U32 kLongestChain = 1u << 16;  // a chain closed into a circle ends here
   IFXPtr<IFXModifier> link(m_owner);
   for (U32 steps = 0; link && steps < kLongestChain; ++steps) {
@@ -277,15 +280,21 @@ void CIFXModelData::MergeSkeletonBounds() {
     if (IFXSUCCESS(IFXQuery(link.Get(), skeleton))) {
       IFXPtr<IFXSkeleton> bones;
       AuthorBone root;
-      if (IFXFAILURE(IFXQuery(skeleton.Get(), bones)) || IFXFAILURE(bones->GetBoneInfo(0, &root))) return;
+      if (IFXFAILURE(IFXQuery(skeleton.Get(), bones))) return IFX_SUCCESS;
+      // A skeleton without bones adds nothing; one that cannot be read for
+      // want of memory leaves the bounds to be made again.
+      const IFXRESULT read = bones->GetBoneInfo(0, &root);
+      if (IFXFAILURE(read)) return read == IFX_E_NO_MEMORY ? read : IFX_SUCCESS;
       m_bounds.centre.Subtract(root.displacement);
       BoundingSphere reach;
       reach.radius = skeleton->GetFullResolutionValue();
+      if (reach.radius < 0.0f) return IFX_E_NO_MEMORY;
       m_bounds.Merge(&reach);
-      return;
+      return IFX_SUCCESS;
     }
     link = IFXPtr<IFXModifier>::Adopt(link->GetNextModifier());
   }
+  return IFX_SUCCESS;
 }
 
 IFXRESULT CIFXModelData::SetBoundingSphere(F32 x, F32 y, F32 z, F32 radius) {

@@ -60,7 +60,7 @@ class CIFXModelData final : public IFXComponent<CIFXModelData, IFXModelData> {
   IFXRESULT ResizeStyles(U32 meshCount, IFXSceneGraph* sceneGraph);
   IFXRESULT MakeLayerRecords();
   IFXRESULT RecomputeBounds();
-  void MergeSkeletonBounds();
+  IFXRESULT MergeSkeletonBounds();
   IFXRESULT BuildAdjacency(MeshAdjacency** out);
 
   MeshGroupPtr m_meshGroup;

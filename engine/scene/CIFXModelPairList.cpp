@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "ComponentRegistry.h"
 
 CIFXModelPairList::~CIFXModelPairList() { ReleaseAll(); }
@@ -89,15 +90,18 @@ IFXRESULT CIFXModelPairList::RemovePair(U32 index) {
 }
 
 // Position by position, every later pair with a smaller contact time is
-// exchanged into it (equal times are not exchanged).
+// exchanged into it (equal times are not exchanged). Without room to keep the
+// times they are asked for at each comparison: the same order.
 U32 CIFXModelPairList::SortPairs() {
   if (m_count < 2) return m_count;
-  std::vector<U32> times(m_count);
-  for (U32 i = 0; i < m_count; ++i) times[i] = ContactTime(m_pairs[i]);
+  std::vector<U32> times;
+  const bool kept = IFXSUCCESS(CatchNoMemory([&] { times.resize(m_count); }));
+  for (U32 i = 0; kept && i < m_count; ++i) times[i] = ContactTime(m_pairs[i]);
+  const auto time = [&](U32 i) { return kept ? times[i] : ContactTime(m_pairs[i]); };
   for (U32 i = 0; i + 1 < m_count; ++i) {
     for (U32 j = i + 1; j < m_count; ++j) {
-      if (times[j] < times[i]) {
-        std::swap(times[i], times[j]);
+      if (time(j) < time(i)) {
+        if (kept) std::swap(times[i], times[j]);
         std::swap(m_pairs[i], m_pairs[j]);
       }
     }

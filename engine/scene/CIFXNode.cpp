@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "CollisionTree.h"
 #include "IFXCoreServices.h"
 #include "IFXModel.h"
@@ -76,8 +77,8 @@ IFXRESULT HitModel(IFXPalette& resources, IFXModel& model, const Vector3& origin
   tree->SetTransform(0, &world);
   ContactRecord* first = nullptr;
   result = tree->IntersectRay(&origin, &direction, &first);
-  if (result == 1 && first) hits.push_back({&model, *first});
-  return IFXFAILURE(result) ? result : IFX_SUCCESS;
+  if (IFXFAILURE(result)) return result;
+  return result == 1 && first ? CatchNoMemory([&] { hits.push_back({&model, *first}); }) : IFX_SUCCESS;
 }
 
 // A pick object for the hit.

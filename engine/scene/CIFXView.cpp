@@ -831,8 +831,8 @@ IFXRESULT CIFXView::Render(IFXRenderLayer* layer, I32 x, I32 y) {
     m_lastRoot = m_rootIdentity;
     m_root->UpdateBoundingSphere();
   }
-  m_frame.GatherLights(m_root);  // every frame: lights come and go
-  IFXRESULT result = BeginFrame(*layer, x, y);
+  IFXRESULT result = m_frame.GatherLights(m_root);  // every frame: lights come and go
+  if (IFXSUCCESS(result)) result = BeginFrame(*layer, x, y);
   if (IFXSUCCESS(result)) result = DrawLayers(*layer, 1);
   if (IFXSUCCESS(result)) result = layer->Enable(kRenderLighting, 0);
   if (IFXSUCCESS(result)) result = SetProjection(*layer);
@@ -844,11 +844,10 @@ IFXRESULT CIFXView::Render(IFXRenderLayer* layer, I32 x, I32 y) {
     IFXNode* next = nullptr;
     result = m_root->RenderTraverseCulled(layer, 0, 0, this, &next);
   }
+  if (IFXSUCCESS(result)) result = m_frame.Result();
   if (IFXSUCCESS(result)) result = FitDepthRange(*layer);
-  if (IFXSUCCESS(result)) {
-    m_frame.Split(*m_sceneGraph, ViewPosition());
-    result = DrawModels(*layer);
-  }
+  if (IFXSUCCESS(result)) result = m_frame.Split(*m_sceneGraph, ViewPosition());
+  if (IFXSUCCESS(result)) result = DrawModels(*layer);
   m_frame.Begin();
   if (IFXSUCCESS(result)) result = DrawLayers(*layer, 0);
   return result;

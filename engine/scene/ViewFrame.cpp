@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "BoundingSphere.h"
+#include "CatchNoMemory.h"
 #include "IFXLight.h"
 #include "IFXLightResource.h"
 #include "IFXMeshGroup.h"
@@ -54,30 +55,36 @@ void ViewFrame::Begin() {
   m_applied.clear();
   m_nearest = FLT_MAX;
   m_farthest = -FLT_MAX;
+  m_result = IFX_SUCCESS;
 }
 
 void ViewFrame::AddVisible(IFXModel* model, F32 depth, F32 radius) {
   m_farthest = std::max(m_farthest, depth + radius);
   m_nearest = std::min(m_nearest, depth - radius);
-  m_visible.push_back({model, depth});
+  const IFXRESULT added = CatchNoMemory([&] { m_visible.push_back({model, depth}); });
+  if (IFXSUCCESS(m_result)) m_result = added;
 }
 
-void ViewFrame::GatherLights(IFXNode* root) {
+IFXRESULT ViewFrame::GatherLights(IFXNode* root) {
   m_lights.clear();
-  std::vector<IFXNode*> pending;
-  if (root) pending.push_back(root);
-  while (!pending.empty()) {
-    IFXNode* node = pending.back();
-    pending.pop_back();
-    IFXPtr<IFXLight> light;
-    if (IFXSUCCESS(IFXQuery(node, light))) m_lights.push_back(light.Get());  // the tree keeps it
-    IFXNode* child = nullptr;
-    IFXNode* sibling = nullptr;
-    node->GetFirstChild(&child);
-    node->GetNextSibling(&sibling);
-    if (child) pending.push_back(child);
-    if (sibling) pending.push_back(sibling);
-  }
+  const IFXRESULT result = CatchNoMemory([&] {
+    std::vector<IFXNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+      IFXNode* node = pending.back();
+      pending.pop_back();
+      IFXPtr<IFXLight> light;
+      if (IFXSUCCESS(IFXQuery(node, light))) m_lights.push_back(light.Get());  // the tree keeps it
+      IFXNode* child = nullptr;
+      IFXNode* sibling = nullptr;
+      node->GetFirstChild(&child);
+      node->GetNextSibling(&sibling);
+      if (child) pending.push_back(child);
+      if (sibling) pending.push_back(sibling);
+    }
+  });
+  if (IFXFAILURE(result)) m_lights.clear();
+  return result;
 }
 
 bool ViewFrame::IsTransparent(IFXSceneGraph& sceneGraph, IFXModel& model) {
@@ -119,20 +126,22 @@ bool ViewFrame::IsTransparent(IFXSceneGraph& sceneGraph, IFXModel& model) {
   return false;
 }
 
-void ViewFrame::Split(IFXSceneGraph& sceneGraph, const Vector3& viewPosition) {
-  for (const Visible& visible : m_visible) {
-    if (!IsTransparent(sceneGraph, *visible.model)) {
-      m_opaque.push_back(visible.model);
-      continue;
+IFXRESULT ViewFrame::Split(IFXSceneGraph& sceneGraph, const Vector3& viewPosition) {
+  return CatchNoMemory([&] {
+    for (const Visible& visible : m_visible) {
+      if (!IsTransparent(sceneGraph, *visible.model)) {
+        m_opaque.push_back(visible.model);
+        continue;
+      }
+      BoundingSphere sphere;
+      visible.model->GetOwnBoundingSphere(&sphere);
+      Vector3 away = sphere.centre;
+      away.Subtract(viewPosition);
+      m_transparent.push_back({visible.model, -away.DotProduct(away)});
     }
-    BoundingSphere sphere;
-    visible.model->GetOwnBoundingSphere(&sphere);
-    Vector3 away = sphere.centre;
-    away.Subtract(viewPosition);
-    m_transparent.push_back({visible.model, -away.DotProduct(away)});
-  }
-  std::stable_sort(m_transparent.begin(), m_transparent.end(),
-                   [](const Transparent& a, const Transparent& b) { return a.key < b.key; });
+    std::stable_sort(m_transparent.begin(), m_transparent.end(),
+                     [](const Transparent& a, const Transparent& b) { return a.key < b.key; });
+  });
 }
 
 IFXRESULT ViewFrame::SelectLights(IFXRenderLayer& layer, IFXModel& model) {
@@ -143,8 +152,12 @@ IFXRESULT ViewFrame::SelectLights(IFXRenderLayer& layer, IFXModel& model) {
 
   BoundingSphere sphere;
   model.GetOwnBoundingSphere(&sphere);
-  m_scores.resize(m_lights.size());
-  m_order.resize(m_lights.size());
+  result = CatchNoMemory([&] {
+    m_scores.resize(m_lights.size());
+    m_order.resize(m_lights.size());
+    m_applied.reserve(m_lights.size());
+  });
+  if (IFXFAILURE(result)) return result;
   for (U32 i = 0; i < m_lights.size(); ++i) {
     m_scores[i] = Score(*m_lights[i], sphere);
     m_order[i] = i;

@@ -32,19 +32,22 @@ class ViewFrame {
   // Empties the lists for a new frame.
   void Begin();
   // Appends a visible model and widens the frame's depth bounds by its
-  // sphere (centre depth ± radius).
+  // sphere (centre depth ± radius). A model the list has no memory for is
+  // kept in Result().
   void AddVisible(IFXModel* model, F32 depth, F32 radius);
+  // IFX_E_NO_MEMORY when a visible model was lost since Begin.
+  IFXRESULT Result() const { return m_result; }
   bool HasVisible() const { return !m_visible.empty(); }
   F32 Nearest() const { return m_nearest; }
   F32 Farthest() const { return m_farthest; }
 
   // Every light of the subtree: each node, then its next sibling, then its
-  // first child.
-  void GatherLights(IFXNode* root);
+  // first child. IFX_E_NO_MEMORY (no lights then).
+  IFXRESULT GatherLights(IFXNode* root);
   // Opaque models in the order found, transparent ones farthest first (by
   // the squared distance of their own sphere's centre from `viewPosition`;
-  // equal ones in the order found).
-  void Split(IFXSceneGraph& sceneGraph, const Vector3& viewPosition);
+  // equal ones in the order found). IFX_E_NO_MEMORY.
+  IFXRESULT Split(IFXSceneGraph& sceneGraph, const Vector3& viewPosition);
   const std::vector<IFXModel*>& Opaque() const { return m_opaque; }
   const std::vector<Transparent>& TransparentModels() const { return m_transparent; }
 
@@ -53,7 +56,7 @@ class ViewFrame {
   // resource after all, equal scores in the order gathered): ambient lights
   // add to the layer's ambient colour, each other light takes the next free
   // light number while there is one. Every gathered light ends in the
-  // applied list. The layer's failure.
+  // applied list. The layer's failure, IFX_E_NO_MEMORY.
   IFXRESULT SelectLights(IFXRenderLayer& layer, IFXModel& model);
   U32 AppliedCount() const { return static_cast<U32>(m_applied.size()); }
   IFXLight** Applied() { return m_applied.empty() ? nullptr : m_applied.data(); }
@@ -74,4 +77,5 @@ class ViewFrame {
   std::vector<IFXLight*> m_applied;
   F32 m_nearest = 0.0f;
   F32 m_farthest = 0.0f;
+  IFXRESULT m_result = IFX_SUCCESS;
 };

@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "CatchNoMemory.h"
 #include "ComponentRegistry.h"
@@ -154,15 +153,19 @@ IFXRESULT CIFXPalette::RememberName(const KitString& name, U32 index) {
 // shadows the older, and deleting either must leave the other findable.
 void CIFXPalette::ForgetName(const KitString& name, U32 index) {
   KitString key;
-  if (IFXFAILURE(LowerCased(name, key))) return;
-  std::vector<U32> shadowing;
+  if (IFXSUCCESS(LowerCased(name, key))) ForgetKey(key, index);
+}
+
+// The keys above this entry's are taken off and put back in their order by
+// recursion (at most one level: two equal keys at most), not in a list, since
+// freeing an entry cannot fail.
+void CIFXPalette::ForgetKey(KitString& key, U32 index) {
   U32 value = 0;
-  while (m_nameIndex->Find(&key, &value) == IFX_SUCCESS) {
-    m_nameIndex->Delete(&key);
-    if (value == index) break;
-    shadowing.push_back(value);
-  }
-  for (auto it = shadowing.rbegin(); it != shadowing.rend(); ++it) m_nameIndex->Add(&key, *it);
+  if (m_nameIndex->Find(&key, &value) != IFX_SUCCESS) return;
+  m_nameIndex->Delete(&key);
+  if (value == index) return;
+  ForgetKey(key, index);
+  m_nameIndex->Add(&key, value);
 }
 
 IFXRESULT CIFXPalette::RememberResource(IFXBaseInterface* resource, U32 index) {

@@ -82,6 +82,7 @@ class CIFXPalette final : public IFXComponent<CIFXPalette, IFXPalette> {
   void ReleaseEntries();
   IFXRESULT RememberName(const KitString& name, U32 index);
   void ForgetName(const KitString& name, U32 index);
+  void ForgetKey(KitString& key, U32 index);
   IFXRESULT RememberResource(IFXBaseInterface* resource, U32 index);
   void ForgetResource(IFXBaseInterface* resource, U32 index);
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "CatchNoMemory.h"
 #include "ComponentRegistry.h"
 #include "KitString.h"
 #include "MemoryHooks.h"
@@ -527,7 +528,8 @@ IFXRESULT CIFXBitStream::ReadString(KitString* text) {
   if (text == nullptr) return IFX_E_NULL_ARGUMENT;
   if (IFXFAILURE(m_failure)) return m_failure;
   const U32 length = ReadRawBytes(2);
-  std::vector<char> bytes(length);
+  std::vector<char> bytes;
+  if (IFXFAILURE(Fail(CatchNoMemory([&] { bytes.resize(length); })))) return m_failure;
   for (U32 i = 0; i < length; ++i) bytes[i] = static_cast<char>(ReadRawByte());
   IFXRESULT result = text->AssignBytes(bytes.data(), length);
   if (IFXFAILURE(result) || !m_languageTools) return result;

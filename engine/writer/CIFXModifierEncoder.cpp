@@ -122,11 +122,15 @@ void WriteBone(BlockFields& fields, const AuthorBone& bone) {
   }
 }
 
-// Bones are counted by asking for them until one is missing.
-U32 CountBones(IFXSkeleton& skeleton) {
-  U32 count = 0;
-  for (AuthorBone bone; IFXSUCCESS(skeleton.GetBoneInfo(count, &bone)); bone = AuthorBone()) ++count;
-  return count;
+// Bones are counted by asking for them until one is missing; one that cannot
+// be read for want of memory fails the count.
+IFXRESULT CountBones(IFXSkeleton& skeleton, U32& count) {
+  count = 0;
+  for (AuthorBone bone;; bone = AuthorBone()) {
+    const IFXRESULT result = skeleton.GetBoneInfo(count, &bone);
+    if (IFXFAILURE(result)) return result == IFX_E_NO_MEMORY ? result : IFX_SUCCESS;
+    ++count;
+  }
 }
 
 }  // namespace
@@ -142,11 +146,12 @@ IFXRESULT CIFXModifierEncoder::EncodeSkeleton(IFXModifier& element) {
   result = IFXQuery(&element, skeleton);
   if (IFXFAILURE(result)) return result;
   if (IFXPtr<IFXSkeletonModifier> modifier; m_clod.meshGroup != nullptr && IFXSUCCESS(IFXQuery(&element, modifier))) {
-    modifier->DeformMeshes(m_clod.meshGroup);
+    if (modifier->DeformMeshes(m_clod.meshGroup) == IFX_E_NO_MEMORY) return IFX_E_NO_MEMORY;
   }
   BlockFields fields(*stream);
   fields.StringField(m_name);
-  const U32 bones = CountBones(*skeleton);
+  U32 bones = 0;
+  fields.Check(CountBones(*skeleton, bones));
   fields.U32Field(bones);
   for (U32 b = 0; b < bones && fields.Ok(); ++b) {
     AuthorBone bone;

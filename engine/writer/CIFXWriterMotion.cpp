@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "CatchNoMemory.h"
 #include "IFXMotionResource.h"
 #include "IFXOutValue.h"
 #include "KitString.h"
@@ -206,7 +207,7 @@ IFXRESULT CIFXWriterMotion::AddEntry(IFXBaseInterface* resource, const KitString
 
   const Steps steps = StepsFor(m_quality);
   HooksVector<MotionKeyFrame> keys;
-  return ProduceBlock<IFXBitStreamCompressed>(kMotionBlockType, [&](BlockFields& fields) {
+  const auto write = [&](BlockFields& fields) {
     U32 trackCount = 0;
     fields.StringField(*name);
     if (fields.Ok()) fields.Check(motion->GetTrackCount(&trackCount));
@@ -216,7 +217,9 @@ IFXRESULT CIFXWriterMotion::AddEntry(IFXBaseInterface* resource, const KitString
     }
     // Also ends the coder's output.
     fields.U32Field(0);
-  });
+  };
+  // The lines that name a track are std::strings.
+  return CatchNoMemory([&] { return ProduceBlock<IFXBitStreamCompressed>(kMotionBlockType, write); });
 }
 
 void CIFXWriterMotion::WriteTrack(BlockFields& fields, IFXMotionResource& motion, const char* motionName, U32 track,

@@ -124,7 +124,10 @@ BoundingSphere FullResolutionSphere(BlockFields& fields, IFXModelResource& resou
   if (!fields.Ok()) return sphere;
   if (!IsSkinned(resource)) data.InvalidateBounds();
   BoundingSphere measured = sphere;
-  if (IFXSUCCESS(data.GetBoundingSphere(&measured))) sphere = measured;
+  const IFXRESULT measure = data.GetBoundingSphere(&measured);
+  if (IFXSUCCESS(measure)) sphere = measured;
+  // A sphere without memory to measure it would be written as the unit one.
+  if (measure == IFX_E_NO_MEMORY) fields.Check(measure);
   fields.Check(resource.SetResolutionFactor(0.0f));
   data.InvalidateBounds();
   return sphere;

@@ -50,7 +50,8 @@ class IFXSkeletonModifier : public IFXModifier {
   // IFX_E_NULL_ARGUMENT.
   virtual IFXRESULT ResolveMotion(const KitString& name, IFXSkeletonMixer* entry) = 0;
   // The radius around the origin that the bones reach, measured with every
-  // mesh raised to its full resolution.
+  // mesh raised to its full resolution; negative when the measure finds no
+  // memory.
   virtual F32 GetFullResolutionValue() = 0;
   // The attached-parameter count after adding or taking one.
   virtual U32 AdjustParamCount(bool increment) = 0;

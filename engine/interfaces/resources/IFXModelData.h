@@ -66,7 +66,8 @@ class IFXModelData : public IFXBaseInterface {
   // The bounding sphere is recomputed at the next GetBoundingSphere.
   virtual IFXRESULT InvalidateBounds() = 0;
   // The sphere around the current geometry (and the skeleton's bones).
-  // IFX_E_NULL_ARGUMENT for a null out or a sphere that cannot be computed.
+  // IFX_E_NULL_ARGUMENT for a null out or a sphere that cannot be computed,
+  // IFX_E_NO_MEMORY (the sphere is computed again at the next call).
   virtual IFXRESULT GetBoundingSphere(BoundingSphere* out) = 0;
   // Stores the sphere as up to date.
   virtual IFXRESULT SetBoundingSphere(F32 x, F32 y, F32 z, F32 radius) = 0;
