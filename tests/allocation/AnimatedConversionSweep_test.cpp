@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "BRXConverter.h"
-#include "ConverterProgram.h"
-#include "FailingNew.h"
-#include "KTQConverter.h"
-#include "MRMSharedState.h"
+#include "ConversionSweep.h"
 #include "TestPaths.h"
 
 namespace animated_conversion_sweep_test {
@@ -37,10 +33,6 @@ constexpr long kStride = 1;
 #else
 constexpr long kStride = 1;
 #endif
-
-constexpr ConverterSlot kTextScenes[] = {{"BRX", "the BRX reader", RunBRXConversion},
-                                         {"KTQ", "the KTQ reader", RunKTQConversion}};
-constexpr ConverterTable kTable{kTextScenes, {"", "no importer", nullptr}};
 
 std::string Bone(const char* name, const char* parent, const char* keys = "") {
   return std::string("bone { \"") + name + "\" \"" + parent +
@@ -107,20 +99,6 @@ std::string KtqScene() {
          kMesh + Weights(true) + "} }\n" + keys + "}\n";
 }
 
-// The progressive-mesh author reads its tie-breaking table through a cursor
-// that the whole process shares: each run starts it where a process would.
-int Convert(const char* const (&arguments)[3]) {
-  ResetSharedMRMStateForTests();
-  return RunConverterProgram(arguments, kTable);
-}
-
-// The program's arguments, made before any allocation is counted.
-struct Arguments {
-  std::string input;
-  std::string output;
-  const char* list[3] = {"w3dconv", input.c_str(), output.c_str()};
-};
-
 std::vector<char> FileBytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -133,40 +111,22 @@ void Sweep(const char* fileName, const std::string& scene) {
   const fs::path input = folder.Path() / fileName;
   std::ofstream(input) << scene;
   const fs::path output = folder.Path() / "scene.w3d";
-  const Arguments arguments{input.string(), output.string()};
-
-  long requests = 0;
-  {
-    FailingNew none(-1);
-    ASSERT_EQ(Convert(arguments.list), 0);
-    requests = FailingNew::Requests();
-  }
+  const allocation_sweep::Arguments arguments{input.string(), output.string()};
+  const long requests = allocation_sweep::CountRequests(arguments);
+  ASSERT_GT(requests, 0);
   const std::vector<char> expected = FileBytes(output);
   fs::remove(output);
 
-  long failures = 0;
-  for (long failing = 0; failing < requests; failing += kStride) {
-    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(requests));
-    int exitCode = 0;
-    bool escaped = false;
-    {
-      FailingNew one(failing);
-      try {
-        exitCode = Convert(arguments.list);
-      } catch (...) {
-        escaped = true;
-      }
-    }
-    ASSERT_FALSE(escaped);
-    if (exitCode == 0) {
-      ASSERT_TRUE(FileBytes(output) == expected);
-    } else {
-      ++failures;
-      ASSERT_EQ(exitCode, -1);
-      ASSERT_FALSE(fs::exists(output));
-    }
-    fs::remove(output);
-  }
+  const long failures =
+      allocation_sweep::FailEach(arguments, requests, kStride, [&](const allocation_sweep::FailedRun& run) {
+        ASSERT_FALSE(run.escaped);
+        if (run.exitCode == 0) {
+          ASSERT_TRUE(FileBytes(output) == expected);
+        } else {
+          ASSERT_EQ(run.exitCode, -1);
+          ASSERT_FALSE(fs::exists(output));
+        }
+      });
   EXPECT_GT(failures, 0);
 }
 

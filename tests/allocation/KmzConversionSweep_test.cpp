@@ -19,10 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "BRXConverter.h"
-#include "ConverterProgram.h"
-#include "FailingNew.h"
-#include "MRMSharedState.h"
+#include "ConversionSweep.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -33,23 +30,6 @@ namespace kmz_conversion_sweep_test {
 // allocations: today every one of its 1,800 or so, with room for the
 // conversion to grow.
 constexpr long kMostRuns = 4000;
-
-constexpr ConverterSlot kBrxOnly[] = {{"BRX", "the BRX reader", RunBRXConversion}};
-constexpr ConverterTable kTable{kBrxOnly, {"", "no importer", nullptr}};
-
-// The program's arguments, made before any allocation is counted.
-struct Arguments {
-  std::string input;
-  std::string output;
-  const char* list[3] = {"w3dconv", input.c_str(), output.c_str()};
-};
-
-// The progressive-mesh author's tie-breaking cursor is shared by the whole
-// process: each run starts it where a process would.
-int Convert(const Arguments& arguments) {
-  ResetSharedMRMStateForTests();
-  return RunConverterProgram(arguments.list, kTable);
-}
 
 // The archive's entries in order, name and content; empty when it cannot be
 // read.
@@ -89,46 +69,24 @@ TEST(KmzConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameEntries) {
   }
   const fs::path input = folder.Path() / "crate.brx";
   const fs::path output = folder.Path() / "crate.kmz";
-  const Arguments arguments{input.string(), output.string()};
+  const allocation_sweep::Arguments arguments{input.string(), output.string()};
 
-  long requests = 0;
-  {
-    FailingNew none(-1);
-    ASSERT_EQ(Convert(arguments), 0);
-    requests = FailingNew::Requests();
-  }
+  const long requests = allocation_sweep::CountRequests(arguments);
+  ASSERT_GT(requests, 0);
   const auto expected = Entries(output);
   fs::remove(output);
   ASSERT_EQ(expected.size(), 3u);  // the image, the model, "doc.kml"
-  const long stride = std::max(1L, requests / kMostRuns);
 
-  long failures = 0;
-  for (long failing = 0; failing < requests; failing += stride) {
-    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(requests));
-    int exitCode = 0;
-    bool escaped = false;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    {
-      FailingNew one(failing);
-      try {
-        exitCode = Convert(arguments);
-      } catch (...) {
-        escaped = true;
-      }
-    }
-    const std::string lines = testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(escaped);
-    if (exitCode == 0) {
-      EXPECT_TRUE(Entries(output) == expected);
-    } else {
-      ++failures;
-      EXPECT_FALSE(fs::exists(output));
-      EXPECT_TRUE(TellsWantOfMemory(lines)) << lines;
-    }
-    fs::remove(output);
-  }
+  const long failures = allocation_sweep::FailEach(
+      arguments, requests, std::max(1L, requests / kMostRuns), [&](const allocation_sweep::FailedRun& run) {
+        EXPECT_FALSE(run.escaped);
+        if (run.exitCode == 0) {
+          EXPECT_TRUE(Entries(output) == expected);
+        } else {
+          EXPECT_FALSE(fs::exists(output));
+          EXPECT_TRUE(TellsWantOfMemory(run.lines)) << run.lines;
+        }
+      });
   EXPECT_GT(failures, 0);
 }
 

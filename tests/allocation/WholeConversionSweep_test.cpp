@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "BRXConverter.h"
-#include "ConverterProgram.h"
+#include "ConversionSweep.h"
 #include "FailingNew.h"
 #include "PlatformFiles.h"
 #include "TestPaths.h"
@@ -28,18 +27,6 @@ namespace {
 // unoptimised), with room for the conversion to grow.
 constexpr long kMostRuns = 4000;
 
-constexpr ConverterSlot kBrxOnly[] = {{"BRX", "the BRX reader", RunBRXConversion}};
-constexpr ConverterTable kTable{kBrxOnly, {"", "no importer", nullptr}};
-
-// The program's arguments, made before any allocation is counted.
-struct Arguments {
-  std::string input;
-  std::string output;
-  const char* list[3] = {"w3dconv", input.c_str(), output.c_str()};
-};
-
-int Convert(const Arguments& arguments) { return RunConverterProgram(arguments.list, kTable); }
-
 std::vector<char> Bytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -50,43 +37,22 @@ TEST(WholeConversionSweep, EveryFailedAllocationEndsInAFailureOrTheSameFile) {
   for (const char* name : {"crate.brx", "planks.png"}) {
     fs::copy_file(SourceFolder() / "examples" / name, folder.Path() / name);
   }
-  const fs::path input = folder.Path() / "crate.brx";
   const fs::path output = folder.Path() / "crate.w3d";
-  const Arguments arguments{input.string(), output.string()};
-
-  long requests = 0;
-  {
-    FailingNew none(-1);
-    ASSERT_EQ(Convert(arguments), 0);
-    requests = FailingNew::Requests();
-  }
+  const allocation_sweep::Arguments arguments{(folder.Path() / "crate.brx").string(), output.string()};
+  const long requests = allocation_sweep::CountRequests(arguments);
+  ASSERT_GT(requests, 0);
   const std::vector<char> expected = Bytes(output);
   fs::remove(output);
-  ASSERT_GT(requests, 0);
-  const long stride = std::max(1L, requests / kMostRuns);
 
-  long failures = 0;
-  for (long failing = 0; failing < requests; failing += stride) {
-    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(requests));
-    int exitCode = 0;
-    bool escaped = false;
-    {
-      FailingNew one(failing);
-      try {
-        exitCode = Convert(arguments);
-      } catch (...) {
-        escaped = true;
-      }
-    }
-    EXPECT_FALSE(escaped);
-    if (exitCode == 0) {
-      EXPECT_TRUE(Bytes(output) == expected);
-    } else {
-      ++failures;
-      EXPECT_FALSE(fs::exists(output));
-    }
-    fs::remove(output);
-  }
+  const long failures = allocation_sweep::FailEach(
+      arguments, requests, std::max(1L, requests / kMostRuns), [&](const allocation_sweep::FailedRun& run) {
+        EXPECT_FALSE(run.escaped);
+        if (run.exitCode == 0) {
+          EXPECT_TRUE(Bytes(output) == expected);
+        } else {
+          EXPECT_FALSE(fs::exists(output));
+        }
+      });
   EXPECT_GT(failures, 0);
 }
 
