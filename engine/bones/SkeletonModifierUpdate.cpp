@@ -40,8 +40,6 @@ Vector3 Apply3x3(const Matrix4x4& m, const Vector3& v) {
   return out;
 }
 
-F32& Axis(Vector3& v, U32 axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
 // The root bone's current pose as a transform: its displacement, rotation
 // and scale.
 void RootPose(BoneNode& root, TransformRecord& out) {
@@ -171,9 +169,9 @@ IFXRESULT CIFXSkeletonModifier::MovePass(IFXNode* model, IFXSkeletonModifierPara
   Vector3& offset = param.GetDisplacementOffset();
   for (U32 axis = 0; axis < 3; ++axis) {
     if ((param.GetOptionMask() >> axis) & 1) {
-      if (!discard) Axis(translation, axis) = o[axis] + Axis(offset, axis);
+      if (!discard) translation[axis] = o[axis] + offset[axis];
     } else {
-      Axis(offset, axis) = Axis(translation, axis) - o[axis];
+      offset[axis] = translation[axis] - o[axis];
     }
   }
   matrix.SetColumn(3, translation);

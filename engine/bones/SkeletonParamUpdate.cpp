@@ -25,8 +25,6 @@ namespace {
 constexpr F32 kHistoryKept = 20.0f;
 constexpr F32 kLoopSlack = 0.001f;
 
-F32& Axis(Vector3& v, U32 axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
 F32 Offset(IFXSkeletonMixer& entry) {
   F32 offset = 0.0f;
   entry.GetMotionMixer()->GetTimeOffset(&offset);
@@ -52,7 +50,7 @@ Quaternion MixRotation(const Quaternion& chosen, const Quaternion& other, U32 bi
   Vector3 a = chosen.ToEulerAngles();
   Vector3 b = other.ToEulerAngles();
   for (U32 axis = 0; axis < 3; ++axis) {
-    if ((bits >> axis) & 1) Axis(b, axis) = Axis(a, axis);
+    if ((bits >> axis) & 1) b[axis] = a[axis];
   }
   Quaternion out;
   out.FromEulerAngles(b);
@@ -217,7 +215,7 @@ void CIFXSkeletonModifierParam::CarryDisplacement(U32 index, F32 t1, F32 t2) {
   Vector3 moved;
   for (U32 axis = 0; axis < 3; ++axis) {
     const bool carried = ((m_optionBits >> axis) & 1) != 0 && ((m_optionMask >> axis) & 1) == 0;
-    if (carried) Axis(moved, axis) = Axis(d1, axis) - Axis(d2, axis);
+    if (carried) moved[axis] = d1[axis] - d2[axis];
   }
   m_nodeTransform.EnsureDecomposition();
   Vector3 translation = m_nodeTransform.GetTranslation();
@@ -249,13 +247,13 @@ void CIFXSkeletonModifierParam::CarryDisplacement(U32 index, F32 t1, F32 t2) {
   }
   Vector3 ratios{1.0f, 1.0f, 1.0f};
   for (U32 axis = 0; axis < 3; ++axis) {
-    if (((m_optionBits >> (axis + 8)) & 1) != 0 && Axis(s2, axis) != 0.0f) {
-      Axis(ratios, axis) = Axis(s1, axis) / Axis(s2, axis);
+    if (((m_optionBits >> (axis + 8)) & 1) != 0 && s2[axis] != 0.0f) {
+      ratios[axis] = s1[axis] / s2[axis];
     }
   }
   if (!current) {
     for (U32 axis = 0; axis < 3; ++axis) {
-      F32& r = Axis(ratios, axis);
+      F32& r = ratios[axis];
       r = r == 0.0f ? 0.0f : 1.0f / r;
     }
     m_manager->MultiplyRootScale(ratios, true);
@@ -309,9 +307,9 @@ IFXRESULT CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
       Vector3 node = oldTranslation;
       Vector3 sample = displacement;
       const bool carried = ((m_optionBits >> axis) & 1) != 0 && ((m_optionMask >> axis) & 1) == 0;
-      Axis(target, axis) = carried ? Axis(sample, axis) : Axis(node, axis);
+      target[axis] = carried ? sample[axis] : node[axis];
       Vector3 nodeScale = oldScale;
-      Axis(targetScale, axis) = ((m_optionBits >> (axis + 8)) & 1) ? Axis(scale, axis) : Axis(nodeScale, axis);
+      targetScale[axis] = ((m_optionBits >> (axis + 8)) & 1) ? scale[axis] : nodeScale[axis];
     }
     const Quaternion targetRotation = MixRotation(rotation, oldRotation, (m_optionBits >> 4) & 7);
     Quaternion back = oldRotation;
@@ -321,7 +319,7 @@ IFXRESULT CIFXSkeletonModifierParam::PoseHandOver(bool /*blend*/) {
     Vector3 turned;
     turn.RotateVector(target, turned);
     for (U32 axis = 0; axis < 3; ++axis) {
-      if ((m_optionBits >> axis) & 1) Axis(turned, axis) = Axis(target, axis);
+      if ((m_optionBits >> axis) & 1) turned[axis] = target[axis];
     }
     m_nodeTransform.Reset();
     m_nodeTransform.SetTranslation(turned);

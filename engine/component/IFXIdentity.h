@@ -15,3 +15,8 @@ inline IFXBaseInterface* IFXIdentityOf(IFXBaseInterface* object) {
   base->Release();
   return base;
 }
+
+// Whether two interface pointers are one object (both null counts as one).
+inline bool IFXSameObject(IFXBaseInterface* a, IFXBaseInterface* b) {
+  return a == b || (a && b && IFXIdentityOf(a) == IFXIdentityOf(b) && IFXIdentityOf(a));
+}

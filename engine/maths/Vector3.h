@@ -66,6 +66,7 @@ struct Vector3 {
 
   // Component 0, 1 or 2 (x, y, z); any other index reads z.
   F32 operator[](U32 index) const { return index == 0 ? x : (index == 1 ? y : z); }
+  F32& operator[](U32 index) { return index == 0 ? x : (index == 1 ? y : z); }
 
   friend bool operator==(const Vector3&, const Vector3&) = default;
 };

@@ -436,7 +436,7 @@ IFXRESULT CIFXShaderLitTexture::SetLayerRepeat(U32 layer, U32 repeat) { return S
 namespace {
 
 // The texture palette entry's "format" parameter; 0 when it cannot be read.
-U32 TextureFormat(IFXTextureObject& texture) {
+U32 PaletteTextureFormat(IFXTextureObject& texture) {
   IFXPtr<IFXParameterTable> parameters;
   if (IFXFAILURE(IFXQuery(&texture, parameters))) return 0;
   const char* const names[] = {"format"};
@@ -570,7 +570,7 @@ IFXRESULT CIFXShaderLitTexture::RenderLayer(IFXRenderLayer& layer, U32 index, Sh
       record->modes[index] = params.mapperMode;
     }
   }
-  if (TextureFormat(*texture) == 4) {
+  if (PaletteTextureFormat(*texture) == 4) {
     m_alphaTextureLayers |= bit;
   } else {
     m_alphaTextureLayers &= ~bit;

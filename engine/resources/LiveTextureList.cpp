@@ -14,7 +14,7 @@ struct Entries {
   U32 capacity = 0;
 };
 
-Entries& List() {
+Entries& LiveEntries() {
   static Entries entries;
   return entries;
 }
@@ -24,7 +24,7 @@ Entries& List() {
 namespace LiveTextureList {
 
 bool Append(IFXTextureUsage* texture) {
-  Entries& list = List();
+  Entries& list = LiveEntries();
   if (list.count == list.capacity) {
     const U64 capacity = list.capacity == 0 ? 16 : U64{list.capacity} * 2;
     if (capacity > 0xFFFFFFFFull) return false;
@@ -38,7 +38,7 @@ bool Append(IFXTextureUsage* texture) {
 }
 
 void Remove(IFXTextureUsage* texture) {
-  Entries& list = List();
+  Entries& list = LiveEntries();
   for (U32 i = 0; i < list.count; ++i) {
     if (list.data[i] != texture) continue;
     std::memmove(list.data + i, list.data + i + 1, (list.count - i - 1) * sizeof(IFXTextureUsage*));
@@ -47,8 +47,8 @@ void Remove(IFXTextureUsage* texture) {
   }
 }
 
-U32 Count() { return List().count; }
+U32 Count() { return LiveEntries().count; }
 
-IFXTextureUsage* At(U32 index) { return index < List().count ? List().data[index] : nullptr; }
+IFXTextureUsage* At(U32 index) { return index < LiveEntries().count ? LiveEntries().data[index] : nullptr; }
 
 }  // namespace LiveTextureList

@@ -13,10 +13,6 @@ U32 RecordSize(U32 kind) {
   return 0;
 }
 
-bool SameObject(IFXBaseInterface* a, IFXBaseInterface* b) {
-  return a == b || (a && b && IFXIdentityOf(a) == IFXIdentityOf(b) && IFXIdentityOf(a));
-}
-
 }  // namespace
 
 CIFXMessageTaskManager::~CIFXMessageTaskManager() { FreeNames(); }
@@ -53,7 +49,7 @@ IFXRESULT CIFXMessageTaskManager::PostMessage(TargetMessage* message) {
   if (IFXFAILURE(result)) return result;
   for (TaskEntry* entry = m_list.Head(); entry; entry = entry->next) {
     if (!entry->Dispatchable() || entry->mask != kListenMessages || entry->id != message->id) continue;
-    if (entry->object && !SameObject(entry->object.Get(), message->target)) continue;
+    if (entry->object && !IFXSameObject(entry->object.Get(), message->target)) continue;
     if (deferring) {
       result = Defer(*entry, *message);
     } else {

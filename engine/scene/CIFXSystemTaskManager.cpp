@@ -15,10 +15,6 @@
 
 namespace {
 
-bool SameObject(IFXBaseInterface* a, IFXBaseInterface* b) {
-  return a == b || (a && b && IFXIdentityOf(a) == IFXIdentityOf(b) && IFXIdentityOf(a));
-}
-
 // The hold flag of the model's collision object. IFX_E_NOT_SET_UP without
 // one.
 IFXRESULT GetHoldFlag(IFXModel* model, U32* hold) {
@@ -70,7 +66,7 @@ IFXRESULT CIFXSystemTaskManager::RunCollisionStep(const SimulationStep& step) {
 IFXRESULT CIFXSystemTaskManager::AddObject(IFXBaseInterface* object) {
   if (!object) return IFX_E_NULL_ARGUMENT;
   for (const ObjectEntry* entry = m_objects; entry; entry = entry->next) {
-    if (SameObject(entry->object.Get(), object)) return IFX_E_TASK_REGISTERED;
+    if (IFXSameObject(entry->object.Get(), object)) return IFX_E_TASK_REGISTERED;
   }
   ObjectEntry* entry = NewSchedulerNode<ObjectEntry>();
   if (!entry) return IFX_E_NO_MEMORY;
@@ -107,7 +103,7 @@ IFXRESULT CIFXSystemTaskManager::RemoveObject(IFXBaseInterface* object) {
   ObjectEntry* removed = nullptr;
   for (ObjectEntry* entry = m_objects; entry;) {
     ObjectEntry* next = entry->next;
-    if (SameObject(entry->object.Get(), object)) {
+    if (IFXSameObject(entry->object.Get(), object)) {
       (entry->previous ? entry->previous->next : m_objects) = entry->next;
       if (entry->next) entry->next->previous = entry->previous;
       entry->next = removed;
@@ -161,7 +157,7 @@ void CIFXSystemTaskManager::RunContactTasks(IFXModelPair* pair, IFXModel* model,
                                             IFXRESULT* failure) {
   for (TaskEntry* entry = m_list.Head(); entry && IFXSUCCESS(*failure); entry = entry->next) {
     if (!entry->Dispatchable()) continue;
-    if (model ? !SameObject(entry->object.Get(), model) : entry->object != nullptr) continue;
+    if (model ? !IFXSameObject(entry->object.Get(), model) : entry->object != nullptr) continue;
     ContactMessage contact;
     contact.kind = kContactMessageKind;
     contact.pair = pair;
