@@ -138,7 +138,6 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
     GeoToLocal(DecimalOf(Child(location, "longitude")), DecimalOf(Child(location, "latitude")),
                DecimalOf(Child(location, "altitude")), modelOffset);
   }
-  TellUnappliedPlacement(model, id);
   m_aliases.Clear();
   for (const TiXmlElement* alias = Child(Child(model, "ResourceMap"), "Alias"); alias;
        alias = alias->NextSiblingElement("Alias")) {
@@ -148,6 +147,8 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
     ++m_unreadFeatures["Model without a Link"];
     return IFX_SUCCESS;
   }
+  // A model that is not read is told as such, not also for its placement.
+  TellUnappliedPlacement(model, id);
   SetModelPrefix(id);
   return ReadCollada(ExistingSpelling(DocumentPath(ElementText(href))));
 }
