@@ -261,8 +261,10 @@ void FBXMeshData::GatherSkin(const KFbxMesh& mesh) {
     const auto bone = boneIndex.find(cluster.LinkNode());
     const std::size_t entries = std::min(cluster.Indices().size(), cluster.Weights().size());
     if (bone == boneIndex.end()) {
-      if (entries != 0 && cluster.LinkNode()) m_bonesLeftOut.push_back(cluster.LinkNode()->ObjectName());
-      if (cluster.LinkNode()) m_weightsLeftOut += entries;
+      if (cluster.LinkNode() && entries != 0) {
+        m_bonesLeftOut.push_back(cluster.LinkNode()->ObjectName());
+        m_weightsLeftOut += entries;
+      }
       continue;
     }
     std::printf("%s\n", cluster.LinkNode()->ObjectName().c_str());

@@ -162,19 +162,18 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
 }
 
 void KMLConverter::TellInputsLeftOut(const TiXmlElement* geometry, const Geometry& read) const {
-  const std::string id = "geometry \"" + Printable(AttributeText(geometry, "id")) + "\" ";
+  const std::string id = "geometry \"" + Printable(AttributeText(geometry, "id")) + "\"";
   if (read.texCoordSets > 1) {
-    Tell(id + "has " + std::to_string(read.texCoordSets) + " sets of texture coordinates; only the last is read");
+    Tell(id + " has " + std::to_string(read.texCoordSets) + " sets of texture coordinates; only the last is read");
   }
-  if (read.colours) Tell(id + "has vertex colours, which are left out");
+  if (read.colours) Tell(id + " has vertex colours, which are left out");
   const std::vector<std::string>& inputs = read.vertexInputsLeftOut;
   if (inputs.empty()) return;
   std::string list;
   for (std::size_t i = 0; i < inputs.size(); ++i)
     list += (i == 0 ? "" : i + 1 == inputs.size() ? " and " : ", ") + Printable(inputs[i]);
   const bool normals = read.normalSource.empty() && std::find(inputs.begin(), inputs.end(), "NORMAL") != inputs.end();
-  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": its vertices' " + list +
-       (inputs.size() == 1 ? " input is" : " inputs are") + " not read" +
+  Tell(id + ": its vertices' " + list + (inputs.size() == 1 ? " input is" : " inputs are") + " not read" +
        (normals ? "; the normals come from the faces" : ""));
 }
 

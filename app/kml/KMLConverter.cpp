@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ConsoleLines.h"
 #include "IFXShaderLitTexture.h"
@@ -28,10 +29,11 @@ const char* UnreadFeature(const TiXmlElement* element) {
   static constexpr const char* kUnread[] = {"GroundOverlay", "LineString", "LinearRing", "MultiTrack",
                                              "NetworkLink",   "PhotoOverlay", "Point",   "Polygon",
                                              "ScreenOverlay", "Track"};
-  const std::string name(element->Value());
-  const std::string local = name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+  const char* name = element->Value();
+  const char* colon = std::strchr(name, ':');
+  const char* local = colon ? colon + 1 : name;
   for (const char* unread : kUnread) {
-    if (CompareNoCase(local.c_str(), unread) == 0) return unread;
+    if (CompareNoCase(local, unread) == 0) return unread;
   }
   return nullptr;
 }
@@ -136,7 +138,6 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
     GeoToLocal(DecimalOf(Child(location, "longitude")), DecimalOf(Child(location, "latitude")),
                DecimalOf(Child(location, "altitude")), modelOffset);
   }
-  TellUnappliedPlacement(model, id);
   m_aliases.Clear();
   for (const TiXmlElement* alias = Child(Child(model, "ResourceMap"), "Alias"); alias;
        alias = alias->NextSiblingElement("Alias")) {
@@ -146,6 +147,8 @@ IFXRESULT KMLConverter::ReadModel(TiXmlElement* model) {
     ++m_unreadFeatures["Model without a Link"];
     return IFX_SUCCESS;
   }
+  // A model that is not read is told as such, not also for its placement.
+  TellUnappliedPlacement(model, id);
   SetModelPrefix(id);
   return ReadCollada(ExistingSpelling(DocumentPath(ElementText(href))));
 }

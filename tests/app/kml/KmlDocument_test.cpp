@@ -141,7 +141,7 @@ TEST_F(KmlDocumentTest, FeaturesOtherThanModelsAreToldInOneLine) {
       "<kml xmlns:gx=\"http://www.google.com/kml/ext/2.2\"><Document><Placemark><Point/></Placemark>"
       "<Placemark><MultiGeometry><Point/><Polygon><outerBoundaryIs><LinearRing/></outerBoundaryIs></Polygon>"
       "</MultiGeometry></Placemark><Placemark><gx:Track/></Placemark><NetworkLink/>"
-      "<Placemark><Model id=\"nolink\"/></Placemark>" +
+      "<Placemark><Model id=\"nolink\"><Orientation><heading>90</heading></Orientation></Model></Placemark>" +
       PlacedModel("kept", "model.dae", 0.0, 0.0, 0.0) + "</Document></kml>");
   EXPECT_EQ(run.result, IFX_SUCCESS) << run.err;
   EXPECT_TRUE(Node("kept.node").found);
@@ -149,6 +149,7 @@ TEST_F(KmlDocumentTest, FeaturesOtherThanModelsAreToldInOneLine) {
                          "1 NetworkLink, 2 Point, 1 Polygon, 1 Track\n"),
             std::string::npos)
       << run.err;
+  EXPECT_EQ(run.err.find("placed by its Location only"), std::string::npos) << "a model not read is not placed";
 }
 
 // A model is placed by its Location only; a turn or a scale is told, the
