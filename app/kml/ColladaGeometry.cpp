@@ -172,7 +172,9 @@ void KMLConverter::TellInputsLeftOut(const TiXmlElement* geometry, const Geometr
   std::string list;
   for (std::size_t i = 0; i < inputs.size(); ++i)
     list += (i == 0 ? "" : i + 1 == inputs.size() ? " and " : ", ") + Printable(inputs[i]);
-  const bool normals = read.normalSource.empty() && std::find(inputs.begin(), inputs.end(), "NORMAL") != inputs.end();
+  const bool normals = read.normalSource.empty() && std::any_of(inputs.begin(), inputs.end(), [](const std::string& input) {
+                         return CompareNoCase(input.c_str(), "NORMAL") == 0;
+                       });
   Tell(id + ": its vertices' " + list + (inputs.size() == 1 ? " input is" : " inputs are") + " not read" +
        (normals ? "; the normals come from the faces" : ""));
 }
