@@ -221,6 +221,11 @@ class FileCheck:
         name, parent, properties = p.string(), p.string(), p.string()
         self.say('node %r parent %r properties %r matrix %s' % (name, parent, properties, p.f32s(16)))
 
+    # Blocks read by a method of their own, by type.
+    READERS = {0xFFFFFF36: 'lit_texture', 0xFFFFFF21: 'texture_part', 0xFFFFFF96: 'skeleton_parameter',
+               0xFFFFFF67: 'motion', 0xFFFFFF45: 'declaration', 0xFFFFFF47: 'mesh_index',
+               0xFFFFFF48: 'update_records', 0xFFFFFF49: 'geometry', 0xFFFFFF4B: 'skeleton'}
+
     def block(self, kind, p):
         if kind == 0xFFFFFF01:
             self.priority = p.u32()
@@ -245,26 +250,10 @@ class FileCheck:
                 self.say('resource %r style %r visibility %d shader %r' % (p.string(), p.string(), p.u32(), p.string()))
             elif kind == 0xFFFFFF74:
                 self.view(p)
-        elif kind == 0xFFFFFF36:
-            self.lit_texture(p)
         elif kind == 0xFFFFFF20:
             self.say('texture %r kind %d width %d height %d format %d' % (p.string(), p.u8(), p.u32(), p.u32(), p.u8()))
-        elif kind == 0xFFFFFF21:
-            self.texture_part(p)
-        elif kind == 0xFFFFFF96:
-            self.skeleton_parameter(p)
-        elif kind == 0xFFFFFF67:
-            self.motion(p)
-        elif kind == 0xFFFFFF45:
-            self.declaration(p)
-        elif kind == 0xFFFFFF47:
-            self.mesh_index(p)
-        elif kind == 0xFFFFFF48:
-            self.update_records(p)
-        elif kind == 0xFFFFFF49:
-            self.geometry(p)
-        elif kind == 0xFFFFFF4B:
-            self.skeleton(p)
+        elif kind in self.READERS:
+            getattr(self, self.READERS[kind])(p)
         else:
             self.problem('a block of type 0x%08x that w3dconv does not write' % kind)
             return

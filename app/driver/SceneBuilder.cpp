@@ -122,9 +122,9 @@ void SceneBuilder::TellLeftOutOfKmz(const std::string& outputPath) const {
   }
   U32 lights = 0;
   U32 views = 0;
-  entries = 0;
-  if (nodePalette && IFXFAILURE(nodePalette->GetEntryCount(&entries))) entries = 0;
-  for (U32 index = 1; index < entries; ++index) {
+  U32 nodes = 0;
+  if (nodePalette && IFXFAILURE(nodePalette->GetEntryCount(&nodes))) nodes = 0;
+  for (U32 index = 1; index < nodes; ++index) {
     IFXPtr<IFXLight> light;
     IFXPtr<IFXView> view;
     if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXLight, light.Receive()))) ++lights;
