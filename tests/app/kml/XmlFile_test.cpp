@@ -39,15 +39,18 @@ TEST(XmlFile, DocumentsEndAtTheirFirstZeroByteUpToTheBound) {
 }
 
 // A text that ends inside a multi-byte character, in each place the parser
-// reads characters, is refused as XML, or read without what lies past its
-// end (line ends made shorter leave the old bytes behind the new end).
+// reads characters, is refused as XML without a look past its end (line
+// ends made shorter leave the old bytes behind the new end; the file may go
+// on after a zero byte).
 TEST(XmlFile, DocumentsEndingInsideACharacterStopAtTheirEnd) {
   TempTestFolder temp;
   const fs::path file = temp.Path() / "doc.dae";
   std::string crlf;
   for (int i = 0; i < 64; ++i) crlf += "\r\n";
   for (const std::string ending : {"<a>t\xf0", "<a b=\"\xf0", "<a b='v\xe2\x82", "<a>&\xf0", "<a><b\xf0", "<a>\xc3"}) {
-    std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" << crlf << ending;
+    // What follows a zero byte is no part of the text either.
+    std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                          << crlf << ending << std::string(1, '\0') << "</a>";
     TiXmlDocument document;
     std::string problem;
     EXPECT_EQ(LoadXmlFile(file.string(), document, problem), XmlLoad::kBadXml) << ending;
