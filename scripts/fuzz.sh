@@ -18,7 +18,7 @@ mode="${2:-600}"
 program="build/fuzz/fuzz/$target/fuzz_$target"
 committed="fuzz/corpus/$target"
 work="build/fuzz/work/$target"
-artifacts="build/fuzz/artifacts/$target"
+artifacts="$PWD/build/fuzz/artifacts/$target"  # absolute: targets change the working folder
 mkdir -p "$work" "$artifacts" "$committed"
 scratch="${FUZZ_TMPDIR:-}"
 if [ -z "$scratch" ] && [ -d /dev/shm ]; then

@@ -37,6 +37,15 @@ struct KMLConverter::Geometry {
   FacesLeftOut broken;      // indices outside their lists
 };
 
+// The normals and texture coordinates a "vertices" element gives per position.
+struct KMLConverter::VertexInputs {
+  std::string normalSource;
+  std::string texCoordSource;
+  U32 texCoordSets = 0;
+  std::vector<Vector3> normals;
+  std::vector<TexCoordPair> texCoords;
+};
+
 namespace {
 
 // The offset attribute as atoi reads it, kept to the 32-bit range.
@@ -272,24 +281,38 @@ void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kin
 
 void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) const {
   std::string positionSource;
+  VertexInputs perPosition;
   // The first "vertices" of that id holding a POSITION input gives the
   // positions' source: its last POSITION input.
   for (const TiXmlElement* vertices = Child(mesh, "vertices"); vertices && !geometry.vertexSource.empty();
        vertices = vertices->NextSiblingElement("vertices")) {
     if (CompareNoCase(AttributeText(vertices, "id"), geometry.vertexSource.c_str()) != 0) continue;
     const TiXmlElement* position = nullptr;
+    VertexInputs found;
     std::vector<std::string> others;
     for (const TiXmlElement* input = Child(vertices, "input"); input; input = input->NextSiblingElement("input")) {
       const char* semantic = AttributeText(input, "semantic");
-      if (CompareNoCase(semantic, "POSITION") == 0) position = input;
-      else if (std::find(others.begin(), others.end(), semantic) == others.end()) others.emplace_back(semantic);
+      if (CompareNoCase(semantic, "POSITION") == 0) {
+        position = input;
+        continue;
+      }
+      if (CompareNoCase(semantic, "NORMAL") == 0) found.normalSource = SkipFirst(AttributeText(input, "source"));
+      if (CompareNoCase(semantic, "TEXCOORD") == 0) {
+        found.texCoordSource = SkipFirst(AttributeText(input, "source"));
+        ++found.texCoordSets;
+      }
+      if (std::find(others.begin(), others.end(), semantic) == others.end()) others.emplace_back(semantic);
     }
     if (position) {
       positionSource = SkipFirst(AttributeText(position, "source"));
       geometry.vertexInputsLeftOut = std::move(others);
+      perPosition = std::move(found);
       break;
     }
   }
+  // Per-position inputs count only where no group names its own.
+  if (!geometry.normalSource.empty()) perPosition.normalSource.clear();
+  if (!geometry.texCoordSource.empty()) perPosition.texCoordSource.clear();
   const auto matches = [](const char* id, const std::string& source) {
     return !source.empty() && CompareNoCase(id, source.c_str()) == 0;
   };
@@ -299,6 +322,36 @@ void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) con
     if (matches(id, positionSource)) ParseVector3List(numbers, geometry.positions);
     if (matches(id, geometry.normalSource)) ParseVector3List(numbers, geometry.normals);
     if (matches(id, geometry.texCoordSource)) ParseVector2List(numbers, geometry.texCoords);
+    if (matches(id, perPosition.normalSource)) ParseVector3List(numbers, perPosition.normals);
+    if (matches(id, perPosition.texCoordSource)) ParseVector2List(numbers, perPosition.texCoords);
+  }
+  TakePerPositionInputs(perPosition, geometry);
+}
+
+// A vertices element may give a normal and texture coordinates per position
+// (SketchUp writes its normals so): a corner then takes them at its
+// position's index. A list shorter than the positions is left out, told
+// with the inputs not read.
+void KMLConverter::TakePerPositionInputs(VertexInputs& perPosition, Geometry& geometry) {
+  const std::size_t positions = geometry.positions.size();
+  const auto forget = [&](const char* semantic) {
+    std::erase_if(geometry.vertexInputsLeftOut,
+                  [semantic](const std::string& input) { return CompareNoCase(input.c_str(), semantic) == 0; });
+  };
+  if (!perPosition.normals.empty() && perPosition.normals.size() >= positions) {
+    geometry.normals = std::move(perPosition.normals);
+    for (ColladaFace& face : geometry.faces) {
+      std::copy(std::begin(face.position), std::end(face.position), std::begin(face.normal));
+      face.flatNormal = false;
+    }
+    forget("NORMAL");
+  }
+  if (!perPosition.texCoords.empty() && perPosition.texCoords.size() >= positions) {
+    geometry.texCoords = std::move(perPosition.texCoords);
+    for (ColladaFace& face : geometry.faces)
+      std::copy(std::begin(face.position), std::end(face.position), std::begin(face.texCoord));
+    geometry.texCoordSets = std::max(geometry.texCoordSets, perPosition.texCoordSets);
+    forget("TEXCOORD");
   }
 }
 

@@ -147,6 +147,7 @@ class KMLConverter {
 
  private:
   struct Geometry;
+  struct VertexInputs;
 
   IFXRESULT ReadModel(TiXmlElement* model);
   void TellUnreadFeatures(const std::string& document) const;
@@ -158,6 +159,7 @@ class KMLConverter {
   void ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry);
   void ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kind, U32 groupNumber, Geometry& geometry);
   void ReadSources(const TiXmlElement* mesh, Geometry& geometry) const;
+  static void TakePerPositionInputs(VertexInputs& perPosition, Geometry& geometry);
   IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
   void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);

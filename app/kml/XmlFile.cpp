@@ -188,11 +188,15 @@ XmlLoad LoadXmlFile(const std::string& path, TiXmlDocument& document, std::strin
     problem = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels";
     return XmlLoad::kTooDeep;
   }
-  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (text.empty()) {
     problem = "empty document";
     return XmlLoad::kBadXml;
   }
+  // The XML parser steps over a character's whole UTF-8 length even where
+  // the text ends inside it, past the terminating zero: zero bytes behind
+  // the end keep every such step inside the text's own storage.
+  text.append(4, '\0');
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) {
     problem = "not well-formed XML (line " + std::to_string(document.ErrorRow()) + ", column " +
               std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc() + ")";

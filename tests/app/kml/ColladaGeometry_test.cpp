@@ -190,6 +190,7 @@ TEST_F(ColladaGeometryTest, InputsNotReadAreNamedOnStandardError) {
        geometry + " has 2 sets of texture coordinates; only the last is read\n"},
       {Group("x", Inputs(0, -1, -1) + colour, "0 1 2") + Group("y", Inputs(0, -1, -1) + colour, "1 3 2"), kSources,
        geometry + " has vertex colours, which are left out\n"},
+      // Three normals and pairs for four positions: too few to be read per position.
       {Group("x", Inputs(0, -1, -1), "0 1 2  1 3 2"),
        vertices("<input semantic=\"NORMAL\" source=\"#g-nrm\"/><input semantic=\"TEXCOORD\" source=\"#g-uv\"/>"),
        geometry + ": its vertices' NORMAL and TEXCOORD inputs are not read; the normals come from the faces\n"},
@@ -205,6 +206,40 @@ TEST_F(ColladaGeometryTest, InputsNotReadAreNamedOnStandardError) {
     EXPECT_EQ(run.err, c.err) << c.groups;
     EXPECT_EQ(Mesh().positionIndices.size(), 2u) << c.groups;
   }
+}
+
+// Normals and texture coordinates a "vertices" element gives belong to its
+// positions: each corner takes those at its position's index, unless a group
+// names its own.
+TEST_F(ColladaGeometryTest, VerticesGiveNormalsAndTexCoordsPerPosition) {
+  const std::string sources =
+      "<source id=\"v-nrm\"><float_array>0 0 1 0 1 0 1 0 0 0 0 -1</float_array></source>"
+      "<source id=\"v-uv\"><float_array>0 0 1 0 0 1 1 1</float_array></source>" + kSources +
+      "<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/>"
+      "<input semantic=\"normal\" source=\"#v-nrm\"/><input semantic=\"TEXCOORD\" source=\"#v-uv\"/></vertices>";
+  const auto run = [&](const std::string& groups) {
+    converter = std::make_unique<RecordingConverter>();
+    return RunModel(Collada(Library("library_geometries", Geometry("g", "0 0 0 1 0 0 0 1 0 1 1 0", groups, sources)) +
+                            VisualScene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>")));
+  };
+  const ConversionRun perPosition = run(Group("x", Inputs(0, -1, -1), "0 1 2  1 3 2"));
+  ASSERT_EQ(perPosition.result, IFX_SUCCESS) << perPosition.err;
+  EXPECT_EQ(perPosition.err, "");
+  const Indices corners{{0, 1, 2}, {1, 3, 2}};
+  EXPECT_EQ(Mesh().normalIndices, corners);
+  EXPECT_EQ(Mesh().texCoordIndices, corners);
+  EXPECT_EQ(Mesh().normals, (std::vector<Vector3>{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}}));
+  ASSERT_EQ(Mesh().texCoords.size(), 4u);
+  EXPECT_EQ(Mesh().texCoords[3].u, 1.0f);
+  EXPECT_EQ(Mesh().texCoords[3].v, 1.0f);
+  // A group's own normals win; the vertices' are told as not read, their
+  // texture coordinates still taken.
+  const ConversionRun own = run(Group("x", Inputs(0, 0, -1), "0 1 2  2 1 0"));
+  ASSERT_EQ(own.result, IFX_SUCCESS) << own.err;
+  EXPECT_EQ(own.err, "w3dconv: model.dae: geometry \"g\": its vertices' normal input is not read\n");
+  EXPECT_EQ(Mesh().normalIndices, (Indices{{0, 1, 2}, {2, 1, 0}}));
+  EXPECT_EQ(Mesh().normals.size(), 3u);
+  EXPECT_EQ(Mesh().texCoordIndices, (Indices{{0, 1, 2}, {2, 1, 0}}));
 }
 
 // Groups of one geometry that differ in their inputs: a group without

@@ -111,11 +111,12 @@ TEST_F(RealFilesTest, SketchUpEightsLambertAndConstantMaterialsBindBySymbol) {
   EXPECT_EQ(Node("m.#4").shaders, (std::vector<std::string>{"m.material_2"}));
   EXPECT_EQ(Node("m.#15").resource, "m.ID102");
   // The four meshes of lines: one line each on standard error, groups in
-  // the scene; and one line for each geometry whose vertices also give
-  // normals.
+  // the scene. Normals come from the vertices, one per position.
   EXPECT_EQ(Count(run.err, "holds lines, which are no faces; they are left out"), 4u);
-  EXPECT_EQ(Count(run.err, ": its vertices' NORMAL input is not read; the normals come from the faces\n"), 16u);
-  EXPECT_EQ(Count(run.err, "\n"), 20u);
+  EXPECT_EQ(Count(run.err, "\n"), 4u);
+  const RecordedMesh& id18 = *converter->Mesh("m.ID18");
+  EXPECT_EQ(id18.normalIndices, id18.positionIndices);
+  EXPECT_EQ(id18.desc.normalCount, id18.desc.positionCount);
   EXPECT_NE(run.out.find("Group m.#19 \t Parent m.ID1\nGroup m.#19\t Parent m.ID1\n"), std::string::npos);
   EXPECT_FLOAT_EQ(Scale("m.ID1"), 0.002539999969303608f);
 }

@@ -38,6 +38,26 @@ TEST(XmlFile, DocumentsEndAtTheirFirstZeroByteUpToTheBound) {
   }
 }
 
+// A text that ends inside a multi-byte character, in each place the parser
+// reads characters, is refused as XML without a look past its end (line
+// ends made shorter leave the old bytes behind the new end; the file may go
+// on after a zero byte).
+TEST(XmlFile, DocumentsEndingInsideACharacterStopAtTheirEnd) {
+  TempTestFolder temp;
+  const fs::path file = temp.Path() / "doc.dae";
+  std::string crlf;
+  for (int i = 0; i < 64; ++i) crlf += "\r\n";
+  for (const std::string ending : {"<a>t\xf0", "<a b=\"\xf0", "<a b='v\xe2\x82", "<a>&\xf0", "<a><b\xf0", "<a>\xc3"}) {
+    // What follows a zero byte is no part of the text either.
+    std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                          << crlf << ending << std::string(1, '\0') << "</a>";
+    TiXmlDocument document;
+    std::string problem;
+    EXPECT_EQ(LoadXmlFile(file.string(), document, problem), XmlLoad::kBadXml) << ending;
+    EXPECT_EQ(problem.rfind("not well-formed XML (line ", 0), 0u) << problem;
+  }
+}
+
 // UTF-16 in either byte order is read as the same text in UTF-8 (a letter
 // beyond ASCII, a surrogate pair); a lone surrogate is refused.
 TEST(XmlFile, Utf16DocumentsAreReadAsUtf8) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <unordered_set>
 
@@ -129,6 +130,13 @@ void ReadDecay(const aiLight& from, bool fromFbx, KFbxLight& light) {
   const double constant = from.mAttenuationConstant;
   const double linear = from.mAttenuationLinear;
   const double quadratic = from.mAttenuationQuadratic;
+  // The layer keeps one term: the highest given. The others are told.
+  const int given = (constant > 0.0) + (linear > 0.0) + (quadratic > 0.0);
+  if (given > 1) {
+    platform::ReportProblem("light \"" + platform::Printable(from.mName.C_Str()) + "\" has " +
+                            std::to_string(given) + " attenuation terms; only its " +
+                            (quadratic > 0.0 ? "quadratic" : "linear") + " term is kept");
+  }
   const double scale = fromFbx ? 2.0 : 1.0;
   if (quadratic > 0.0) {
     light.DecayType = 2;
@@ -140,6 +148,12 @@ void ReadDecay(const aiLight& from, bool fromFbx, KFbxLight& light) {
     light.DecayType = 0;
     light.DecayStart = fromFbx ? constant : 1.0 / constant;
   }
+}
+
+std::string Degrees(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g degrees", degrees);
+  return text;
 }
 
 void ReadLight(const aiLight& from, int readerIndex, KFbxLight& light) {
@@ -154,6 +168,11 @@ void ReadLight(const aiLight& from, int readerIndex, KFbxLight& light) {
   }
   light.Intensity = 100.0;
   light.ConeAngle = from.mAngleOuterCone * kDegreesPerRadian;
+  if (from.mType == aiLightSource_SPOT && from.mAngleInnerCone < from.mAngleOuterCone) {
+    platform::ReportProblem("light \"" + platform::Printable(from.mName.C_Str()) + "\": its inner cone (" +
+                            Degrees(from.mAngleInnerCone * kDegreesPerRadian) +
+                            ") is not kept; the light's cone is its outer cone (" + Degrees(light.ConeAngle) + ")");
+  }
   ReadDecay(from, readerIndex == FbxPluginRegistry::kFbx, light);
 }
 

@@ -291,7 +291,7 @@ TEST(MeshReading, AnimationDrivesTheFoldedChainLinks) {
 
 // An ambient light takes the library's ambient colour; an area light, which
 // the layer has not, is read as an ambient light and told, as is a light
-// without a node to carry it.
+// without a node to carry it and what a light cannot keep.
 TEST(MeshReading, AmbientLightsKeepTheirColourAndAreaLightsAreTold) {
   auto source = std::make_unique<aiScene>();
   source->mRootNode = new aiNode("root");
@@ -306,8 +306,19 @@ TEST(MeshReading, AmbientLightsKeepTheirColourAndAreaLightsAreTold) {
   panel->mType = aiLightSource_AREA;
   auto* ghost = new aiLight();
   ghost->mName = aiString("ghost");
-  source->mNumLights = 3;
-  source->mLights = new aiLight*[3]{sky, panel, ghost};
+  // A spot with a constant and a quadratic term and an inner cone keeps
+  // the quadratic term and its outer cone, and says what it drops.
+  AddNode(source->mRootNode, "spot");
+  auto* spot = new aiLight();
+  spot->mName = aiString("spot");
+  spot->mType = aiLightSource_SPOT;
+  spot->mAttenuationConstant = 1.0f;
+  spot->mAttenuationLinear = 0.0f;
+  spot->mAttenuationQuadratic = 0.5f;
+  spot->mAngleInnerCone = 0.5f;
+  spot->mAngleOuterCone = 1.0f;
+  source->mNumLights = 4;
+  source->mLights = new aiLight*[4]{sky, panel, ghost, spot};
   testing::internal::CaptureStderr();
   const auto result = Read(*source);
   const std::string told = testing::internal::GetCapturedStderr();
@@ -322,9 +333,17 @@ TEST(MeshReading, AmbientLightsKeepTheirColourAndAreaLightsAreTold) {
   const KFbxLight* area = FindNode(result->scene.RootNode(), "panel")->LightAttribute();
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->LightType, KFbxLight::kOther);
+  const KFbxLight* cone = FindNode(result->scene.RootNode(), "spot")->LightAttribute();
+  ASSERT_NE(cone, nullptr);
+  EXPECT_EQ(cone->DecayType, 2);
+  EXPECT_EQ(cone->DecayStart, std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(cone->ConeAngle, 1.0 * 180.0 / 3.14159265358979323846);
   EXPECT_EQ(told,
             "w3dconv: light \"panel\" is an area light, which is read as an ambient light\n"
-            "w3dconv: light \"ghost\" is left out: no node of its name is free to carry it\n");
+            "w3dconv: light \"ghost\" is left out: no node of its name is free to carry it\n"
+            "w3dconv: light \"spot\": its inner cone (28.6479 degrees) is not kept; the light's cone is its outer "
+            "cone (57.2958 degrees)\n"
+            "w3dconv: light \"spot\" has 2 attenuation terms; only its quadratic term is kept\n");
 }
 
 // ---- real files
