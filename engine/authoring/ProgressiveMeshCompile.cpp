@@ -168,6 +168,26 @@ void ProgressiveMeshCompile::PrefetchRecords() {
   }
 }
 
+void ProgressiveMeshCompile::PrefetchHeads(const SteppedFace& face) const {
+  for (const CornerState& corner : face.corners) {
+    if (corner.position < m_positions) __builtin_prefetch(&m_heads[corner.position]);
+  }
+}
+
+void ProgressiveMeshCompile::PrefetchHeadRecords(const SteppedFace& face) const {
+  for (const CornerState& corner : face.corners) {
+    if (corner.position >= m_positions) continue;
+    const U32 head = m_heads[corner.position];
+    if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
+  }
+}
+
+void ProgressiveMeshCompile::PrefetchVertexRecords(const SteppedFace& face) const {
+  for (const U32 record : face.vertex) {
+    if (record < m_vertexRecords.size()) __builtin_prefetch(&m_vertexRecords[record]);
+  }
+}
+
 IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3],
                                             U32& record) {
   if (m_vertexRecords.size() >= kNone) return IFX_E_OUT_OF_RANGE;
@@ -179,8 +199,14 @@ IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texC
 }
 
 IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
+  // The faces come in order, their positions' lists do not: the heads of a
+  // face some way on are asked for, and the records of a nearer one.
+  constexpr U32 kHeadsAhead = 16;
+  constexpr U32 kRecordsAhead = 8;
   IFXRESULT result = IFX_SUCCESS;
   for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
+    if (f + kHeadsAhead < m_faces) PrefetchHeads(m_corners.Face(f + kHeadsAhead));
+    if (f + kRecordsAhead < m_faces) PrefetchHeadRecords(m_corners.Face(f + kRecordsAhead));
     SteppedFace& face = m_corners.Face(f);
     face.renderFace = m_outputs[face.material].faceCount++;
     for (U32 c = 0; c < 3 && IFXSUCCESS(result); ++c) {
@@ -201,10 +227,11 @@ IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
 // update gets a record: one within the crease angle is reused, else a new one
 // is made. Each corner ends pointing at the record of the state it is born in.
 IFXRESULT ProgressiveMeshCompile::BackwardPass() {
-  IFXRESULT result = IFX_SUCCESS;
-  ProgressiveStep step;
+  ProgressiveStep step, next;
+  IFXRESULT result = m_positions != 0 ? m_source.GetStep(m_positions - 1, next) : IFX_SUCCESS;
   for (U32 r = m_positions; r-- > 0 && IFXSUCCESS(result);) {
-    result = m_source.GetStep(r, step);
+    step = next;
+    if (r != 0) result = ReadAhead(r - 1, next, false);
     if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, m_corners.Faces(), true);
     PrefetchRecords();
     for (const StepStateCollector::Named& named : m_states.Corners()) {
@@ -231,6 +258,23 @@ IFXRESULT ProgressiveMeshCompile::BackwardPass() {
   // Every face must be added by some step.
   if (IFXSUCCESS(result) && m_corners.Faces() != 0) result = IFX_E_GENERAL;
   return result;
+}
+
+// The next step is read while this one is worked on (the source keeps both),
+// so that the scattered faces its updates name are on their way.
+IFXRESULT ProgressiveMeshCompile::ReadAhead(U32 index, ProgressiveStep& step, bool write) {
+  const IFXRESULT result = m_source.GetStep(index, step);
+  if (IFXFAILURE(result)) return result;
+  for (U32 u = 0; u < step.updateCount; ++u) {
+    const U32 face = step.updates[u].face;
+    if (face >= m_faces) continue;
+    if (write) {
+      __builtin_prefetch(&m_corners.Face(face), 1);
+    } else {
+      __builtin_prefetch(&m_corners.Face(face));
+    }
+  }
+  return IFX_SUCCESS;
 }
 
 // A step touches a material when it adds a face of it or re-points a corner
@@ -287,13 +331,14 @@ U32 ProgressiveMeshCompile::Emit(U32 record, ResolutionChange& change) {
 // Going up, vertices and faces are numbered as they appear; every touched
 // material gets one change per step, timed by the step.
 IFXRESULT ProgressiveMeshCompile::ForwardPass() {
-  IFXRESULT result = IFX_SUCCESS;
-  ProgressiveStep step;
+  ProgressiveStep step, next;
+  IFXRESULT result = m_positions != 0 ? m_source.GetStep(0, next) : IFX_SUCCESS;
   for (U32 r = 0; r < m_positions && IFXSUCCESS(result); ++r) {
-    result = m_source.GetStep(r, step);
-    if (IFXFAILURE(result)) return result;
+    step = next;
     // Going up is the steps' last reading: the source may let them go behind.
     if (r % kStepsBetweenReleases == 0) m_source.StepsBelowRead(r);
+    if (r + 1 < m_positions) result = ReadAhead(r + 1, next, true);
+    if (IFXFAILURE(result)) return result;
     const U32 first = m_corners.Faces();
     result = m_corners.Up(step);
     const U32 end = m_corners.Faces();
@@ -307,7 +352,11 @@ IFXRESULT ProgressiveMeshCompile::ForwardPass() {
 // A face's corners turn from vertex records into render vertices.
 IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
   IFXRESULT result = IFX_SUCCESS;
+  // The faces come in order, their records do not: those of a face some way
+  // on are asked for.
+  constexpr U32 kAhead = 8;
   for (U32 f = first; f < end && IFXSUCCESS(result); ++f) {
+    if (f + kAhead < m_faces) PrefetchVertexRecords(m_corners.Face(f + kAhead));
     SteppedFace& face = m_corners.Face(f);
     MeshOutput& output = m_outputs[face.material];
     if (output.facesAdded != face.renderFace) return IFX_E_GENERAL;
