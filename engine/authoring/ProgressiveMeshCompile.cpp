@@ -156,16 +156,32 @@ U32 ProgressiveMeshCompile::FindChosen(U32 position, U32 material, U32 texCoord,
 // level is asked for before it is read.
 void ProgressiveMeshCompile::PrefetchRecords() {
   const HooksVector<StepStateCollector::Named>& named = m_states.Corners();
-  for (const StepStateCollector::Named& corner : named) {
-    if (corner.state.position >= m_positions) continue;
-    __builtin_prefetch(&m_heads[corner.state.position]);
-    if (m_normalCount != 0 && corner.state.normal < m_normalCount) __builtin_prefetch(m_source.GetNormal(corner.state.normal));
+  for (const StepStateCollector::Named& corner : named) PrefetchHead(corner.state);
+  for (const StepStateCollector::Named& corner : named) PrefetchHeadRecord(corner.state);
+}
+
+// The same for the corners a step going up names, as they stand.
+void ProgressiveMeshCompile::PrefetchRecords(const ProgressiveStep& step, U32 faceCount) {
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    const AuthorUpdateEntry& update = step.updates[i];
+    if (update.face < faceCount && update.corner <= 2) PrefetchHead(m_corners.Corner(update.face, update.corner));
   }
-  for (const StepStateCollector::Named& corner : named) {
-    if (corner.state.position >= m_positions) continue;
-    const U32 head = m_heads[corner.state.position];
-    if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    const AuthorUpdateEntry& update = step.updates[i];
+    if (update.face < faceCount && update.corner <= 2) PrefetchHeadRecord(m_corners.Corner(update.face, update.corner));
   }
+}
+
+void ProgressiveMeshCompile::PrefetchHead(const CornerState& state) {
+  if (state.position >= m_positions) return;
+  __builtin_prefetch(&m_heads[state.position]);
+  if (m_normalCount != 0 && state.normal < m_normalCount) __builtin_prefetch(m_source.GetNormal(state.normal));
+}
+
+void ProgressiveMeshCompile::PrefetchHeadRecord(const CornerState& state) const {
+  if (state.position >= m_positions) return;
+  const U32 head = m_heads[state.position];
+  if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
 }
 
 void ProgressiveMeshCompile::PrefetchHeads(const SteppedFace& face) const {
@@ -343,8 +359,7 @@ IFXRESULT ProgressiveMeshCompile::ForwardPass() {
     result = m_corners.Up(step);
     const U32 end = m_corners.Faces();
     if (IFXSUCCESS(result)) result = AddFaces(r, first, end);
-    if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, end, false);
-    if (IFXSUCCESS(result)) result = AddUpdates(r, step);
+    if (IFXSUCCESS(result)) result = AddUpdates(r, step, end);
   }
   return result;
 }
@@ -370,22 +385,26 @@ IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
   return result;
 }
 
-// The corners the step re-points, each once: a second entry for a corner sees
-// the state the first one left and changes nothing.
-IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record) {
+// The corners the step re-points, in the order first named, as they stand
+// after the step: a second entry for a corner finds in place the vertex the
+// first one chose and changes nothing.
+IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record, U32 faceCount) {
   IFXRESULT result = IFX_SUCCESS;
-  PrefetchRecords();
-  for (const StepStateCollector::Named& entry : m_states.Corners()) {
-    const AuthorUpdateEntry& update = record.updates[entry.entry];
+  if (record.updates == nullptr) return result;
+  PrefetchRecords(record, faceCount);
+  for (U32 i = 0; i < record.updateCount; ++i) {
+    const AuthorUpdateEntry& update = record.updates[i];
+    if (update.face >= faceCount || update.corner > 2) continue;
     SteppedFace& face = m_corners.Face(update.face);
+    const CornerState& state = face.corners[update.corner];
     MeshOutput& output = m_outputs[face.material];
     ResolutionChange* change = nullptr;
     const F32* normal = nullptr;
     result = Touch(face.material, step, change);
-    if (IFXSUCCESS(result)) result = CheckState(entry.state);
-    if (IFXSUCCESS(result)) result = NormalAt(entry.state.normal, normal);
+    if (IFXSUCCESS(result)) result = CheckState(state);
+    if (IFXSUCCESS(result)) result = NormalAt(state.normal, normal);
     if (IFXFAILURE(result)) break;
-    const U32 chosen = FindChosen(entry.state.position, face.material, entry.state.texCoord, normal);
+    const U32 chosen = FindChosen(state.position, face.material, state.texCoord, normal);
     if (chosen == kNone) return IFX_E_GENERAL;
     const U32 vertex = Emit(chosen, *change);
     U32& slot = face.vertex[update.corner];

@@ -61,8 +61,8 @@ class ProgressiveMeshCompile {
   IFXRESULT ReadAhead(U32 index, ProgressiveStep& step, bool write);
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
-  // The step's corners as the last Collect left them (states above the step).
-  IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record);
+  // The step's updates of the first `faceCount` faces, going up.
+  IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record, U32 faceCount);
   IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
   IFXRESULT WriteVertices(IFXMeshGroup& meshes);
   IFXRESULT WriteVertexMap(PairListTableArray** vertexMap);
@@ -84,6 +84,9 @@ class ProgressiveMeshCompile {
   IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
   // Asks for what the named corners of the step will read.
   void PrefetchRecords();
+  void PrefetchRecords(const ProgressiveStep& step, U32 faceCount);
+  void PrefetchHead(const CornerState& state);
+  void PrefetchHeadRecord(const CornerState& state) const;
   // Ask for the heads of a face's positions, and the records they lead to.
   void PrefetchHeads(const SteppedFace& face) const;
   void PrefetchHeadRecords(const SteppedFace& face) const;
