@@ -82,9 +82,11 @@ class ProgressiveMeshCompile {
   // material and texture index to choose from.
   U32 FindChosen(U32 position, U32 material, U32 texCoord, const F32* normal) const;
   IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
-  // Asks for what the named corners of the step will read.
+  // Asks for what the named corners of the step will read: those the last
+  // Collect named, or those a step going up names, as they stand.
   void PrefetchRecords();
   void PrefetchRecords(const ProgressiveStep& step, U32 faceCount);
+  // A corner state's list head and normal; the record its head leads to.
   void PrefetchHead(const CornerState& state);
   void PrefetchHeadRecord(const CornerState& state) const;
   // Ask for the heads of a face's positions, and the records they lead to.
