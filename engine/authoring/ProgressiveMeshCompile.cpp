@@ -156,15 +156,51 @@ U32 ProgressiveMeshCompile::FindChosen(U32 position, U32 material, U32 texCoord,
 // level is asked for before it is read.
 void ProgressiveMeshCompile::PrefetchRecords() {
   const HooksVector<StepStateCollector::Named>& named = m_states.Corners();
-  for (const StepStateCollector::Named& corner : named) {
-    if (corner.state.position >= m_positions) continue;
-    __builtin_prefetch(&m_heads[corner.state.position]);
-    if (m_normalCount != 0 && corner.state.normal < m_normalCount) __builtin_prefetch(m_source.GetNormal(corner.state.normal));
+  for (const StepStateCollector::Named& corner : named) PrefetchHead(corner.state);
+  for (const StepStateCollector::Named& corner : named) PrefetchHeadRecord(corner.state);
+}
+
+// The same for the corners a step going up names, as they stand.
+void ProgressiveMeshCompile::PrefetchRecords(const ProgressiveStep& step, U32 faceCount) {
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    const AuthorUpdateEntry& update = step.updates[i];
+    if (update.face < faceCount && update.corner <= 2) PrefetchHead(m_corners.Corner(update.face, update.corner));
   }
-  for (const StepStateCollector::Named& corner : named) {
-    if (corner.state.position >= m_positions) continue;
-    const U32 head = m_heads[corner.state.position];
+  for (U32 i = 0; i < step.updateCount; ++i) {
+    const AuthorUpdateEntry& update = step.updates[i];
+    if (update.face < faceCount && update.corner <= 2) PrefetchHeadRecord(m_corners.Corner(update.face, update.corner));
+  }
+}
+
+void ProgressiveMeshCompile::PrefetchHead(const CornerState& state) {
+  if (state.position >= m_positions) return;
+  __builtin_prefetch(&m_heads[state.position]);
+  if (m_normalCount != 0 && state.normal < m_normalCount) __builtin_prefetch(m_source.GetNormal(state.normal));
+}
+
+void ProgressiveMeshCompile::PrefetchHeadRecord(const CornerState& state) const {
+  if (state.position >= m_positions) return;
+  const U32 head = m_heads[state.position];
+  if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
+}
+
+void ProgressiveMeshCompile::PrefetchHeads(const SteppedFace& face) const {
+  for (const CornerState& corner : face.corners) {
+    if (corner.position < m_positions) __builtin_prefetch(&m_heads[corner.position]);
+  }
+}
+
+void ProgressiveMeshCompile::PrefetchHeadRecords(const SteppedFace& face) const {
+  for (const CornerState& corner : face.corners) {
+    if (corner.position >= m_positions) continue;
+    const U32 head = m_heads[corner.position];
     if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
+  }
+}
+
+void ProgressiveMeshCompile::PrefetchVertexRecords(const SteppedFace& face) const {
+  for (const U32 record : face.vertex) {
+    if (record < m_vertexRecords.size()) __builtin_prefetch(&m_vertexRecords[record]);
   }
 }
 
@@ -179,8 +215,14 @@ IFXRESULT ProgressiveMeshCompile::AddRecord(U32 position, U32 material, U32 texC
 }
 
 IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
+  // The faces come in order, their positions' lists do not: the heads of a
+  // face some way on are asked for, and the records of a nearer one.
+  constexpr U32 kHeadsAhead = 16;
+  constexpr U32 kRecordsAhead = 8;
   IFXRESULT result = IFX_SUCCESS;
   for (U32 f = 0; f < m_faces && IFXSUCCESS(result); ++f) {
+    if (f + kHeadsAhead < m_faces) PrefetchHeads(m_corners.Face(f + kHeadsAhead));
+    if (f + kRecordsAhead < m_faces) PrefetchHeadRecords(m_corners.Face(f + kRecordsAhead));
     SteppedFace& face = m_corners.Face(f);
     face.renderFace = m_outputs[face.material].faceCount++;
     for (U32 c = 0; c < 3 && IFXSUCCESS(result); ++c) {
@@ -201,10 +243,11 @@ IFXRESULT ProgressiveMeshCompile::FullResolutionPass() {
 // update gets a record: one within the crease angle is reused, else a new one
 // is made. Each corner ends pointing at the record of the state it is born in.
 IFXRESULT ProgressiveMeshCompile::BackwardPass() {
-  IFXRESULT result = IFX_SUCCESS;
-  ProgressiveStep step;
+  ProgressiveStep step, next;
+  IFXRESULT result = m_positions != 0 ? m_source.GetStep(m_positions - 1, next) : IFX_SUCCESS;
   for (U32 r = m_positions; r-- > 0 && IFXSUCCESS(result);) {
-    result = m_source.GetStep(r, step);
+    step = next;
+    if (r != 0) result = ReadAhead(r - 1, next, false);
     if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, m_corners.Faces(), true);
     PrefetchRecords();
     for (const StepStateCollector::Named& named : m_states.Corners()) {
@@ -231,6 +274,23 @@ IFXRESULT ProgressiveMeshCompile::BackwardPass() {
   // Every face must be added by some step.
   if (IFXSUCCESS(result) && m_corners.Faces() != 0) result = IFX_E_GENERAL;
   return result;
+}
+
+// The next step is read while this one is worked on (the source keeps both),
+// so that the scattered faces its updates name are on their way.
+IFXRESULT ProgressiveMeshCompile::ReadAhead(U32 index, ProgressiveStep& step, bool write) {
+  const IFXRESULT result = m_source.GetStep(index, step);
+  if (IFXFAILURE(result)) return result;
+  for (U32 u = 0; u < step.updateCount; ++u) {
+    const U32 face = step.updates[u].face;
+    if (face >= m_faces) continue;
+    if (write) {
+      __builtin_prefetch(&m_corners.Face(face), 1);
+    } else {
+      __builtin_prefetch(&m_corners.Face(face));
+    }
+  }
+  return IFX_SUCCESS;
 }
 
 // A step touches a material when it adds a face of it or re-points a corner
@@ -287,19 +347,19 @@ U32 ProgressiveMeshCompile::Emit(U32 record, ResolutionChange& change) {
 // Going up, vertices and faces are numbered as they appear; every touched
 // material gets one change per step, timed by the step.
 IFXRESULT ProgressiveMeshCompile::ForwardPass() {
-  IFXRESULT result = IFX_SUCCESS;
-  ProgressiveStep step;
+  ProgressiveStep step, next;
+  IFXRESULT result = m_positions != 0 ? m_source.GetStep(0, next) : IFX_SUCCESS;
   for (U32 r = 0; r < m_positions && IFXSUCCESS(result); ++r) {
-    result = m_source.GetStep(r, step);
-    if (IFXFAILURE(result)) return result;
+    step = next;
     // Going up is the steps' last reading: the source may let them go behind.
     if (r % kStepsBetweenReleases == 0) m_source.StepsBelowRead(r);
+    if (r + 1 < m_positions) result = ReadAhead(r + 1, next, true);
+    if (IFXFAILURE(result)) return result;
     const U32 first = m_corners.Faces();
     result = m_corners.Up(step);
     const U32 end = m_corners.Faces();
     if (IFXSUCCESS(result)) result = AddFaces(r, first, end);
-    if (IFXSUCCESS(result)) result = m_states.Collect(m_corners, step, end, false);
-    if (IFXSUCCESS(result)) result = AddUpdates(r, step);
+    if (IFXSUCCESS(result)) result = AddUpdates(r, step, end);
   }
   return result;
 }
@@ -307,7 +367,11 @@ IFXRESULT ProgressiveMeshCompile::ForwardPass() {
 // A face's corners turn from vertex records into render vertices.
 IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
   IFXRESULT result = IFX_SUCCESS;
+  // The faces come in order, their records do not: those of a face some way
+  // on are asked for.
+  constexpr U32 kAhead = 8;
   for (U32 f = first; f < end && IFXSUCCESS(result); ++f) {
+    if (f + kAhead < m_faces) PrefetchVertexRecords(m_corners.Face(f + kAhead));
     SteppedFace& face = m_corners.Face(f);
     MeshOutput& output = m_outputs[face.material];
     if (output.facesAdded != face.renderFace) return IFX_E_GENERAL;
@@ -321,22 +385,26 @@ IFXRESULT ProgressiveMeshCompile::AddFaces(U32 step, U32 first, U32 end) {
   return result;
 }
 
-// The corners the step re-points, each once: a second entry for a corner sees
-// the state the first one left and changes nothing.
-IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record) {
+// The corners the step re-points, in the order first named, as they stand
+// after the step: a second entry for a corner finds in place the vertex the
+// first one chose and changes nothing.
+IFXRESULT ProgressiveMeshCompile::AddUpdates(U32 step, const ProgressiveStep& record, U32 faceCount) {
   IFXRESULT result = IFX_SUCCESS;
-  PrefetchRecords();
-  for (const StepStateCollector::Named& entry : m_states.Corners()) {
-    const AuthorUpdateEntry& update = record.updates[entry.entry];
+  if (record.updates == nullptr) return result;
+  PrefetchRecords(record, faceCount);
+  for (U32 i = 0; i < record.updateCount; ++i) {
+    const AuthorUpdateEntry& update = record.updates[i];
+    if (update.face >= faceCount || update.corner > 2) continue;
     SteppedFace& face = m_corners.Face(update.face);
+    const CornerState& state = face.corners[update.corner];
     MeshOutput& output = m_outputs[face.material];
     ResolutionChange* change = nullptr;
     const F32* normal = nullptr;
     result = Touch(face.material, step, change);
-    if (IFXSUCCESS(result)) result = CheckState(entry.state);
-    if (IFXSUCCESS(result)) result = NormalAt(entry.state.normal, normal);
+    if (IFXSUCCESS(result)) result = CheckState(state);
+    if (IFXSUCCESS(result)) result = NormalAt(state.normal, normal);
     if (IFXFAILURE(result)) break;
-    const U32 chosen = FindChosen(entry.state.position, face.material, entry.state.texCoord, normal);
+    const U32 chosen = FindChosen(state.position, face.material, state.texCoord, normal);
     if (chosen == kNone) return IFX_E_GENERAL;
     const U32 vertex = Emit(chosen, *change);
     U32& slot = face.vertex[update.corner];

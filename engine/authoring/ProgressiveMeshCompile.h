@@ -56,10 +56,13 @@ class ProgressiveMeshCompile {
   void CountChange(U32 material, U32 step);
   // Sizes each mesh's changes and face updates.
   IFXRESULT PrepareUpdates(UpdateRecordTable& updates);
+  // Reads the step `index` and asks for the faces its updates name, to be
+  // read (or written) when its turn comes.
+  IFXRESULT ReadAhead(U32 index, ProgressiveStep& step, bool write);
   IFXRESULT ForwardPass();
   IFXRESULT AddFaces(U32 step, U32 first, U32 end);
-  // The step's corners as the last Collect left them (states above the step).
-  IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record);
+  // The step's updates of the first `faceCount` faces, going up.
+  IFXRESULT AddUpdates(U32 step, const ProgressiveStep& record, U32 faceCount);
   IFXRESULT WriteMeshes(MeshFactory& factory, IFXMeshGroup& meshes);
   IFXRESULT WriteVertices(IFXMeshGroup& meshes);
   IFXRESULT WriteVertexMap(PairListTableArray** vertexMap);
@@ -79,8 +82,18 @@ class ProgressiveMeshCompile {
   // material and texture index to choose from.
   U32 FindChosen(U32 position, U32 material, U32 texCoord, const F32* normal) const;
   IFXRESULT AddRecord(U32 position, U32 material, U32 texCoord, const F32 normal[3], U32& record);
-  // Asks for what the named corners of the step will read.
+  // Asks for what the named corners of the step will read: those the last
+  // Collect named, or those a step going up names, as they stand.
   void PrefetchRecords();
+  void PrefetchRecords(const ProgressiveStep& step, U32 faceCount);
+  // A corner state's list head and normal; the record its head leads to.
+  void PrefetchHead(const CornerState& state);
+  void PrefetchHeadRecord(const CornerState& state) const;
+  // Ask for the heads of a face's positions, and the records they lead to.
+  void PrefetchHeads(const SteppedFace& face) const;
+  void PrefetchHeadRecords(const SteppedFace& face) const;
+  // Asks for the vertex records a face's corners point at.
+  void PrefetchVertexRecords(const SteppedFace& face) const;
   // The current change of the material for the step, opened when needed.
   IFXRESULT Touch(U32 material, U32 step, ResolutionChange*& change);
   // The record's render vertex, numbered (and counted in the change) now when

@@ -81,13 +81,36 @@ IFXRESULT AuthorResultSource::GetFace(U32 face, U32& material, CornerState corne
 
 IFXRESULT AuthorResultSource::GetStep(U32 index, ProgressiveStep& step) {
   if (index >= m_header->recordCount) return IFX_E_GENERAL;
+  PrefetchAhead(index);
   const ContractionRecord& record = m_header->records[index];
-  const IFXRESULT result = m_updates.Resize(record.updateCount);
+  HooksVector<AuthorUpdateEntry>& updates = m_updates[m_turn];
+  m_turn ^= 1;
+  const IFXRESULT result = updates.Resize(record.updateCount);
   if (IFXFAILURE(result)) return result;
-  for (U32 u = 0; u < record.updateCount; ++u) m_updates[u] = ConvertContractionUpdate(record.updates[u]);
+  for (U32 u = 0; u < record.updateCount; ++u) updates[u] = ConvertContractionUpdate(record.updates[u]);
   step = ProgressiveStep{record.facesAdded, record.normalsAdded, record.texCoordsAdded, record.updateCount,
-                         record.updateCount != 0 ? m_updates.data() : nullptr};
+                         record.updateCount != 0 ? updates.data() : nullptr};
   return IFX_SUCCESS;
+}
+
+// The steps are read one after the other, down or up, and each one's records
+// and updates lie apart from the last ones read: those of the records a few
+// steps on are on their way before they are read.
+void AuthorResultSource::PrefetchAhead(U32 index) {
+  constexpr U32 kUpdatesAhead = 4;
+  constexpr U32 kRecordsAhead = 2 * kUpdatesAhead;
+  constexpr U32 kLines = 4;  // of a record's updates
+  const bool down = index < m_lastIndex;
+  m_lastIndex = index;
+  const U32 count = m_header->recordCount;
+  const U64 headerAt = down ? static_cast<U64>(index) - kRecordsAhead : static_cast<U64>(index) + kRecordsAhead;
+  if (headerAt < count) __builtin_prefetch(&m_header->records[headerAt]);
+  const U64 updatesAt = down ? static_cast<U64>(index) - kUpdatesAhead : static_cast<U64>(index) + kUpdatesAhead;
+  if (updatesAt >= count) return;
+  const ContractionRecord& ahead = m_header->records[updatesAt];
+  const U8* bytes = reinterpret_cast<const U8*>(ahead.updates);
+  const U64 size = static_cast<U64>(ahead.updateCount) * sizeof(ContractionUpdate);
+  for (U64 at = 0; at < size && at < kLines * 64; at += 64) __builtin_prefetch(bytes + at);
 }
 
 // A hint: what the author cannot free now goes with the result.
@@ -104,7 +127,7 @@ IFXRESULT AuthorResultSource::StepsRead() {
   std::copy(m_texCoords, m_texCoords + m_mesh->texCoordCount, m_keptTexCoords.begin());
   m_positions = m_keptPositions.Data();
   m_texCoords = m_keptTexCoords.Data();
-  m_updates.Free();
+  for (HooksVector<AuthorUpdateEntry>& updates : m_updates) updates.Free();
   return Release();
 }
 

@@ -45,7 +45,7 @@ struct ProgressiveStep {
   U32 normalsAdded = 0;
   U32 texCoordsAdded = 0;
   U32 updateCount = 0;
-  const AuthorUpdateEntry* updates = nullptr;  // valid until the next GetStep
+  const AuthorUpdateEntry* updates = nullptr;  // valid until the second GetStep after
 };
 
 class ProgressiveSource {
@@ -120,13 +120,18 @@ class AuthorResultSource final : public ProgressiveSource {
  private:
   // ReleaseResult's answer; success when released before.
   IFXRESULT Release();
+  // Asks for the records and updates of the steps some way past `index` in
+  // the direction the reading goes.
+  void PrefetchAhead(U32 index);
 
   IFXMRMAuthor& m_author;
   IFXPtr<IFXMRMRecordRelease> m_recordRelease;  // null when the author cannot
   MRMResult* m_result;
   const MRMMesh* m_mesh;
   const ContractionRecordHeader* m_header;
-  HooksVector<AuthorUpdateEntry> m_updates;  // the step read last
+  HooksVector<AuthorUpdateEntry> m_updates[2];  // the steps read last, in turn
+  U32 m_turn = 0;
+  U32 m_lastIndex = 0;
   // The mesh's, or once it is released a copy.
   const Vector3* m_positions = m_mesh->positions.Data();
   const MRMTexCoord* m_texCoords = m_mesh->texCoords.Data();
