@@ -252,7 +252,7 @@ inline IFXRESULT CIFXBitStream::FindHistogram(U32 context, DynamicHistogram** hi
 
 // The interval is narrowed and settled in locals, the histogram's counting
 // in between.
-IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
+inline IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   DynamicHistogram* histogram = nullptr;
   IFXRESULT result = FindHistogram(context, &histogram);
   if (IFXFAILURE(result)) return result;
