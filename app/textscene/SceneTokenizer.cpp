@@ -135,6 +135,26 @@ void SceneTokenizer::ScanString() {
   m_token.type = length <= kMaxTextLength ? TokenString : TokenOther;
 }
 
+// Feeds `take` each digit from the current character on, up to the first
+// other character. The digits still in the buffer are read from it directly
+// rather than a call per character; Advance then reads the one after them,
+// refilling the buffer when they reach its end.
+template <class Take>
+void SceneTokenizer::TakeDigits(Take take) {
+  while (IsDigit(m_current)) {
+    take(m_current - '0');
+    const char* const buffer = m_buffer.get();
+    std::size_t position = m_position;
+    while (position != m_filled && IsDigit(static_cast<unsigned char>(buffer[position]))) {
+      take(buffer[position] - '0');
+      ++position;
+    }
+    m_consumed += position - m_position;
+    m_position = position;
+    Advance();
+  }
+}
+
 void SceneTokenizer::ScanNumber() {
   const int sign = m_current == '-' ? -1 : 1;
   if (m_current == '-' || m_current == '+') Advance();
@@ -142,13 +162,12 @@ void SceneTokenizer::ScanNumber() {
   constexpr I64 kLimit = static_cast<I64>(std::numeric_limits<I32>::max()) + 1;
   I64 magnitude = 0;
   bool fits = true;
-  while (IsDigit(m_current)) {
+  TakeDigits([&](int digit) {
     if (fits) {
-      magnitude = magnitude * 10 + (m_current - '0');
+      magnitude = magnitude * 10 + digit;
       fits = magnitude <= kLimit;
     }
-    Advance();
-  }
+  });
   fits = fits && (sign < 0 || magnitude < kLimit);
   const I32 integer = fits ? static_cast<I32>(sign * magnitude) : 0;
   if (m_current != '.') {
@@ -162,21 +181,19 @@ void SceneTokenizer::ScanNumber() {
   Advance();
   F32 sum = 0.0f;
   F32 divisor = 10.0f;
-  while (IsDigit(m_current)) {
-    sum = sum + static_cast<F32>(m_current - '0') / divisor;
+  TakeDigits([&](int digit) {
+    sum = sum + static_cast<F32>(digit) / divisor;
     divisor = divisor * 10.0f;
-    Advance();
-  }
+  });
   F32 value = static_cast<F32>(magnitude) + sum;
   if (m_current == 'e') {
     Advance();
     const bool negative = m_current == '-';
     if (m_current == '-' || m_current == '+') Advance();
     U64 count = 0;
-    while (IsDigit(m_current)) {
-      if (count < (U64{1} << 40)) count = count * 10 + static_cast<U64>(m_current - '0');
-      Advance();
-    }
+    TakeDigits([&](int digit) {
+      if (count < (U64{1} << 40)) count = count * 10 + static_cast<U64>(digit);
+    });
     // Ten at a time; once the value is 0 or infinite it stays so.
     for (U64 i = 0; i < count && value != 0.0f && std::isfinite(value); ++i) {
       value = negative ? value / 10.0f : value * 10.0f;

@@ -138,6 +138,8 @@ class SceneTokenizer {
   void ScanIdentifier();
   void ScanString();
   void ScanNumber();
+  template <class Take>
+  void TakeDigits(Take take);
   void ScanPunctuation();
   // Records the refusal of Expect(type); out of the way of the tokens that fit.
   [[gnu::cold, gnu::noinline]] void MissType(int type);

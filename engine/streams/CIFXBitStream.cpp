@@ -12,6 +12,9 @@
 #include "KitString.h"
 #include "MemoryHooks.h"
 #include "PlatformMemory.h"
+#include "TotalReciprocal.h"
+
+static_assert(TotalReciprocal::kMostTotal == IFXBitStream::kMaxRescaleLimit, "a context's total stays in the table");
 
 IFXRESULT CIFXBitStream_Factory(const IFXIID& iid, void** out) { return IFXMakeComponent<CIFXBitStream>(iid, out); }
 
@@ -249,7 +252,7 @@ inline IFXRESULT CIFXBitStream::FindHistogram(U32 context, DynamicHistogram** hi
 
 // The interval is narrowed and settled in locals, the histogram's counting
 // in between.
-IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
+inline IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   DynamicHistogram* histogram = nullptr;
   IFXRESULT result = FindHistogram(context, &histogram);
   if (IFXFAILURE(result)) return result;
@@ -265,11 +268,13 @@ IFXRESULT CIFXBitStream::CodeAdaptive(U32 context, U32 symbol) {
   } else {
     cumulative = histogram->GetCumulativeCount(symbol);
   }
+  const TotalReciprocal divide(histogram->GetTotal());
+  const U64 scaledHigh = divide.Scale(cumulative + frequency);
+  const U64 scaledLow = divide.Scale(cumulative);
   CoderState state = LoadState();
-  const U32 total = histogram->GetTotal();
   const U32 range = state.high - state.low + 1;
-  state.high = (cumulative + frequency) * range / total + state.low - 1;
-  state.low = state.low + cumulative * range / total;
+  state.high = divide.Quotient(scaledHigh, range) + state.low - 1;
+  state.low = state.low + divide.Quotient(scaledLow, range);
   result = histogram->AddSymbol(symbol);
   if (IFXSUCCESS(result) && SettleQuickly(state)) {
     StoreState(state);

@@ -78,7 +78,8 @@ class CIFXBitStream final : public IFXComponent<CIFXBitStream, IFXBitStreamCompr
   IFXRESULT WriteRawBytes(U32 value, U32 count);
   IFXRESULT WriteCompressed(U32 context, U32 value, U32 byteCount);
   IFXRESULT CodeStatic(U32 context, U32 symbol);
-  IFXRESULT CodeAdaptive(U32 context, U32 symbol);
+  // Inlined into WriteCompressed: a coded value costs one call.
+  [[gnu::always_inline]] IFXRESULT CodeAdaptive(U32 context, U32 symbol);
   IFXRESULT FindHistogram(U32 context, DynamicHistogram** histogram);
   void Narrow(U32 cumulative, U32 frequency, U32 total);
   // A static context's range as a multiply and a shift, exact below 2^30,

@@ -53,6 +53,9 @@ class TouchedFaces {
   // value at or below it, the first one on ties.
   bool FindCorner(U32 x, U32& best, U32& code, U32& place) const {
     const ClodChange& change = *m_change;
+    // A corner above x lies past every 32-bit distance: one comparison, which
+    // the data makes unpredictable and so is better not a branch.
+    U64 nearest = best;
     for (U32 k = 0; k < change.faces.size(); ++k) {
       U32 corners[3];
       if (m_taken) {
@@ -61,13 +64,14 @@ class TouchedFaces {
         return false;
       }
       for (U32 j = 0; j < 3; ++j) {
-        if (corners[j] <= x && x - corners[j] < best) {
-          best = x - corners[j];
-          code = 2 + j;
-          place = k;
-        }
+        const U64 distance = U64{x} - corners[j];
+        const bool nearer = distance < nearest;
+        nearest = nearer ? distance : nearest;
+        code = nearer ? 2 + j : code;
+        place = nearer ? k : place;
       }
     }
+    best = static_cast<U32>(nearest);
     return true;
   }
 
@@ -170,16 +174,19 @@ IFXRESULT WriteCornerReference(BlockFields& fields, const ClodChange& change, co
 void WriteNeighbour(BlockFields& fields, const ClodChange& change, const TouchedFaces& touched, U32 targetMesh,
                     U32 targetFace, U32 current) {
   Neighbour found;
-  touched.Walk(targetMesh, targetFace, found);
+  // A face not yet added is named by its index whatever the walks find.
   if (targetFace >= current) {
     found.code = 5;
-  } else if (found.code == 4) {
-    // The nearest touched face at or below the target; a code past a byte
-    // stays 4.
-    const U32* begin = change.faces.begin();
-    const U32* above = std::upper_bound(begin, change.faces.end(), targetFace);
-    const U32 place = static_cast<U32>(above - begin);
-    if (place > 0 && place - 1 <= 255 - 6) found = Neighbour{6 + place - 1, place - 1, 0};
+  } else {
+    touched.Walk(targetMesh, targetFace, found);
+    if (found.code == 4) {
+      // The nearest touched face at or below the target; a code past a byte
+      // stays 4.
+      const U32* begin = change.faces.begin();
+      const U32* above = std::upper_bound(begin, change.faces.end(), targetFace);
+      const U32 place = static_cast<U32>(above - begin);
+      if (place > 0 && place - 1 <= 255 - 6) found = Neighbour{6 + place - 1, place - 1, 0};
+    }
   }
   fields.CompressedU8Field(31, found.code);
   if (found.code <= 2) {

@@ -10,6 +10,7 @@ namespace clod {
 namespace {
 
 constexpr U32 kNoCorner = 4;
+constexpr U32 kNoNearest = 0xFFFFFFFFu;
 
 // The nearest corner of the touched faces to a vertex's attribute.
 struct Prediction {
@@ -33,19 +34,24 @@ F32 Distance(const F32* a, const F32* b, U32 components) {
 template <class Attribute>
 IFXRESULT Predict(const ClodChange& change, const F32* own, U32 components, Attribute attribute, Prediction& out) {
   F32 best = FLT_MAX;
+  U32 nearest = kNoNearest;  // 3 k + j
   for (U32 k = 0; k < change.faces.size(); ++k) {
     U32 corners[3];
     if (!change.view->Face(change.faces[k], corners)) return IFX_E_GENERAL;
     for (U32 j = 0; j < 3; ++j) {
       const F32* candidate = attribute(corners[j]);
       if (candidate == nullptr) return IFX_E_GENERAL;
+      // Selected by a mask, not branched on: the data decide which corner wins.
       const F32 distance = Distance(own, candidate, components);
-      if (best > distance) {
-        best = distance;
-        out = Prediction{j, k, candidate};
-      }
+      const U32 nearer = 0u - static_cast<U32>(distance < best);
+      best = distance < best ? distance : best;
+      nearest = ((3 * k + j) & nearer) | (nearest & ~nearer);
     }
   }
+  if (nearest == kNoNearest) return IFX_SUCCESS;
+  U32 corners[3];
+  if (!change.view->Face(change.faces[nearest / 3], corners)) return IFX_E_GENERAL;
+  out = Prediction{nearest % 3, nearest / 3, attribute(corners[nearest % 3])};
   return IFX_SUCCESS;
 }
 

@@ -237,6 +237,18 @@ TEST_F(SceneTokenizerTest, ReadsTokensAcrossItsBuffer) {
   while (m_tokens.NextToken().type == TokenIdentifier) ++identifiers;
   EXPECT_EQ(identifiers, 20000);
   EXPECT_TRUE(m_tokens.IsType(TokenEnd));
+
+  // Reals and exponents read the same wherever the buffer splits their
+  // digits, and the token after them starts where it stands.
+  const std::string reals = "-3.1415926e12 7";
+  const std::vector<std::string> whole = Tokens(reals);
+  for (std::size_t split = 1; split < 13; ++split) {
+    SCOPED_TRACE(split);
+    Open(std::string(65536 - split, ' ') + reals);
+    EXPECT_EQ(Describe(m_tokens.Current()), whole[0]);
+    EXPECT_EQ(Describe(m_tokens.NextToken()), whole[1]);
+    EXPECT_EQ(m_tokens.Offset(), 65536 - split + 14);
+  }
 }
 
 }  // namespace
