@@ -173,17 +173,32 @@ std::vector<Vector3> RandomDirections(U32 count, std::mt19937& random, F32 sprea
   return out;
 }
 
+// Within about `spread` of the direction at (polar, azimuth).
+std::vector<Vector3> DirectionsAround(F32 polar, F32 azimuth, U32 count, std::mt19937& random, F32 spread) {
+  std::normal_distribution<F32> normal(0.0f, spread);
+  const Vector3 centre{std::sin(polar) * std::sin(azimuth), std::sin(polar) * std::cos(azimuth), std::cos(polar)};
+  std::vector<Vector3> out;
+  for (U32 i = 0; i < count; ++i) {
+    out.push_back(MRMNormalise({centre.x + normal(random), centre.y + normal(random), centre.z + normal(random)}));
+  }
+  return out;
+}
+
 // The fast look-up against the plain one: spread, clustered (a bumpy
-// surface), and CAD-like (few distinct normals, each many times) sets, with
-// random queries and queries equal to the normals.
+// surface), CAD-like (few distinct normals, each many times) sets, and a
+// spread set with one crowded cell (cells in blocks but that one in a tree),
+// with random queries, queries near the crowd and queries equal to the
+// normals.
 TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
   std::mt19937 random(7);
   struct Set {
     const char* name;
     std::vector<Vector3> normals;
+    std::vector<Vector3> near = {};
+    bool blocks = false;
   };
   std::vector<Set> sets;
-  sets.push_back({"spread", RandomDirections(1500, random, 1.0f, false)});
+  sets.push_back({"spread", RandomDirections(1500, random, 1.0f, false), {}, true});
   sets.push_back({"clustered", RandomDirections(3000, random, 0.05f, true)});
   std::vector<Vector3> cad;
   for (U32 i = 0; i < 3000; ++i) {
@@ -191,16 +206,22 @@ TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
     const U32 axis = (i / 2) % 3;
     cad.push_back({axis == 0 ? s : 0.0f, axis == 1 ? s : 0.0f, axis == 2 ? s : 0.0f});
   }
-  sets.push_back({"cad", cad});
-  sets.push_back({"seven", RandomDirections(7, random, 1.0f, false)});
+  sets.push_back({"cad", cad, {}, true});
+  sets.push_back({"seven", RandomDirections(7, random, 1.0f, false), {}, true});
+  std::vector<Vector3> crowded = DirectionsAround(1.3f, 1.0f, 200, random, 0.01f);
+  const std::vector<Vector3> spread = RandomDirections(1500, random, 1.0f, false);
+  crowded.insert(crowded.end(), spread.begin(), spread.end());
+  sets.push_back({"a crowded cell", crowded, DirectionsAround(1.3f, 1.0f, 500, random, 0.03f), true});
   U64 fullSearches = 0;
   for (const Set& set : sets) {
     SCOPED_TRACE(set.name);
     NormalLookupGrid grid;
     ASSERT_TRUE(grid.Build(set.normals.data(), static_cast<U32>(set.normals.size())));
+    EXPECT_EQ(grid.UsesBlocks(), set.blocks);
     std::vector<Vector3> queries = RandomDirections(1500, random, 1.0f, false);
     const std::vector<Vector3> near = RandomDirections(500, random, 0.1f, true);
     queries.insert(queries.end(), near.begin(), near.end());
+    queries.insert(queries.end(), set.near.begin(), set.near.end());
     for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i % set.normals.size()]);
     const LiteralLookup literal(set.normals);
     U32 mismatches = 0;
