@@ -107,7 +107,9 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   m_cells = rows * columns;
   m_treeBuilt = false;
   m_treeForest.Free();
-  if (IFXFAILURE(m_angles.Allocate(count)) || IFXFAILURE(m_rowPolar.Allocate(rows)) || IFXFAILURE(m_columnAzimuth.Allocate(columns))) {
+  // The roots first, as many as cells (with blocks, as many as trees later).
+  if (IFXFAILURE(m_angles.Allocate(count)) || !m_cellRoots.Allocate(m_cells) ||
+      IFXFAILURE(m_rowPolar.Allocate(rows)) || IFXFAILURE(m_columnAzimuth.Allocate(columns))) {
     return false;
   }
   AuthorArray<U32> cell;
@@ -138,12 +140,18 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
     rows = Range{std::min(rows.low, entries[k].polar), std::max(rows.high, entries[k].polar)};
     columns = Range{std::min(columns.low, entries[k].azimuth), std::max(columns.high, entries[k].azimuth)};
   }
-  U64 inBlocks = 0;
+  // Blocks only where they take no more memory than the trees: a cell's
+  // tree costs its root, inner nodes, slots (two angles and an index each)
+  // and its leaf-slot word; a block holds kBlock slots.
+  U64 treeBytes = 0, blockBytes = 0;
   for (U32 c = 0; c < m_cells; ++c) {
     cellStart[c + 1] += cellStart[c];
-    if (cellStart[c + 1] - cellStart[c] <= kBlock) inBlocks += cellStart[c + 1] - cellStart[c];
+    const U32 size = cellStart[c + 1] - cellStart[c];
+    const U64 tree = sizeof(Node) * (1 + InnerNodes(size)) + 3 * sizeof(F32) * Slots(size);
+    treeBytes += tree + sizeof(U32);
+    blockBytes += 3 * sizeof(F32) * kBlock + (size > kBlock ? tree : 0);
   }
-  m_blocks = 2 * inBlocks > kept;
+  m_blocks = blockBytes <= treeBytes;
   U64 nodes = 0, slots = 0, trees = 0;
   for (U32 c = 0; c < m_cells; ++c) {
     const U32 size = cellStart[c + 1] - cellStart[c];
@@ -152,7 +160,7 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
     slots += Slots(size);
     ++trees;
   }
-  if (!m_cellRoots.Allocate(m_blocks ? trees : m_cells) || !m_cellForest.Allocate(nodes, slots)) return false;
+  if ((m_blocks && !m_cellRoots.Allocate(trees)) || !m_cellForest.Allocate(nodes, slots)) return false;
   if (m_blocks ? !m_blockSlots.Allocate(static_cast<U64>(m_cells) * kBlock * 2) ||
                      !m_blockIndex.Allocate(static_cast<U64>(m_cells) * kBlock)
                : IFXFAILURE(m_cellLeafSlot.Allocate(m_cells))) {
@@ -284,6 +292,7 @@ void NormalLookupGrid::PrefetchCell(U32 cell) const {
     __builtin_prefetch(BlockSlots(cell));
     __builtin_prefetch(BlockSlots(cell) + 16);
     __builtin_prefetch(BlockIndex(cell));
+    __builtin_prefetch(BlockIndex(cell) + kBlock - 1);
     return;
   }
   const U32 first = m_cellLeafSlot[cell];

@@ -11,11 +11,11 @@
 // entries form a tree of angle boxes whose leaves hold up to kLeaf entries
 // each, in index order; a cell (first on the angle ranges of its row and
 // column) or subtree whose box is farther than the best so far is skipped;
-// the whole search is one such tree over all distinct normals. When most
-// entries sit in cells of at most kBlock entries, each cell has a block of
-// kBlock slots at a place its number gives, holding such a cell's entries
-// (a look-up reads them without a read before them) or marking a larger
-// cell, whose tree is reached from the block. Every
+// the whole search is one such tree over all distinct normals. When that
+// takes no more memory than the cells' trees, each cell has instead a block
+// of kBlock slots at a place its number gives, holding a small cell's
+// entries (a look-up reads them without a read before them) or marking a
+// larger cell, whose tree is reached from the block. Every
 // bound is the f32 distance of the nearest point of a box (rounding is
 // monotonic, so no entry inside is nearer), and a bound prunes only when
 // strictly worse than the best.
@@ -131,7 +131,7 @@ class NormalLookupGrid {
   // Per cell, the root of its tree; with blocks, per cell larger than a
   // block (its block's first index names it).
   LineArray<Node> m_cellRoots;
-  static constexpr U32 kBlock = 16;
+  static constexpr U32 kBlock = 12;
   bool m_blocks = false;
   LineArray<F32> m_blockSlots;  // per cell, kBlock slots; a larger cell: the first polar angle is kMarked
   LineArray<U32> m_blockIndex;  // per cell, kBlock indices
