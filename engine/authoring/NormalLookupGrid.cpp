@@ -450,7 +450,7 @@ void NormalLookupGrid::ScanLeaf(const Forest& forest, const Node& leaf, F32 pola
   ScanSlots(forest.slots.Data() + static_cast<U64>(leaf.first) * 2, index, leaf.count, polar, azimuth, best);
 }
 
-void NormalLookupGrid::ScanSlots(const F32* group, const U32* index, U32 count, F32 polar, F32 azimuth,
+inline void NormalLookupGrid::ScanSlots(const F32* group, const U32* index, U32 count, F32 polar, F32 azimuth,
                                  Best& best) {
   const U32 groups = (count + 3) / 4;
   const Four queryPolar = Splat(polar), queryAzimuth = Splat(azimuth);

@@ -104,8 +104,9 @@ class NormalLookupGrid {
   // distances inside the tree go to the lowest index.
   static void SearchTree(const Forest& forest, const Node& root, F32 polar, F32 azimuth, Best& best);
   static void ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best);
-  // The same over `count` slots from `group` on, in groups of four.
-  static void ScanSlots(const F32* group, const U32* index, U32 count, F32 polar, F32 azimuth, Best& best);
+  // The same over `count` slots from `group` on, in groups of four (inlined
+  // into both callers, as the leaf scan was).
+  [[gnu::always_inline]] static void ScanSlots(const F32* group, const U32* index, U32 count, F32 polar, F32 azimuth, Best& best);
   // Writes entries [low, high) in index order to `used` slots (a whole
   // number of groups), padding after them.
   static void WriteSlots(Entry* entries, U32 low, U32 high, U32 used, F32* group, U32* index);
