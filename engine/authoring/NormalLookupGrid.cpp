@@ -18,6 +18,8 @@ U32 AngleKey(F32 value) { return value == 0.0f ? 0u : std::bit_cast<U32>(value);
 
 // Padding slots: never nearer than any bound or best (those stay finite).
 constexpr F32 kFar = std::numeric_limits<F32>::infinity();
+// The first polar angle of a block whose cell is larger than a block.
+constexpr F32 kMarked = std::numeric_limits<F32>::quiet_NaN();
 
 U64 RoundToGroup(U64 count) { return (count + 3) / 4 * 4; }
 
@@ -35,6 +37,27 @@ Four GroupDistances(const F32* group, Four polar, Four azimuth) {
   const Four dp = polar - groupPolar;
   const Four da = azimuth - groupAzimuth;
   return dp * dp + da * da;
+}
+
+// Rough angles (a few thousandths of a radian off at most), cheap enough to
+// ask for a cell's block before the exact angles are worked out.
+F32 RoughPolar(F32 z) {
+  const F32 a = std::fabs(z);
+  if (!(a <= 1.0f)) return 0.0f;
+  const F32 r = std::sqrt(1.0f - a) * (1.5707288f + a * (-0.2121144f + a * (0.0742610f - a * 0.0187293f)));
+  return z < 0.0f ? 3.14159265f - r : r;
+}
+
+F32 RoughAzimuth(F32 x, F32 y) {
+  const F32 ax = std::fabs(x), ay = std::fabs(y);
+  const F32 high = std::max(ax, ay);
+  if (!(high > 0.0f)) return 0.0f;
+  const F32 a = std::min(ax, ay) / high;
+  const F32 q = a * a;
+  F32 r = ((-0.0464964749f * q + 0.15931422f) * q - 0.327622764f) * q * a + a;
+  if (ax > ay) r = 1.57079637f - r;
+  if (y < 0.0f) r = 3.14159265f - r;
+  return x < 0.0f ? -r : r;
 }
 
 }  // namespace
@@ -84,6 +107,7 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
   m_cells = rows * columns;
   m_treeBuilt = false;
   m_treeForest.Free();
+  // The roots first, as many as cells (with blocks, as many as trees later).
   if (IFXFAILURE(m_angles.Allocate(count)) || !m_cellRoots.Allocate(m_cells) ||
       IFXFAILURE(m_rowPolar.Allocate(rows)) || IFXFAILURE(m_columnAzimuth.Allocate(columns))) {
     return false;
@@ -116,17 +140,51 @@ bool NormalLookupGrid::Build(const Vector3* normals, U32 count) {
     rows = Range{std::min(rows.low, entries[k].polar), std::max(rows.high, entries[k].polar)};
     columns = Range{std::min(columns.low, entries[k].azimuth), std::max(columns.high, entries[k].azimuth)};
   }
-  U64 nodes = 0, slots = 0;
+  // Blocks only where they take no more memory than the trees: a cell's
+  // tree costs its root, inner nodes, slots (two angles and an index each)
+  // and its leaf-slot word; a block holds kBlock slots.
+  U64 treeBytes = 0, blockBytes = 0;
   for (U32 c = 0; c < m_cells; ++c) {
     cellStart[c + 1] += cellStart[c];
-    nodes += InnerNodes(cellStart[c + 1] - cellStart[c]);
-    slots += Slots(cellStart[c + 1] - cellStart[c]);
+    const U32 size = cellStart[c + 1] - cellStart[c];
+    const U64 tree = sizeof(Node) * (1 + InnerNodes(size)) + 3 * sizeof(F32) * Slots(size);
+    treeBytes += tree + sizeof(U32);
+    blockBytes += 3 * sizeof(F32) * kBlock + (size > kBlock ? tree : 0);
   }
-  if (!m_cellForest.Allocate(nodes, slots) || IFXFAILURE(m_cellLeafSlot.Allocate(m_cells))) return false;
+  m_blocks = blockBytes <= treeBytes;
+  U64 nodes = 0, slots = 0, trees = 0;
   for (U32 c = 0; c < m_cells; ++c) {
+    const U32 size = cellStart[c + 1] - cellStart[c];
+    if (m_blocks && size <= kBlock) continue;
+    nodes += InnerNodes(size);
+    slots += Slots(size);
+    ++trees;
+  }
+  if ((m_blocks && !m_cellRoots.Allocate(trees)) || !m_cellForest.Allocate(nodes, slots)) return false;
+  if (m_blocks ? !m_blockSlots.Allocate(static_cast<U64>(m_cells) * kBlock * 2) ||
+                     !m_blockIndex.Allocate(static_cast<U64>(m_cells) * kBlock)
+               : IFXFAILURE(m_cellLeafSlot.Allocate(m_cells))) {
+    return false;
+  }
+  U32 tree = 0;
+  for (U32 c = 0; c < m_cells; ++c) {
+    const U32 low = cellStart[c], high = cellStart[c + 1];
+    if (m_blocks) {
+      F32* block = m_blockSlots.Data() + static_cast<U64>(c) * kBlock * 2;
+      U32* index = m_blockIndex.Data() + static_cast<U64>(c) * kBlock;
+      if (high - low <= kBlock) {
+        WriteSlots(entries.Data(), low, high, kBlock, block, index);
+        continue;
+      }
+      WriteSlots(entries.Data(), low, low, kBlock, block, index);
+      block[0] = kMarked;
+      index[0] = tree;
+      BuildNode(entries.Data(), low, high, m_cellRoots[tree++], m_cellForest);
+      continue;
+    }
     m_cellLeafSlot[c] = kNoSlot;
-    if (cellStart[c] == cellStart[c + 1]) continue;
-    BuildNode(entries.Data(), cellStart[c], cellStart[c + 1], m_cellRoots[c], m_cellForest);
+    if (low == high) continue;
+    BuildNode(entries.Data(), low, high, m_cellRoots[c], m_cellForest);
     if (m_cellRoots[c].count <= kLeaf) m_cellLeafSlot[c] = m_cellRoots[c].first;
   }
   return true;
@@ -137,6 +195,9 @@ void NormalLookupGrid::Release() {
   m_angles.Free();
   m_cellRoots.Free();
   m_cellLeafSlot.Free();
+  m_blockSlots.Free();
+  m_blockIndex.Free();
+  m_blocks = false;
   m_rowPolar.Free();
   m_columnAzimuth.Free();
   m_cellForest.Free();
@@ -180,18 +241,11 @@ void NormalLookupGrid::BuildNode(Entry* entries, U32 low, U32 high, Node& node, 
     node.azimuthHigh = std::max(node.azimuthHigh, entries[k].azimuth);
   }
   if (high - low <= kLeaf) {
-    // In index order, so that the first of equally near entries is the answer.
-    std::sort(entries + low, entries + high, [](const Entry& a, const Entry& b) { return a.index < b.index; });
     node.first = forest.slotCount;
     const U32 used = static_cast<U32>(RoundToGroup(high - low));
     forest.slotCount += used;
-    F32* group = forest.slots.Data() + static_cast<U64>(node.first) * 2;
-    for (U32 k = 0; k < used; ++k) {
-      const bool real = k < high - low;
-      group[k / 4 * 8 + k % 4] = real ? entries[low + k].polar : kFar;
-      group[k / 4 * 8 + 4 + k % 4] = real ? entries[low + k].azimuth : 0.0f;
-      forest.index[node.first + k] = real ? entries[low + k].index : 0xFFFFFFFFu;
-    }
+    WriteSlots(entries, low, high, used, forest.slots.Data() + static_cast<U64>(node.first) * 2,
+               forest.index.Data() + node.first);
     return;
   }
   // Split the wider side at its median; siblings sit side by side.
@@ -206,6 +260,17 @@ void NormalLookupGrid::BuildNode(Entry* entries, U32 low, U32 high, Node& node, 
   forest.nodeCount += 2;
   BuildNode(entries, low, middle, forest.nodes[node.first], forest);
   BuildNode(entries, middle, high, forest.nodes[node.second], forest);
+}
+
+void NormalLookupGrid::WriteSlots(Entry* entries, U32 low, U32 high, U32 used, F32* group, U32* index) {
+  // In index order, so that the first of equally near entries is the answer.
+  std::sort(entries + low, entries + high, [](const Entry& a, const Entry& b) { return a.index < b.index; });
+  for (U32 k = 0; k < used; ++k) {
+    const bool real = k < high - low;
+    group[k / 4 * 8 + k % 4] = real ? entries[low + k].polar : kFar;
+    group[k / 4 * 8 + 4 + k % 4] = real ? entries[low + k].azimuth : 0.0f;
+    index[k] = real ? entries[low + k].index : 0xFFFFFFFFu;
+  }
 }
 
 // Rounding is monotonic, so no entry inside a box has an f32 distance below
@@ -223,6 +288,13 @@ F32 NormalLookupGrid::Gap(F32 query, F32 low, F32 high) {
 }
 
 void NormalLookupGrid::PrefetchCell(U32 cell) const {
+  if (m_blocks) {
+    __builtin_prefetch(BlockSlots(cell));
+    __builtin_prefetch(BlockSlots(cell) + 16);
+    __builtin_prefetch(BlockIndex(cell));
+    __builtin_prefetch(BlockIndex(cell) + kBlock - 1);
+    return;
+  }
   const U32 first = m_cellLeafSlot[cell];
   if (first == kNoSlot) return;
   const F32* slots = m_cellForest.slots.Data() + static_cast<U64>(first) * 2;
@@ -235,16 +307,25 @@ void NormalLookupGrid::PrefetchCell(U32 cell) const {
 // Starting at the best's distance: with index 0 only nearer entries count,
 // with the largest index equally near ones too, and in the best's own cell
 // equally near ones of a lower index.
+// A block is scanned whole: its box is not read first.
 void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const {
-  const Node& root = m_cellRoots[cell];
-  if (root.count == 0 || BoxBound(root, polar, azimuth) > best.distance) return;
   const U32 start = rank < bestRank ? 0xFFFFFFFFu : rank == bestRank ? best.index : 0u;
   Best local{best.distance, start};
-  SearchTree(m_cellForest, root, polar, azimuth, local);
+  if (m_blocks && !std::isnan(BlockSlots(cell)[0])) {
+    ScanSlots(BlockSlots(cell), BlockIndex(cell), kBlock, polar, azimuth, local);
+  } else {
+    const Node& root = RootOf(cell);
+    if (root.count == 0 || BoxBound(root, polar, azimuth) > best.distance) return;
+    SearchTree(m_cellForest, root, polar, azimuth, local);
+  }
   if (local.index != start || local.distance != best.distance) {
     best = local;
     bestRank = rank;
   }
+}
+
+const NormalLookupGrid::Node& NormalLookupGrid::RootOf(U32 cell) const {
+  return m_cellRoots[m_blocks ? BlockIndex(cell)[0] : cell];
 }
 
 // The nine cells are searched centre first, so that the best is near early
@@ -254,6 +335,11 @@ void NormalLookupGrid::SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Be
 // the cell visited first, and in it the lowest index.
 U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
   F32 polar = 0.0f, azimuth = 0.0f;
+  if (m_blocks) {
+    U32 row = 0, column = 0;
+    RowAndColumn(RoughPolar(direction.z), RoughAzimuth(direction.x, direction.y), row, column);
+    PrefetchCell(column + row * m_columns);
+  }
   Angles(direction, polar, azimuth);
   Best best;
   if (Finite(polar) && Finite(azimuth) && m_count != 0) {
@@ -266,8 +352,10 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
     // The cells' roots are scattered over three rows: all asked for at once,
     // with the entries of the cell searched first.
     PrefetchCell(column + row * m_columns);
-    for (U32 around : rowsAround) {
-      for (U32 near : columnsAround) __builtin_prefetch(&m_cellRoots[near + around * m_columns]);
+    if (!m_blocks) {
+      for (U32 around : rowsAround) {
+        for (U32 near : columnsAround) __builtin_prefetch(&m_cellRoots[near + around * m_columns]);
+      }
     }
     F32 rowGap[3], columnGap[3];
     for (U32 k = 0; k < 3; ++k) {
@@ -283,6 +371,12 @@ U32 NormalLookupGrid::Nearest(const Vector3& direction, F32* distance) {
       const U32 rank = step == 0 ? 4 : step <= 4 ? step - 1 : step;
       if (rowGap[rank / 3] + columnGap[rank % 3] > best.distance) continue;
       SearchCell(columnsAround[rank % 3] + rowsAround[rank / 3] * m_columns, rank, polar, azimuth, best, bestRank);
+      if (step != 0 || !m_blocks) continue;
+      // The blocks still in reach after the centre, asked for at once.
+      for (U32 other = 0; other < 9; ++other) {
+        if (other == 4 || rowGap[other / 3] + columnGap[other % 3] > best.distance) continue;
+        PrefetchCell(columnsAround[other % 3] + rowsAround[other / 3] * m_columns);
+      }
     }
     if (!(best.distance < kStartDistance)) {
       ++m_fullSearches;
@@ -348,13 +442,17 @@ bool NormalLookupGrid::BuildTree() {
 // A leaf's nearest distance first (a group of four at a time), then its
 // first entry at that distance: the lowest index among the equally near.
 void NormalLookupGrid::ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best) {
-  const F32* group = forest.slots.Data() + static_cast<U64>(leaf.first) * 2;
-  const U32 groups = (leaf.count + 3) / 4;
   // The answer's index is read last: its lines are asked for now, while
   // the distances are worked out.
   const U32* index = forest.index.Data() + leaf.first;
   for (U32 k = 0; k < leaf.count; k += 16) __builtin_prefetch(index + k);
   __builtin_prefetch(index + leaf.count - 1);
+  ScanSlots(forest.slots.Data() + static_cast<U64>(leaf.first) * 2, index, leaf.count, polar, azimuth, best);
+}
+
+inline void NormalLookupGrid::ScanSlots(const F32* group, const U32* index, U32 count, F32 polar, F32 azimuth,
+                                 Best& best) {
+  const U32 groups = (count + 3) / 4;
   const Four queryPolar = Splat(polar), queryAzimuth = Splat(azimuth);
   Four nearest = Splat(kFar);
   for (U32 g = 0; g < groups; ++g) {

@@ -11,7 +11,11 @@
 // entries form a tree of angle boxes whose leaves hold up to kLeaf entries
 // each, in index order; a cell (first on the angle ranges of its row and
 // column) or subtree whose box is farther than the best so far is skipped;
-// the whole search is one such tree over all distinct normals. Every
+// the whole search is one such tree over all distinct normals. When that
+// takes no more memory than the cells' trees, each cell has instead a block
+// of kBlock slots at a place its number gives, holding a small cell's
+// entries (a look-up reads them without a read before them) or marking a
+// larger cell, whose tree is reached from the block. Every
 // bound is the f32 distance of the nearest point of a box (rounding is
 // monotonic, so no entry inside is nearer), and a bound prunes only when
 // strictly worse than the best.
@@ -43,6 +47,8 @@ class NormalLookupGrid {
   U32 NormalCount() const { return m_count; }
   // How many look-ups fell through to the whole search (measurements).
   U64 FullSearches() const { return m_fullSearches; }
+  // Whether the cells have blocks.
+  bool UsesBlocks() const { return m_blocks; }
 
  private:
   struct Best {
@@ -98,11 +104,21 @@ class NormalLookupGrid {
   // distances inside the tree go to the lowest index.
   static void SearchTree(const Forest& forest, const Node& root, F32 polar, F32 azimuth, Best& best);
   static void ScanLeaf(const Forest& forest, const Node& leaf, F32 polar, F32 azimuth, Best& best);
+  // The same over `count` slots from `group` on, in groups of four (inlined
+  // into both callers, as the leaf scan was).
+  [[gnu::always_inline]] static void ScanSlots(const F32* group, const U32* index, U32 count, F32 polar, F32 azimuth, Best& best);
+  // Writes entries [low, high) in index order to `used` slots (a whole
+  // number of groups), padding after them.
+  static void WriteSlots(Entry* entries, U32 low, U32 high, U32 used, F32* group, U32* index);
   // The grid row and column of a pair of angles (0, 0 when not finite).
   void RowAndColumn(F32 polar, F32 azimuth, U32& row, U32& column) const;
   // Searches one of the nine cells, `rank` its place in the visiting order;
   // `bestRank` is the rank of the cell the best came from.
   void SearchCell(U32 cell, U32 rank, F32 polar, F32 azimuth, Best& best, U32& bestRank) const;
+  // The root of a cell's tree: from the block, or the cell's own.
+  const Node& RootOf(U32 cell) const;
+  const F32* BlockSlots(U32 cell) const { return m_blockSlots.Data() + static_cast<U64>(cell) * kBlock * 2; }
+  const U32* BlockIndex(U32 cell) const { return m_blockIndex.Data() + static_cast<U64>(cell) * kBlock; }
   // Asks for the root and, for a one-leaf cell, the entries of a cell.
   void PrefetchCell(U32 cell) const;
   bool KeepDistinct(AuthorArray<U32>& order, const U32* key, U32& kept) const;
@@ -113,7 +129,13 @@ class NormalLookupGrid {
   U32 m_cells = 0;
   U32 m_count = 0;
   AuthorArray<Angle> m_angles;  // per normal
-  LineArray<Node> m_cellRoots;  // per cell, the root of its tree
+  // Per cell, the root of its tree; with blocks, per cell larger than a
+  // block (its block's first index names it).
+  LineArray<Node> m_cellRoots;
+  static constexpr U32 kBlock = 12;
+  bool m_blocks = false;
+  LineArray<F32> m_blockSlots;  // per cell, kBlock slots; a larger cell: the first polar angle is kMarked
+  LineArray<U32> m_blockIndex;  // per cell, kBlock indices
   // Per cell whose tree is one leaf, its first slot (else kNoSlot): small
   // enough to stay cached, so a look-up asks for its cell's entries without
   // waiting for the root.

@@ -173,14 +173,46 @@ std::vector<Vector3> RandomDirections(U32 count, std::mt19937& random, F32 sprea
   return out;
 }
 
+Vector3 AtAngles(F32 polar, F32 azimuth) {
+  return {std::sin(polar) * std::sin(azimuth), std::sin(polar) * std::cos(azimuth), std::cos(polar)};
+}
+
+// Within about `spread` of the direction at (polar, azimuth).
+std::vector<Vector3> DirectionsAround(F32 polar, F32 azimuth, U32 count, std::mt19937& random, F32 spread) {
+  std::normal_distribution<F32> normal(0.0f, spread);
+  const Vector3 centre = AtAngles(polar, azimuth);
+  std::vector<Vector3> out;
+  for (U32 i = 0; i < count; ++i) {
+    out.push_back(MRMNormalise({centre.x + normal(random), centre.y + normal(random), centre.z + normal(random)}));
+  }
+  return out;
+}
+
+// A UV sphere's normals, jittered: even in both angles, a few per cell.
+std::vector<Vector3> LatticeDirections(U32 rings, U32 segments, std::mt19937& random) {
+  std::uniform_real_distribution<F32> jitter(-0.2f, 0.2f);
+  std::vector<Vector3> out;
+  for (U32 i = 0; i < rings; ++i) {
+    for (U32 j = 0; j < segments; ++j) {
+      out.push_back(AtAngles((static_cast<F32>(i) + 0.5f + jitter(random)) * kPi / static_cast<F32>(rings),
+                             (static_cast<F32>(j) + 0.5f + jitter(random)) * kTwoPi / static_cast<F32>(segments) - kPi));
+    }
+  }
+  return out;
+}
+
 // The fast look-up against the plain one: spread, clustered (a bumpy
-// surface), and CAD-like (few distinct normals, each many times) sets, with
-// random queries and queries equal to the normals.
+// surface) and CAD-like (few distinct normals, each many times) sets, kept
+// in trees, and a UV sphere's normals alone and with one crowded cell, kept
+// in blocks (the crowded cell in a tree), with random queries, queries near
+// the crowd and queries equal to the normals.
 TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
   std::mt19937 random(7);
   struct Set {
     const char* name;
     std::vector<Vector3> normals;
+    std::vector<Vector3> near = {};
+    bool blocks = false;
   };
   std::vector<Set> sets;
   sets.push_back({"spread", RandomDirections(1500, random, 1.0f, false)});
@@ -193,14 +225,21 @@ TEST_F(UpkeepTest, LookupMatchesThePlainForm) {
   }
   sets.push_back({"cad", cad});
   sets.push_back({"seven", RandomDirections(7, random, 1.0f, false)});
+  sets.push_back({"lattice", LatticeDirections(32, 64, random), {}, true});
+  std::vector<Vector3> crowded = DirectionsAround(1.3f, 1.0f, 200, random, 0.01f);
+  const std::vector<Vector3> lattice = LatticeDirections(32, 64, random);
+  crowded.insert(crowded.end(), lattice.begin(), lattice.end());
+  sets.push_back({"a crowded cell", crowded, DirectionsAround(1.3f, 1.0f, 500, random, 0.03f), true});
   U64 fullSearches = 0;
   for (const Set& set : sets) {
     SCOPED_TRACE(set.name);
     NormalLookupGrid grid;
     ASSERT_TRUE(grid.Build(set.normals.data(), static_cast<U32>(set.normals.size())));
+    EXPECT_EQ(grid.UsesBlocks(), set.blocks);
     std::vector<Vector3> queries = RandomDirections(1500, random, 1.0f, false);
     const std::vector<Vector3> near = RandomDirections(500, random, 0.1f, true);
     queries.insert(queries.end(), near.begin(), near.end());
+    queries.insert(queries.end(), set.near.begin(), set.near.end());
     for (U32 i = 0; i < 300; ++i) queries.push_back(set.normals[i % set.normals.size()]);
     const LiteralLookup literal(set.normals);
     U32 mismatches = 0;
