@@ -191,11 +191,7 @@ void ProgressiveMeshCompile::PrefetchHeads(const SteppedFace& face) const {
 }
 
 void ProgressiveMeshCompile::PrefetchHeadRecords(const SteppedFace& face) const {
-  for (const CornerState& corner : face.corners) {
-    if (corner.position >= m_positions) continue;
-    const U32 head = m_heads[corner.position];
-    if (head != kNone) __builtin_prefetch(&m_vertexRecords[head]);
-  }
+  for (const CornerState& corner : face.corners) PrefetchHeadRecord(corner);
 }
 
 void ProgressiveMeshCompile::PrefetchVertexRecords(const SteppedFace& face) const {

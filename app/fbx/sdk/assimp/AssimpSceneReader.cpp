@@ -123,6 +123,8 @@ int LightType(aiLightSourceType type) {
   }
 }
 
+std::string Quoted(const aiString& name) { return "\"" + platform::Printable(name.C_Str()) + "\""; }
+
 // The library's FBX reader turns a decay start d into a constant d, a
 // linear 2 / d or a quadratic 2 / d^2 term; other readers give the terms as
 // the file has them, read here as 1 / d or 1 / d^2.
@@ -133,7 +135,7 @@ void ReadDecay(const aiLight& from, bool fromFbx, KFbxLight& light) {
   // The layer keeps one term: the highest given. The others are told.
   const int given = (constant > 0.0) + (linear > 0.0) + (quadratic > 0.0);
   if (given > 1) {
-    platform::ReportProblem("light \"" + platform::Printable(from.mName.C_Str()) + "\" has " +
+    platform::ReportProblem("light " + Quoted(from.mName) + " has " +
                             std::to_string(given) + " attenuation terms; only its " +
                             (quadratic > 0.0 ? "quadratic" : "linear") + " term is kept");
   }
@@ -163,13 +165,13 @@ void ReadLight(const aiLight& from, int readerIndex, KFbxLight& light) {
   const aiColor3D& color = from.mType == aiLightSource_AMBIENT ? from.mColorAmbient : from.mColorDiffuse;
   light.Color = {color.r, color.g, color.b};
   if (from.mType == aiLightSource_AREA) {
-    platform::ReportProblem("light \"" + platform::Printable(from.mName.C_Str()) +
-                            "\" is an area light, which is read as an ambient light");
+    platform::ReportProblem("light " + Quoted(from.mName) +
+                            " is an area light, which is read as an ambient light");
   }
   light.Intensity = 100.0;
   light.ConeAngle = from.mAngleOuterCone * kDegreesPerRadian;
   if (from.mType == aiLightSource_SPOT && from.mAngleInnerCone < from.mAngleOuterCone) {
-    platform::ReportProblem("light \"" + platform::Printable(from.mName.C_Str()) + "\": its inner cone (" +
+    platform::ReportProblem("light " + Quoted(from.mName) + ": its inner cone (" +
                             Degrees(from.mAngleInnerCone * kDegreesPerRadian) +
                             ") is not kept; the light's cone is its outer cone (" + Degrees(light.ConeAngle) + ")");
   }
@@ -200,8 +202,6 @@ void GiveNullAttributes(const AssimpNodeTable& nodes) {
   for (const auto& [from, node] : nodes.nodes)
     if (!node->DefaultAttribute()) node->SetAttribute(std::make_unique<KFbxNull>(node->ObjectName()));
 }
-
-std::string Quoted(const aiString& name) { return "\"" + platform::Printable(name.C_Str()) + "\""; }
 
 // A camera or light goes on the node of its name, one that holds nothing else.
 void TellWithoutNode(const char* kind, const aiString& name) {
