@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -337,6 +338,12 @@ void BindAssimpAnimation(const aiScene& source, const AssimpNodeTable& nodes) {
   double ticksPerSecond = animation.mTicksPerSecond;
   if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) ticksPerSecond = 30.0;  // the library's "unknown"
   const std::string take = animation.mName.length > 0 ? animation.mName.C_Str() : "Take 001";
+  // The take runs from 0 to its stated duration: a node's keys keep their
+  // place in it, and the motion lasts as long as the take.
+  std::optional<KTimeSpan> span;
+  if (animation.mDuration > 0.0 && std::isfinite(animation.mDuration / ticksPerSecond)) {
+    span = KTimeSpan{KTime(), KTime::SecondsToTime(animation.mDuration / ticksPerSecond)};
+  }
   unsigned withoutNode = 0;
   for (unsigned c = 0; c < animation.mNumChannels; ++c) {
     const aiNodeAnim& channel = *animation.mChannels[c];
@@ -346,7 +353,9 @@ void BindAssimpAnimation(const aiScene& source, const AssimpNodeTable& nodes) {
       continue;
     }
     const KFbxTransformCurves curves = Curves(channel, ticksPerSecond);
-    for (const AssimpPartRef& ref : parts->second) ref.node->SetTransformCurves(ref.part, curves, take);
+    for (const AssimpPartRef& ref : parts->second) {
+      if (ref.node->SetTransformCurves(ref.part, curves, take) && span) ref.node->SetTakeSpan(*span);
+    }
   }
   TellChannelsLeftOut(animation, withoutNode);
 }

@@ -100,7 +100,12 @@ KTimeSpan KFbxTakeNodeContainer::AnimationInterval() const {
       Widen(part.curves->scaling, any, first, last);
     }
   }
-  return any ? KTimeSpan{first, last} : KTimeSpan{};
+  if (!any) return KTimeSpan{};
+  if (m_takeSpan) {
+    first = std::min(first, m_takeSpan->start);
+    last = std::max(last, m_takeSpan->stop);
+  }
+  return KTimeSpan{first, last};
 }
 
 KFbxXMatrix KFbxTakeNodeContainer::LocalMatrixDefaultTake() const {
