@@ -31,6 +31,7 @@ TEST(KTime, TicksAndSeconds) {
 TEST(KFbxTakeNodeContainer, WithoutKeysTheCurrentTakeIsTheDefaultAndTheIntervalEmpty) {
   KFbxNode node("n");
   node.AddTransformPart(Moved(1, 2, 3));
+  node.SetTakeSpan({Seconds(0), Seconds(5)});  // a take the node has no keys in
   EXPECT_EQ(node.CurrentTakeNode(), node.DefaultTakeNode());
   const KTimeSpan interval = node.AnimationInterval();
   EXPECT_EQ(interval.start, interval.stop);
@@ -54,6 +55,14 @@ TEST(KFbxTakeNodeContainer, KeysAreInterpolatedClampedAndComposedInPartOrder) {
 
   EXPECT_NE(node.CurrentTakeNode(), node.DefaultTakeNode());
   EXPECT_EQ(node.CurrentTakeNode()->ObjectName(), "Take");
+  EXPECT_EQ(node.AnimationInterval().start, Seconds(1));
+  EXPECT_EQ(node.AnimationInterval().stop, Seconds(3));
+  // The take's stated span widens the interval; keys beyond it widen it
+  // further.
+  node.SetTakeSpan({Seconds(0), Seconds(5)});
+  EXPECT_EQ(node.AnimationInterval().start, Seconds(0));
+  EXPECT_EQ(node.AnimationInterval().stop, Seconds(5));
+  node.SetTakeSpan({Seconds(2), Seconds(2.5)});
   EXPECT_EQ(node.AnimationInterval().start, Seconds(1));
   EXPECT_EQ(node.AnimationInterval().stop, Seconds(3));
   EXPECT_EQ(node.LocalMatrixDefaultTake(), Moved(10, 0, 0) * scaled);
