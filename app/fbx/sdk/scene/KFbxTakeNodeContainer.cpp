@@ -101,7 +101,9 @@ KTimeSpan KFbxTakeNodeContainer::AnimationInterval() const {
     }
   }
   if (!any) return KTimeSpan{};
-  if (m_takeSpan) {
+  // Keys at one time only are a pose, not a motion: the take's span does not
+  // make them one.
+  if (m_takeSpan && first != last) {
     first = std::min(first, m_takeSpan->start);
     last = std::max(last, m_takeSpan->stop);
   }

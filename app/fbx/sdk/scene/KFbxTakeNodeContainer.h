@@ -48,8 +48,8 @@ class KFbxTakeNodeContainer {
   // The default take node when the node has no keys.
   KFbxTakeNode* CurrentTakeNode() const;
   // The current take's span as the file states it, widened to the earliest
-  // and latest key; from key to key when the file states none; empty (both
-  // 0) without keys.
+  // and latest key; from key to key when the file states none or all keys
+  // are at one time; empty (both 0) without keys.
   KTimeSpan AnimationInterval() const;
 
   KFbxXMatrix LocalMatrixDefaultTake() const;

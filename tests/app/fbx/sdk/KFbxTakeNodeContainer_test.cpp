@@ -36,6 +36,15 @@ TEST(KFbxTakeNodeContainer, WithoutKeysTheCurrentTakeIsTheDefaultAndTheIntervalE
   const KTimeSpan interval = node.AnimationInterval();
   EXPECT_EQ(interval.start, interval.stop);
   EXPECT_EQ(node.LocalMatrixAtTime(Seconds(5)), Moved(1, 2, 3));
+
+  // Keys at one time only are a pose: the take's span makes no motion of them.
+  KFbxNode posed("p");
+  const int part = posed.AddTransformPart(KFbxXMatrix());
+  KFbxTransformCurves pose;
+  pose.translation = {{Seconds(2), {1, 0, 0, 0}}};
+  ASSERT_TRUE(posed.SetTransformCurves(part, pose, "Take"));
+  posed.SetTakeSpan({Seconds(0), Seconds(5)});
+  EXPECT_EQ(posed.AnimationInterval().start, posed.AnimationInterval().stop);
 }
 
 // Parts are applied part 0 outermost; an animated part replaces its value
