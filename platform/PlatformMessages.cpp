@@ -28,4 +28,10 @@ std::string Counted(unsigned long long count, std::string_view one, std::string_
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+std::string ShortNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 }  // namespace platform

@@ -22,4 +22,8 @@ std::string CannotWrite(std::string_view path, int error);
 // "<count> <one>" or "<count> <many>", as the count asks ("1 line", "2 lines").
 std::string Counted(unsigned long long count, std::string_view one, std::string_view many);
 
+// A number in the shortest of plain and exponent form, six digits ("0.1",
+// "1.77778", "1e+10").
+std::string ShortNumber(double value);
+
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +15,6 @@ constexpr char kNumberLetters[] = "ACMNTU";
 
 std::string Shown(const char* argument) { return platform::Printable(argument); }
 
-std::string NumberText(double number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", number);
-  return text;
-}
-
 // The value as atof reads it; a warning when the text is not wholly a number.
 double ReadNumber(const char* argument, const char* value, std::vector<std::string>* warnings) {
   const double number = std::atof(value);
@@ -31,7 +24,8 @@ double ReadNumber(const char* argument, const char* value, std::vector<std::stri
   if (*value == '\0') {
     warnings->push_back(Shown(argument) + " has no number after its letter: read as 0");
   } else if (end == value || *end != '\0') {
-    warnings->push_back(Shown(argument) + ": \"" + Shown(value) + "\" is not a number: read as " + NumberText(number));
+    warnings->push_back(Shown(argument) + ": \"" + Shown(value) + "\" is not a number: read as " +
+                        platform::ShortNumber(number));
   }
   return number;
 }

@@ -39,6 +39,7 @@ class IFXMaterialResource;
 class IFXMotionResource;
 class IFXShaderLitTexture;
 struct KFbxColor;
+class KFbxCamera;
 class KFbxNode;
 class KFbxScene;
 class KFbxSdkManager;
@@ -113,6 +114,7 @@ class FBXConverter {
   static void FillMatrix(const KFbxXMatrix& source, Matrix4x4& matrix);
   IFXRESULT ConvertGroup(KFbxNode& node);
   IFXRESULT ConvertCamera(KFbxNode& node);
+  static void TellUnkeptOptics(const std::string& name, const KFbxCamera& camera);
   IFXRESULT ConvertLight(KFbxNode& node);
   IFXRESULT ConvertMesh(KFbxNode& node);
   static void TellLeftOut(const std::string& name, const FBXMeshData& data);

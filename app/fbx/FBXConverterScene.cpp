@@ -258,6 +258,26 @@ double FBXConverter::FieldOfViewOf(int apertureMode, double fieldOfView, double 
   }
 }
 
+// What a view cannot hold of the camera: its picture's shape, and clip
+// distances below the view's least, 1.
+void FBXConverter::TellUnkeptOptics(const std::string& name, const KFbxCamera& camera) {
+  const std::string head = "camera \"" + platform::Printable(name) + "\": ";
+  const double ratio = camera.FilmWidth * camera.FilmSqueezeRatio / camera.FilmHeight;
+  if (ratio != 1.0 && std::isfinite(ratio)) {
+    TellProblem(head + "its aspect ratio (" + platform::ShortNumber(ratio) + ") is not kept: a view holds its " +
+                (camera.CameraProjectionType != 0 ? "height" : "vertical field of view") + " only");
+  }
+  // 0 gives no clip distance; a near clip of 1 is the view's own.
+  if (camera.NearPlane > 0.0 && camera.NearPlane < 1.0) {
+    TellProblem(head + "its near clip (" + platform::ShortNumber(camera.NearPlane) +
+                ") is not kept: a view clips at 1 or more");
+  }
+  if (camera.FarPlane > 0.0 && camera.FarPlane <= 1.0) {
+    TellProblem(head + "its far clip (" + platform::ShortNumber(camera.FarPlane) +
+                ") is not kept: a view clips beyond 1");
+  }
+}
+
 IFXRESULT FBXConverter::ConvertCamera(KFbxNode& node) {
   const KFbxCamera* camera = node.CameraAttribute();
   if (!camera) return Failed(IFX_E_GENERAL);
@@ -270,11 +290,16 @@ IFXRESULT FBXConverter::ConvertCamera(KFbxNode& node) {
     PrintNodeLine("Camera", desc);
     result = builder.AddView(desc, &view);
   }
-  if (IFXSUCCESS(result)) result = view->SetProjectionMode(camera->CameraProjectionType != 0 ? 1 : 0);
+  const bool orthographic = camera->CameraProjectionType != 0;
+  if (IFXSUCCESS(result)) result = view->SetProjectionMode(orthographic ? 1 : 0);
   if (IFXSUCCESS(result)) {
     result = view->SetFieldOfView(static_cast<F32>(FieldOfViewOf(
         camera->ApertureMode, camera->FieldOfView, camera->FilmWidth, camera->FilmHeight, camera->FilmSqueezeRatio)));
   }
+  if (IFXSUCCESS(result) && orthographic && camera->OrthographicHeight > 0.0) {
+    result = view->SetOrthoHeight(static_cast<F32>(camera->OrthographicHeight));
+  }
+  if (IFXSUCCESS(result)) TellUnkeptOptics(desc.name, *camera);
   if (IFXSUCCESS(result) && camera->NearPlane > 1.0) result = view->SetNearClip(static_cast<F32>(camera->NearPlane));
   if (IFXSUCCESS(result) && camera->FarPlane > 1.0) view->SetFarClip(static_cast<F32>(camera->FarPlane));
   if (IFXSUCCESS(result)) result = view->SetClearFlag(kViewClearColor, 1);

@@ -32,6 +32,9 @@ using namespace bones;
 
 namespace {
 
+// A failure told as `meaning`, except a want of memory, which is told as such.
+IFXRESULT FailureAs(IFXRESULT result, IFXRESULT meaning) { return result == IFX_E_NO_MEMORY ? result : meaning; }
+
 constexpr U32 kLinkFlag = 0x100;
 constexpr U32 kLinksOffFlag = 0x40;
 constexpr U32 kJointsOffFlag = 0x80;
@@ -334,23 +337,24 @@ IFXRESULT CIFXSkeletonModifier::ResolveMotion(const KitString& name, IFXSkeleton
   return CatchNoMemory([&]() -> IFXRESULT {
     if (!entry) return IFX_E_NULL_ARGUMENT;
     MotionMixer* mixer = entry->GetMotionMixer();
-    if (!mixer || !m_sceneGraph || IFXFAILURE(mixer->SetMotionSource(&m_motionSource))) return IFX_E_NOT_FOUND;
+    if (!mixer || !m_sceneGraph) return IFX_E_NOT_FOUND;
+    IFXRESULT result = mixer->SetMotionSource(&m_motionSource);
     IFXPtr<IFXPalette> mixers;
     U32 index = 0;
-    if (IFXFAILURE(m_sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped())) ||
-        IFXFAILURE(mixers->Find(&name, &index))) {
-      return IFX_E_NOT_FOUND;
-    }
+    if (IFXSUCCESS(result)) result = m_sceneGraph->GetPalette(kMixerPalette, mixers.ReceiveTyped());
+    if (IFXSUCCESS(result)) result = mixers->Find(&name, &index);
+    if (IFXFAILURE(result)) return FailureAs(result, IFX_E_NOT_FOUND);
     IFXPtr<IFXMixerConstruct> construct;
-    IFXRESULT result = mixers->GetResourceInterface(index, IID_IFXMixerConstruct, construct.Receive());
+    result = mixers->GetResourceInterface(index, IID_IFXMixerConstruct, construct.Receive());
     if (result == IFX_E_PALETTE_NO_RESOURCE) return IFX_E_NOT_SET_UP;
     if (IFXFAILURE(result)) return result;
     const KitString noBone("");
     if (construct) return MapConstruct(*entry, *construct, noBone, 0);
     IFXPalette* motions = m_motionSource.GetPalette();
-    if (!motions || IFXFAILURE(motions->Find(&name, &index))) return IFX_E_NOT_SET_UP;
-    result = MapMotionIntoEntry(*entry, index, noBone);
-    return IFXFAILURE(result) ? IFX_E_NOT_SET_UP : result;
+    if (!motions) return IFX_E_NOT_SET_UP;
+    result = motions->Find(&name, &index);
+    if (IFXSUCCESS(result)) result = MapMotionIntoEntry(*entry, index, noBone);
+    return IFXFAILURE(result) ? FailureAs(result, IFX_E_NOT_SET_UP) : result;
   });
 }
 

@@ -176,7 +176,10 @@ TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
     EXPECT_EQ(converter->shaders, (std::vector<std::string>{"m.Blue"})) << file;
     ASSERT_EQ(converter->meshes.size(), 1u) << "its one mesh is a polylist of six squares";
     EXPECT_EQ(converter->meshes[0].desc.faceCount, 12u);
-    EXPECT_EQ(run.err, "w3dconv: model.dae: 2 lights are not read; the two default lights light the model\n");
+    EXPECT_EQ(run.err,
+              "w3dconv: model.dae: 2 lights are not read; the two default lights light the model\n"
+              "w3dconv: model.dae: the optics of 2 cameras are not read; the views keep a view's own (perspective, "
+              "30 degrees, near clip 1, no far clip)\n");
     EXPECT_EQ(Node("m.testCamera").kind, "View");
   }
   EXPECT_TRUE(Node("m.\"&<VisualSceneNode>&\"").found);

@@ -16,6 +16,7 @@
 #include "KitString.h"
 #include "MotionMixer.h"
 #include "SkeletonTestKit.h"
+#include "TestAllocators.h"
 
 namespace cifx_skeleton_modifier_test {
 
@@ -428,6 +429,28 @@ TEST(SkeletonModifierTest, MotionsResolveThroughTheMixerPalette) {
   ASSERT_EQ(key->ResolveMotion(KitString("Walk"), keyEntry.Get()), IFX_SUCCESS);
   ASSERT_EQ(keyEntry->GetTimeRange(&first, &last), IFX_SUCCESS);
   EXPECT_EQ(last, 2.5f);
+}
+
+// Binding a motion that runs out of memory says so, whichever allocation
+// fails, rather than that the motion cannot be bound.
+TEST(SkeletonModifierTest, AMotionBoundWithoutMemoryFailsForWantOfMemory) {
+  SkeletonScene scene;
+  SkinnedModel model(scene, ThreeBones(), TwoMeshes());
+  scene.AddMotion("Walk", {"Spine", "Arm"}, {{0.5f, 0.0f}, {2.5f, 1.0f}});
+  scene.AddMixer("Walk", "Walk");
+  const auto resolve = [&](long successes) {
+    auto entry = fakes::Create<IFXSkeletonMixer>(CID_CIFXSkeletonMixer);
+    EXPECT_EQ(entry->GetMotionMixer()->SetCharacter(model.modifier->GetBonesManager()), IFX_SUCCESS);
+    const KitString name("Walk");
+    FailingAllocations failing(successes);
+    return model.modifier->ResolveMotion(name, entry.Get());
+  };
+  ASSERT_EQ(resolve(1L << 30), IFX_SUCCESS);
+  const long needed = FailingAllocations::Requests();
+  ASSERT_GT(needed, 0);
+  for (long successes = 0; successes < needed; ++successes) {
+    EXPECT_EQ(resolve(successes), IFX_E_NO_MEMORY) << successes;
+  }
 }
 
 TEST(SkeletonModifierTest, AFreshMixerEntry) {

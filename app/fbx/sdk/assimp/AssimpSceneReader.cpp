@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "AssimpMath.h"
@@ -84,9 +86,10 @@ KFbxXMatrix LightFrame(const aiLight& light, const aiVector3D& position) {
 
 // The position of a camera or light in its node's frame. The library's 3DS
 // reader gives the world position both to the node and to the camera or
-// light; the node's is kept.
-aiVector3D OwnPosition(const aiVector3D& position, int readerIndex) {
-  return readerIndex == FbxPluginRegistry::k3ds ? aiVector3D() : position;
+// light, its glTF readers the node's translation to the camera: the node's
+// is kept.
+aiVector3D OwnPosition(const aiVector3D& position, bool nodesPosition) {
+  return nodesPosition ? aiVector3D() : position;
 }
 
 KFbxNode* FreeNode(const AssimpNodeTable& nodes, const aiString& name) {
@@ -95,17 +98,52 @@ KFbxNode* FreeNode(const AssimpNodeTable& nodes, const aiString& name) {
   return node;
 }
 
-void ReadCamera(const aiCamera& from, int readerIndex, KFbxCamera& camera) {
-  camera.CameraProjectionType = from.mOrthographicWidth > 0.0f ? 1 : 0;
+std::string Quoted(const aiString& name) { return "\"" + platform::Printable(name.C_Str()) + "\""; }
+
+std::string Degrees(double degrees) { return platform::ShortNumber(degrees) + " degrees"; }
+
+// The full vertical angle of a view whose full horizontal angle and width
+// to height ratio are given, in degrees.
+double VerticalDegrees(double horizontal, double aspect) {
+  const double half = horizontal * 0.5 / kDegreesPerRadian;
+  return 2.0 * std::atan(std::tan(half) / aspect) * kDegreesPerRadian;
+}
+
+// Whether the library's glTF readers read the file: they give a perspective
+// camera's vertical angle times its width to height ratio as the
+// horizontal one, and the node's translation as the camera's position.
+bool IsGltf(const aiScene& source) {
+  aiString format;
+  return source.mMetaData && source.mMetaData->Get("SourceAsset_Format", format) &&
+         std::string_view(format.C_Str()).starts_with("glTF");
+}
+
+void ReadCamera(const aiCamera& from, const AssimpReadOptions& options, bool scaledVertical, KFbxCamera& camera) {
+  const bool orthographic = from.mOrthographicWidth > 0.0f;
+  camera.CameraProjectionType = orthographic ? 1 : 0;
   // The library gives the full horizontal angle, except from 3DS files,
   // where the value is the lens in millimetres.
   const double value = from.mHorizontalFOV * kDegreesPerRadian;
-  camera.FieldOfView = readerIndex == FbxPluginRegistry::k3ds && value > 0.0 ? 2400.0 / value : value;
-  const bool hasAspect = from.mAspect > 0.0f;
-  camera.ApertureMode = hasAspect ? 1 : 0;
-  camera.FilmWidth = hasAspect ? from.mAspect : 1.0;
+  const double horizontal = options.readerIndex == FbxPluginRegistry::k3ds && value > 0.0 ? 2400.0 / value : value;
+  // A view holds the vertical angle and an orthographic view its height:
+  // with the width to height ratio they are worked out and given as such;
+  // without one the picture is taken as square, and that is told.
+  const bool hasAspect = from.mAspect > 0.0f && std::isfinite(from.mAspect);
+  const double aspect = hasAspect ? from.mAspect : 1.0;
+  const bool turns = horizontal > 0.0 && horizontal < 180.0;  // wider is refused by the view anyway
+  camera.FieldOfView = !turns ? horizontal : scaledVertical ? horizontal / aspect : VerticalDegrees(horizontal, aspect);
+  camera.ApertureMode = KFbxCamera::kVertical;
+  camera.FilmWidth = aspect;
   camera.FilmHeight = 1.0;
   camera.FilmSqueezeRatio = 1.0;
+  camera.OrthographicHeight = orthographic ? 2.0 * from.mOrthographicWidth / aspect : 0.0;
+  if (!hasAspect) {
+    platform::ReportProblem("camera " + Quoted(from.mName) + " gives no aspect ratio: " +
+                            (orthographic ? "its width (" + platform::ShortNumber(2.0 * from.mOrthographicWidth) +
+                                                ") is read as its height"
+                                          : "its horizontal field of view (" + Degrees(horizontal) +
+                                                ") is read as its vertical one"));
+  }
   camera.NearPlane = from.mClipPlaneNear;
   camera.FarPlane = from.mClipPlaneFar;
 }
@@ -122,8 +160,6 @@ int LightType(aiLightSourceType type) {
       return KFbxLight::kOther;
   }
 }
-
-std::string Quoted(const aiString& name) { return "\"" + platform::Printable(name.C_Str()) + "\""; }
 
 // The library's FBX reader turns a decay start d into a constant d, a
 // linear 2 / d or a quadratic 2 / d^2 term; other readers give the terms as
@@ -150,12 +186,6 @@ void ReadDecay(const aiLight& from, bool fromFbx, KFbxLight& light) {
     light.DecayType = 0;
     light.DecayStart = fromFbx ? constant : 1.0 / constant;
   }
-}
-
-std::string Degrees(double degrees) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g degrees", degrees);
-  return text;
 }
 
 void ReadLight(const aiLight& from, int readerIndex, KFbxLight& light) {
@@ -237,6 +267,8 @@ void TellChannelsLeftOut(const aiAnimation& animation, unsigned withoutNode) {
 }  // namespace
 
 void AttachAssimpCameras(const aiScene& source, const AssimpReadOptions& options, const AssimpNodeTable& nodes) {
+  const bool gltf = IsGltf(source);
+  const bool nodesPosition = gltf || options.readerIndex == FbxPluginRegistry::k3ds;
   for (unsigned i = 0; i < source.mNumCameras; ++i) {
     const aiCamera& from = *source.mCameras[i];
     KFbxNode* node = FreeNode(nodes, from.mName);
@@ -245,9 +277,9 @@ void AttachAssimpCameras(const aiScene& source, const AssimpReadOptions& options
       continue;
     }
     auto camera = std::make_unique<KFbxCamera>(from.mName.C_Str());
-    ReadCamera(from, options.readerIndex, *camera);
+    ReadCamera(from, options, gltf, *camera);
     node->SetAttribute(std::move(camera));
-    node->SetAttributeFrame(CameraFrame(from, OwnPosition(from.mPosition, options.readerIndex)));
+    node->SetAttributeFrame(CameraFrame(from, OwnPosition(from.mPosition, nodesPosition)));
   }
 }
 
@@ -262,7 +294,7 @@ void AttachAssimpLights(const aiScene& source, const AssimpReadOptions& options,
     auto light = std::make_unique<KFbxLight>(from.mName.C_Str());
     ReadLight(from, options.readerIndex, *light);
     node->SetAttribute(std::move(light));
-    node->SetAttributeFrame(LightFrame(from, OwnPosition(from.mPosition, options.readerIndex)));
+    node->SetAttributeFrame(LightFrame(from, OwnPosition(from.mPosition, options.readerIndex == FbxPluginRegistry::k3ds)));
   }
 }
 
@@ -306,6 +338,12 @@ void BindAssimpAnimation(const aiScene& source, const AssimpNodeTable& nodes) {
   double ticksPerSecond = animation.mTicksPerSecond;
   if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) ticksPerSecond = 30.0;  // the library's "unknown"
   const std::string take = animation.mName.length > 0 ? animation.mName.C_Str() : "Take 001";
+  // The take runs from 0 to its stated duration: a node's keys keep their
+  // place in it, and the motion lasts as long as the take.
+  std::optional<KTimeSpan> span;
+  if (animation.mDuration > 0.0 && std::isfinite(animation.mDuration / ticksPerSecond)) {
+    span = KTimeSpan{KTime(), KTime::SecondsToTime(animation.mDuration / ticksPerSecond)};
+  }
   unsigned withoutNode = 0;
   for (unsigned c = 0; c < animation.mNumChannels; ++c) {
     const aiNodeAnim& channel = *animation.mChannels[c];
@@ -315,7 +353,9 @@ void BindAssimpAnimation(const aiScene& source, const AssimpNodeTable& nodes) {
       continue;
     }
     const KFbxTransformCurves curves = Curves(channel, ticksPerSecond);
-    for (const AssimpPartRef& ref : parts->second) ref.node->SetTransformCurves(ref.part, curves, take);
+    for (const AssimpPartRef& ref : parts->second) {
+      if (ref.node->SetTransformCurves(ref.part, curves, take) && span) ref.node->SetTakeSpan(*span);
+    }
   }
   TellChannelsLeftOut(animation, withoutNode);
 }

@@ -100,7 +100,14 @@ KTimeSpan KFbxTakeNodeContainer::AnimationInterval() const {
       Widen(part.curves->scaling, any, first, last);
     }
   }
-  return any ? KTimeSpan{first, last} : KTimeSpan{};
+  if (!any) return KTimeSpan{};
+  // Keys at one time only are a pose, not a motion: the take's span does not
+  // make them one.
+  if (m_takeSpan && first != last) {
+    first = std::min(first, m_takeSpan->start);
+    last = std::max(last, m_takeSpan->stop);
+  }
+  return KTimeSpan{first, last};
 }
 
 KFbxXMatrix KFbxTakeNodeContainer::LocalMatrixDefaultTake() const {

@@ -47,8 +47,9 @@ class KFbxTakeNodeContainer {
   KFbxTakeNode* DefaultTakeNode() const { return m_defaultTake.get(); }
   // The default take node when the node has no keys.
   KFbxTakeNode* CurrentTakeNode() const;
-  // From the earliest to the latest key of the current take; empty (both 0)
-  // without keys.
+  // The current take's span as the file states it, widened to the earliest
+  // and latest key; from key to key when the file states none or all keys
+  // are at one time; empty (both 0) without keys.
   KTimeSpan AnimationInterval() const;
 
   KFbxXMatrix LocalMatrixDefaultTake() const;
@@ -59,6 +60,9 @@ class KFbxTakeNodeContainer {
   // Animates a part in the current take, named `takeName`. Keys must be in
   // ascending time order (refused, returning false, otherwise).
   bool SetTransformCurves(int part, KFbxTransformCurves curves, const std::string& takeName);
+  // The span the file gives the current take (from its start to its stated
+  // end), so that a node's keys keep their place in it.
+  void SetTakeSpan(const KTimeSpan& span) { m_takeSpan = span; }
 
  private:
   struct Part {
@@ -70,4 +74,5 @@ class KFbxTakeNodeContainer {
   std::vector<Part> m_parts;
   std::unique_ptr<KFbxTakeNode> m_defaultTake;
   std::unique_ptr<KFbxTakeNode> m_currentTake;
+  std::optional<KTimeSpan> m_takeSpan;
 };

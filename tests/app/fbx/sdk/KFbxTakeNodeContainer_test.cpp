@@ -31,10 +31,20 @@ TEST(KTime, TicksAndSeconds) {
 TEST(KFbxTakeNodeContainer, WithoutKeysTheCurrentTakeIsTheDefaultAndTheIntervalEmpty) {
   KFbxNode node("n");
   node.AddTransformPart(Moved(1, 2, 3));
+  node.SetTakeSpan({Seconds(0), Seconds(5)});  // a take the node has no keys in
   EXPECT_EQ(node.CurrentTakeNode(), node.DefaultTakeNode());
   const KTimeSpan interval = node.AnimationInterval();
   EXPECT_EQ(interval.start, interval.stop);
   EXPECT_EQ(node.LocalMatrixAtTime(Seconds(5)), Moved(1, 2, 3));
+
+  // Keys at one time only are a pose: the take's span makes no motion of them.
+  KFbxNode posed("p");
+  const int part = posed.AddTransformPart(KFbxXMatrix());
+  KFbxTransformCurves pose;
+  pose.translation = {{Seconds(2), {1, 0, 0, 0}}};
+  ASSERT_TRUE(posed.SetTransformCurves(part, pose, "Take"));
+  posed.SetTakeSpan({Seconds(0), Seconds(5)});
+  EXPECT_EQ(posed.AnimationInterval().start, posed.AnimationInterval().stop);
 }
 
 // Parts are applied part 0 outermost; an animated part replaces its value
@@ -54,6 +64,14 @@ TEST(KFbxTakeNodeContainer, KeysAreInterpolatedClampedAndComposedInPartOrder) {
 
   EXPECT_NE(node.CurrentTakeNode(), node.DefaultTakeNode());
   EXPECT_EQ(node.CurrentTakeNode()->ObjectName(), "Take");
+  EXPECT_EQ(node.AnimationInterval().start, Seconds(1));
+  EXPECT_EQ(node.AnimationInterval().stop, Seconds(3));
+  // The take's stated span widens the interval; keys beyond it widen it
+  // further.
+  node.SetTakeSpan({Seconds(0), Seconds(5)});
+  EXPECT_EQ(node.AnimationInterval().start, Seconds(0));
+  EXPECT_EQ(node.AnimationInterval().stop, Seconds(5));
+  node.SetTakeSpan({Seconds(2), Seconds(2.5)});
   EXPECT_EQ(node.AnimationInterval().start, Seconds(1));
   EXPECT_EQ(node.AnimationInterval().stop, Seconds(3));
   EXPECT_EQ(node.LocalMatrixDefaultTake(), Moved(10, 0, 0) * scaled);

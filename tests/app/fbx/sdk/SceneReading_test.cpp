@@ -131,8 +131,10 @@ TEST(SceneReading, CameraFieldOfViewFilmAndLightDecay) {
     KFbxNode* node = FindNode(result.scene->RootNode(), name);
     ASSERT_TRUE(node && node->CameraAttribute()) << name;
     const KFbxCamera& camera = *node->CameraAttribute();
-    EXPECT_NEAR(camera.FieldOfView, 49.13, 0.01);
-    EXPECT_EQ(camera.ApertureMode, 1);
+    // Blender's 35 mm lens on a 32 mm film at 16:9: 2 atan(16 / 35)
+    // across, 2 atan(9 / 35) = 28.8415 degrees up.
+    EXPECT_NEAR(camera.FieldOfView, 28.8415, 1e-4);
+    EXPECT_EQ(camera.ApertureMode, KFbxCamera::kVertical);
     EXPECT_NEAR(FilmRatio(camera), 1.7778, 1e-4);
     EXPECT_EQ(camera.CameraProjectionType, 0);
   }
@@ -164,7 +166,7 @@ TEST(SceneReading, ColladaCamerasAndLights) {
   const struct {
     const char* name;
     double fieldOfView;
-  } views[] = {{"Camera", 49.1343}, {"Camera_002", 3}, {"Camera_003", 29.8628}};
+  } views[] = {{"Camera", 28.8415}, {"Camera_002", 1.6878}, {"Camera_003", 17.0615}};  // vertical of xfov at 16:9
   for (const auto& view : views) {
     KFbxNode* node = FindNode(cameras.scene->RootNode(), view.name);
     ASSERT_TRUE(node && node->CameraAttribute()) << view.name;
@@ -197,7 +199,7 @@ TEST(SceneReading, ThreeDsCameraFromItsLens) {
   KFbxNode* node = FindNode(result.scene->RootNode(), "Camera01");
   ASSERT_TRUE(node && node->CameraAttribute());
   EXPECT_NEAR(node->CameraAttribute()->FieldOfView, 45, 1e-3);
-  EXPECT_EQ(node->CameraAttribute()->ApertureMode, 0);  // the file gives no aspect
+  EXPECT_EQ(FilmRatio(*node->CameraAttribute()), 1.0);  // the file gives no aspect
   // The camera stands where its node puts it, not twice as far.
   const KFbxVector4 position = node->GlobalMatrixDefaultTake().Translation();
   EXPECT_NEAR(position.x, -65.8677, 1e-3);
