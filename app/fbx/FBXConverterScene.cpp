@@ -11,6 +11,7 @@
 #include "IFXMaterialResource.h"
 #include "IFXShaderLitTexture.h"
 #include "IFXView.h"
+#include "KFbxCamera.h"
 #include "KFbxScene.h"
 #include "Matrix4x4.h"
 #include "PlatformMessages.h"
@@ -250,10 +251,10 @@ double FBXConverter::FieldOfViewOf(int apertureMode, double fieldOfView, double 
                                    double filmSqueezeRatio) {
   const double ratio = filmWidth * filmSqueezeRatio / filmHeight;
   switch (apertureMode) {
-    case 0:
-    case 2: return fieldOfView;
-    case 1:
-    case 3: return fieldOfView / ratio;
+    case KFbxCamera::kHorizontalAndVertical:
+    case KFbxCamera::kVertical: return fieldOfView;
+    case KFbxCamera::kHorizontal:
+    case KFbxCamera::kFocalLength: return fieldOfView / ratio;
     default: return 0.0;
   }
 }

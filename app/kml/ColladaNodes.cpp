@@ -165,6 +165,7 @@ IFXRESULT KMLConverter::AddCameraNode(TiXmlElement* element) {
   NodeDesc desc;
   ReadNodeTransform(element, desc);
   PrintNodeLine("Camera", desc);
+  ++camerasMade;
   return builder.AddView(desc, nullptr);
 }
 

@@ -108,6 +108,7 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
   }
   if (IFXSUCCESS(result)) {
     if (TiXmlElement* scene = Child(Child(root, "library_visual_scenes"), "visual_scene")) {
+      camerasMade = 0;
       ReadNodeChildren(scene);
       TellUnreadParts(root, scene);
     }
@@ -120,7 +121,6 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
 // document, so that nothing is missed unseen.
 void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const {
   std::size_t lights = 0;
-  std::size_t cameras = 0;
   std::vector<const TiXmlElement*> open{scene};
   while (!open.empty()) {
     const TiXmlElement* node = open.back();
@@ -129,11 +129,6 @@ void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement*
          light = light->NextSiblingElement("instance_light")) {
       ++lights;
     }
-    // As the node walk reads them: a node with geometry or instances is no camera.
-    if (node != scene && Child(node, "instance_camera") && !Child(node, "instance_node") &&
-        !Child(node, "instance_geometry") && !Child(node, "instance_controller")) {
-      ++cameras;
-    }
     for (const TiXmlElement* child = Child(node, "node"); child; child = child->NextSiblingElement("node")) {
       open.push_back(child);
     }
@@ -141,8 +136,8 @@ void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement*
   if (lights != 0) {
     Tell(platform::Counted(lights, "light is", "lights are") + " not read; the two default lights light the model");
   }
-  if (cameras != 0) {
-    Tell("the optics of " + platform::Counted(cameras, "camera", "cameras") +
+  if (camerasMade != 0) {
+    Tell("the optics of " + platform::Counted(camerasMade, "camera", "cameras") +
          " are not read; the views keep a view's own (perspective, 30 degrees, near clip 1, no far clip)");
   }
   if (Child(Child(root, "library_animations"), "animation")) Tell("its animations are not read");

@@ -72,6 +72,9 @@ class KMLConverter {
   std::string namePrefix;
   // The COLLADA document being read, while it is read.
   TiXmlElement* colladaRoot = nullptr;
+  // Camera nodes the current document's node walk made: their optics are
+  // not read, which is told once per document.
+  std::size_t camerasMade = 0;
   TiXmlElement* materialLibrary = nullptr;
   // One per geometry of the current document, in document order.
   std::vector<GeometryShaderTable> geometryShaderTables;
