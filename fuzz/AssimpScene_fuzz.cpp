@@ -239,6 +239,10 @@ void MakeScene(fuzz::ByteReader& input, aiScene& scene) {
     camera->mUp = Vector(input);
     camera->mHorizontalFOV = fuzz::AwkwardFloat(input);
     camera->mAspect = fuzz::AwkwardFloat(input);
+    camera->mClipPlaneNear = fuzz::AwkwardFloat(input);
+    camera->mClipPlaneFar = fuzz::AwkwardFloat(input);
+    // Most cameras are perspective (width 0), as in the files.
+    camera->mOrthographicWidth = input.U8() % 2 == 0 ? 0.0f : fuzz::AwkwardFloat(input);
     return camera;
   });
   Fill(scene.mLights, scene.mNumLights, input.U8() % 2, [&](unsigned) {
