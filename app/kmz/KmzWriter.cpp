@@ -81,10 +81,12 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
   m_filesFolder = *files;
 
   m_baseName = BaseNameOf(outputPath);
-  // Control bytes cannot stand in the documents that name the model.
+  // Control bytes, and bytes that are no UTF-8 text, cannot stand in the
+  // documents that name the model.
   for (char& c : m_baseName) {
     if (static_cast<unsigned char>(c) < 0x20) c = '_';
   }
+  ReplaceNonXmlBytes(m_baseName);
   m_colladaFileName = m_baseName + ".dae";
 
   fs::path archive(outputPath);
