@@ -324,6 +324,42 @@ TEST(KmzPrograms, NamesThatAreNoXmlTextStillMakeAReadablePackage) {
   }
 }
 
+// What a package has no place for is told: a skeleton, and the textures of
+// a shader's layers beside its base one; a scene with neither gets neither
+// line.
+TEST(KmzPrograms, BonesAndOtherShaderTexturesLeftOutAreTold) {
+  const std::string skeletons = "a KMZ package holds no skeletons";
+  const std::string layers = "a KMZ package holds a shader's base texture only";
+  TempTestFolder folder;
+  const fs::path crate = CrateScene(folder.Path(), {});
+  // Wood's reflection layer (its third texture) is the planks as well.
+  std::string shiny = ReadFile(crate);
+  const std::string textures = "\"Planks\" 1.0\n  \"\" 0 \"\" 0";
+  shiny.replace(shiny.find(textures), textures.size(), "\"Planks\" 1.0\n  \"\" 0 \"Planks\" 1");
+  WriteFile(folder.Path() / "shiny.brx", shiny);
+  const struct {
+    fs::path input;
+    std::string told;  // the line after "w3dconv: ", up to the output's path
+    std::string notTold;
+  } cases[] = {
+      {DataPath("ktq/handmade_skinned.ktq"), skeletons + ": the bones of 1 model resource are left out of ", layers},
+      {folder.Path() / "shiny.brx", layers + ": the other textures of 1 shader are left out of ", skeletons},
+      {crate, "", layers},
+      {crate, "", skeletons},
+  };
+  for (const auto& scene : cases) {
+    SCOPED_TRACE(scene.input.filename().string());
+    const fs::path output = folder.Path() / "out.kmz";
+    const ProgramRun run = RunW3dconv(Quoted(scene.input) + " " + Quoted(output));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    if (!scene.told.empty()) {
+      EXPECT_NE(run.output.find("w3dconv: " + scene.told + output.string()), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(run.output.find(scene.notTold), std::string::npos) << run.output;
+    EXPECT_GT(CheckPackage(output, ReadArchive(output)), 0u);
+  }
+}
+
 // Meshes without names each keep their geometry and node in the package.
 TEST(KmzPrograms, ImportedMeshesWithoutNamesAllReachThePackage) {
   TempTestFolder folder;
