@@ -123,12 +123,17 @@ std::string DocumentName(std::string_view name) {
 
 bool FitsCdata(std::string_view text) { return text.find("]]>") == std::string_view::npos; }
 
-std::string ImageFileNames::Take(std::string_view textureName, std::string_view extension) {
-  std::string stem(textureName);
+std::string FileNameStem(std::string_view name) {
+  std::string stem(name);
   for (char& c : stem) {
     if (IsUnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
   }
   ReplaceNonXmlBytes(stem);
+  return stem;
+}
+
+std::string ImageFileNames::Take(std::string_view textureName, std::string_view extension) {
+  std::string stem = FileNameStem(textureName);
   if (stem.empty()) stem = "texture";
 
   std::string name = Fit(stem, extension);

@@ -36,12 +36,16 @@ std::string DocumentName(std::string_view name);
 // True when the text may stand in one CDATA section.
 bool FitsCdata(std::string_view text);
 
+// `name` as a file name that the documents' references can carry as it
+// stands: '/', '\', ':', '*', '?', '"', '<', '>', '|', '#', '%', control
+// bytes and bytes as ReplaceNonXmlBytes says turned into '_'.
+std::string FileNameStem(std::string_view name);
+
 // Gives each texture a file name of its own for the package's "files/"
-// folder: the texture's name with '/', '\', ':', '*', '?', '"', '<', '>',
-// '|', '#', '%', control bytes and bytes as ReplaceNonXmlBytes says turned
-// into '_' ("texture" for an empty name), cut so that it fits 255 bytes with its extension, and made distinct
-// from the names given before (compared without regard to ASCII case) by
-// "_2", "_3", ... before the extension.
+// folder: the texture's name as FileNameStem makes it ("texture" for an
+// empty name), cut so that it fits 255 bytes with its extension, and made
+// distinct from the names given before (compared without regard to ASCII
+// case) by "_2", "_3", ... before the extension.
 class ImageFileNames {
  public:
   static constexpr std::size_t kMaxFileName = 255;

@@ -87,7 +87,8 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
     if (static_cast<unsigned char>(c) < 0x20) c = '_';
   }
   ReplaceNonXmlBytes(m_baseName);
-  m_colladaFileName = m_baseName + ".dae";
+  // The model's file is named in the KML link, a URI: no '#' or '%' there.
+  m_colladaFileName = FileNameStem(m_baseName) + ".dae";
 
   fs::path archive(outputPath);
   if (archive.is_relative()) {
