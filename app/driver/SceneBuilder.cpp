@@ -10,8 +10,11 @@
 #include "IFXLanguageTools.h"
 #include "IFXLight.h"
 #include "IFXLocalImageTools.h"
+#include "IFXModelResource.h"
 #include "IFXPalette.h"
 #include "IFXSceneGraph.h"
+#include "IFXShaderLitTexture.h"
+#include "IFXSkeletonModifier.h"
 #include "IFXStdio.h"
 #include "IFXView.h"
 #include "IFXWriteBuffer.h"
@@ -40,6 +43,44 @@ void RemoveFailedOutput(const std::string& outputPath) {
   if (std::filesystem::symlink_status(outputPath, error).type() == std::filesystem::file_type::regular) {
     std::filesystem::remove(outputPath, error);
   }
+}
+
+// The entries past the default one of a palette that answer `iid` and
+// `keep`.
+template <typename Interface, typename Keep>
+U32 CountEntries(IFXPalette* palette, const IFXIID& iid, Keep keep) {
+  U32 entries = 0;
+  if (!palette || IFXFAILURE(palette->GetEntryCount(&entries))) return 0;
+  U32 count = 0;
+  for (U32 index = 1; index < entries; ++index) {
+    IFXPtr<Interface> entry;
+    palette->GetResourceInterface(index, iid, entry.Receive());
+    if (entry && keep(*entry)) ++count;
+  }
+  return count;
+}
+
+// A texture in a layer other than the base one (a package writes the base
+// texture only).
+bool HasOtherTextures(IFXShaderLitTexture& shader) {
+  const U32 channels = shader.GetChannels();
+  for (U32 layer = 1; layer < kShaderLayerCount; ++layer) {
+    U32 texture = 0;
+    if ((channels & (1u << (kShaderLayerShift + layer))) != 0 &&
+        IFXSUCCESS(shader.GetLayerTextureID(layer, &texture)) && texture != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HasBones(IFXModelResource& resource) {
+  for (auto modifier = IFXPtr<IFXModifier>::Adopt(resource.GetNextModifier()); modifier;
+       modifier = IFXPtr<IFXModifier>::Adopt(modifier->GetNextModifier())) {
+    IFXPtr<IFXSkeletonModifier> skeleton;
+    if (IFXSUCCESS(modifier.Query(skeleton)) && skeleton->GetBoneCount() > 0) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -110,7 +151,8 @@ IFXRESULT SceneBuilder::Write(const std::string& outputPath) {
   return IsKmzOutput(outputPath) ? WriteKmz(outputPath) : WriteW3d(outputPath);
 }
 
-// A package holds meshes and their places only: the scene's motions, and the
+// A package holds meshes and their places only: the scene's motions, the
+// textures of shader layers other than the base one, skeletons, and the
 // lights and cameras its nodes carry (they stay as empty nodes), are told.
 void SceneBuilder::TellLeftOutOfKmz(const std::string& outputPath) const {
   const std::string where = platform::Printable(outputPath);
@@ -129,6 +171,17 @@ void SceneBuilder::TellLeftOutOfKmz(const std::string& outputPath) const {
     IFXPtr<IFXView> view;
     if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXLight, light.Receive()))) ++lights;
     if (IFXSUCCESS(nodePalette->GetResourceInterface(index, IID_IFXView, view.Receive()))) ++views;
+  }
+  const U32 layered = CountEntries<IFXShaderLitTexture>(shaderPalette.Get(), IID_IFXShaderLitTexture, HasOtherTextures);
+  if (layered > 0) {
+    platform::ReportProblem("a KMZ package holds a shader's base texture only: the other textures of " +
+                            platform::Counted(layered, "shader are", "shaders are") + " left out of " + where);
+  }
+  const U32 skinned = CountEntries<IFXModelResource>(modelPalette.Get(), IID_IFXModelResource, HasBones);
+  if (skinned > 0) {
+    platform::ReportProblem("a KMZ package holds no skeletons: the bones of " +
+                            platform::Counted(skinned, "model resource are", "model resources are") +
+                            " left out of " + where + " (the meshes stay as they were compiled)");
   }
   lights -= std::min(lights, addedLights);
   if (lights + views == 0) return;

@@ -11,6 +11,18 @@ namespace {
 
 // Entries at or above this size need the 64-bit extension.
 constexpr std::uintmax_t kZip64Size = 0xFFFFFFFFu;
+// The general-purpose flag that says an entry's name is UTF-8; without it
+// readers take the name as IBM code page 437.
+constexpr uLong kUtf8NameFlag = 0x800;
+// What minizip writes as "version made by" when not told otherwise.
+constexpr uLong kVersionMadeBy = 0;
+
+bool IsAscii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 zip_fileinfo FixedEntryInfo() {
   zip_fileinfo info{};
@@ -47,8 +59,12 @@ bool KmzArchive::AddFile(const std::string& entryName, const std::filesystem::pa
   if (error || !in) return false;
   const zip_fileinfo info = FixedEntryInfo();
   errno = 0;
-  if (!Kept(zipOpenNewFileInZip64(m_zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, size >= kZip64Size ? 1 : 0) == ZIP_OK)) {
+  // Names are UTF-8: a name beyond ASCII says so, so that other readers
+  // find the files the documents name.
+  const uLong flags = IsAscii(entryName) ? 0 : kUtf8NameFlag;
+  if (!Kept(zipOpenNewFileInZip4_64(m_zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                    0, kVersionMadeBy, flags, size >= kZip64Size ? 1 : 0) == ZIP_OK)) {
     return false;
   }
   std::array<char, 1 << 16> buffer;

@@ -2,8 +2,8 @@
 // The ZIP archive of a KMZ package, written with minizip: files added under
 // their entry names, every one deflated at the default level, with the same
 // date (1980-01-01 00:00) and no attributes, so that one scene always gives
-// the same bytes. An archive that is not closed by Close is closed and
-// removed when the object goes.
+// the same bytes. An entry name beyond ASCII is marked as UTF-8. An archive
+// that is not closed by Close is closed and removed when the object goes.
 
 #include <filesystem>
 #include <string>

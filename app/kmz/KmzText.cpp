@@ -28,6 +28,37 @@ std::string LowerAscii(std::string_view text) {
   return lower;
 }
 
+// The length of the UTF-8 character at the start of `text` when it is well
+// formed and XML may carry it; 0 otherwise.
+std::size_t XmlCharacterLength(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (overlong || surrogate || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF) return 0;
+  return length;
+}
+
 // `stem` cut so that it fits with `tail` in the longest file name, then `tail`.
 std::string Fit(std::string_view stem, std::string_view tail) {
   const std::size_t room = ImageFileNames::kMaxFileName > tail.size() ? ImageFileNames::kMaxFileName - tail.size() : 0;
@@ -72,22 +103,37 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
   return text.substr(0, cut);
 }
 
+void ReplaceNonXmlBytes(std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = XmlCharacterLength(std::string_view(text).substr(i));
+    if (length == 0) text[i++] = '_';
+    i += length;
+  }
+}
+
 std::string DocumentName(std::string_view name) {
   std::string out(CutAtCharacter(name, kMaxDocumentName));
   for (char& c : out) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') c = '_';
   }
+  ReplaceNonXmlBytes(out);
   return out;
 }
 
 bool FitsCdata(std::string_view text) { return text.find("]]>") == std::string_view::npos; }
 
-std::string ImageFileNames::Take(std::string_view textureName, std::string_view extension) {
-  std::string stem(textureName);
+std::string FileNameStem(std::string_view name) {
+  std::string stem(name);
   for (char& c : stem) {
     if (IsUnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
   }
+  ReplaceNonXmlBytes(stem);
+  return stem;
+}
+
+std::string ImageFileNames::Take(std::string_view textureName, std::string_view extension) {
+  std::string stem = FileNameStem(textureName);
   if (stem.empty()) stem = "texture";
 
   std::string name = Fit(stem, extension);

@@ -81,11 +81,14 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
   m_filesFolder = *files;
 
   m_baseName = BaseNameOf(outputPath);
-  // Control bytes cannot stand in the documents that name the model.
+  // Control bytes, and bytes that are no UTF-8 text, cannot stand in the
+  // documents that name the model.
   for (char& c : m_baseName) {
     if (static_cast<unsigned char>(c) < 0x20) c = '_';
   }
-  m_colladaFileName = m_baseName + ".dae";
+  ReplaceNonXmlBytes(m_baseName);
+  // The model's file is named in the KML link, a URI: no '#' or '%' there.
+  m_colladaFileName = FileNameStem(m_baseName) + ".dae";
 
   fs::path archive(outputPath);
   if (archive.is_relative()) {

@@ -25,6 +25,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -34,6 +37,7 @@
 #include "KmzText.h"
 
 class IFXMaterialResource;
+class IFXModel;
 class IFXModelResource;
 class IFXNode;
 class IFXPalette;
@@ -80,10 +84,13 @@ class KmzWriter {
   // A material and an effect per shader-palette entry.
   IFXRESULT WriteMaterials(IFXPalette* shaders);
   // A geometry per model-resource entry, and a library node for each model
-  // resource with meshes.
+  // resource with meshes, binding the shaders of the resource's last style.
   IFXRESULT WriteGeometries(IFXPalette* models);
-  // The node tree under "World". IFX_E_OUT_OF_RANGE (with a line on standard
-  // error) for a tree deeper than kMaxNodeDepth.
+  // The node tree under "World". A model whose style binds other shaders
+  // than its resource's library node gets a library node of its own for
+  // that style ("<resource>-model-<style>"), so that it keeps its shaders.
+  // IFX_E_OUT_OF_RANGE (with a line on standard error) for a tree deeper
+  // than kMaxNodeDepth.
   IFXRESULT WriteVisualScene(IFXPalette* nodes);
   // Saves the model and "doc.kml", adds them and closes the archive.
   // IFX_E_FILE_ERROR when a document cannot be saved or the archive not
@@ -122,6 +129,8 @@ class KmzWriter {
   // Geometries
   IFXRESULT WriteGeometry(IFXModelResource& resource, U32 index, TiXmlElement& geometry);
   void WriteLibraryNode(IFXModelResource& resource, U32 index);
+  void AddLibraryNode(const std::string& id, U32 index, const std::vector<U32>& shaders);
+  std::string ModelReference(IFXModel& model, U32 resourceIndex);
   // Visual scene
   IFXRESULT WriteNode(TiXmlElement& parent, IFXNode* first, U32 count, U32 depth);
   // The KML document
@@ -146,6 +155,9 @@ class KmzWriter {
   TiXmlElement* m_colladaRoot = nullptr;  // elements belong to the document
   TiXmlElement* m_currentLibrary = nullptr;
   TiXmlElement* m_nodeLibrary = nullptr;
+  // The shaders each resource's library node binds, by resource index.
+  std::unordered_map<U32, std::vector<U32>> m_libraryShaders;
+  std::unordered_set<std::string> m_styledNodes;  // ids of the nodes made for other styles
   std::unique_ptr<TiXmlElement> m_resourceMap;  // placed into the KML document at the end
 
   std::string m_savedFolder;  // current at Begin, followed by "/"

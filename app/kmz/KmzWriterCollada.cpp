@@ -360,33 +360,70 @@ IFXRESULT KmzWriter::WriteGeometry(IFXModelResource& resource, U32 index, TiXmlE
   return IFX_SUCCESS;
 }
 
+namespace {
+
+// The shader indices of the style, symbol by symbol.
+std::vector<U32> ShadersOf(IFXStyle* style) {
+  std::vector<U32> shaders;
+  U32 shader = 0;
+  for (U32 k = 0; style && IFXSUCCESS(style->GetShaderIndex(k, &shader)); ++k) shaders.push_back(shader);
+  return shaders;
+}
+
+}  // namespace
+
 // "node" binding the geometry's meshes (material symbols 0, 1, ...) to the
 // shaders of the resource's last style.
 void KmzWriter::WriteLibraryNode(IFXModelResource& resource, U32 index) {
-  TiXmlElement* node = AddElement(*m_nodeLibrary, "node");
-  SetIdAttribute(*node, "model", index);
-  SetIntAttribute(*node, "name", index);
-  TiXmlElement* instance = AddElement(*node, "instance_geometry");
-  SetUrlAttribute(*instance, "geometry", index);
-  TiXmlElement* binding = AddElement(*AddElement(*instance, "bind_material"), "technique_common");
-
   IFXPtr<IFXPalette> styles;
   IFXPtr<IFXStyle> style;
   U32 last = 0;
   if (IFXFAILURE(resource.GetStylePalette(styles.ReceiveTyped())) || IFXFAILURE(styles->Last(&last)) ||
       IFXFAILURE(styles->GetResourceInterface(last, IID_IFXStyle, style.Receive()))) {
-    return;
+    style.Reset();
   }
-  U32 shader = 0;
-  for (U32 k = 0; IFXSUCCESS(style->GetShaderIndex(k, &shader)); ++k) {
+  const std::vector<U32> shaders = ShadersOf(style.Get());
+  AddLibraryNode(IdText("model", index), index, shaders);
+  if (style) m_libraryShaders[index] = shaders;
+}
+
+// A library node with the given id instancing geometry `index`, its meshes
+// bound to the shaders given.
+void KmzWriter::AddLibraryNode(const std::string& id, U32 index, const std::vector<U32>& shaders) {
+  TiXmlElement* node = AddElement(*m_nodeLibrary, "node");
+  node->SetAttribute("id", id);
+  SetIntAttribute(*node, "name", index);
+  TiXmlElement* instance = AddElement(*node, "instance_geometry");
+  SetUrlAttribute(*instance, "geometry", index);
+  TiXmlElement* binding = AddElement(*AddElement(*instance, "bind_material"), "technique_common");
+  for (std::size_t k = 0; k < shaders.size(); ++k) {
     TiXmlElement* material = AddElement(*binding, "instance_material");
-    SetIntAttribute(*material, "symbol", k);
-    SetTargetAttribute(*material, "material", shader);
+    SetIntAttribute(*material, "symbol", static_cast<long long>(k));
+    SetTargetAttribute(*material, "material", shaders[k]);
     TiXmlElement* input = AddElement(*material, "bind_vertex_input");
     input->SetAttribute("semantic", "UVSET0");
     input->SetAttribute("input_semantic", "TEXCOORD");
     input->SetAttribute("input_set", "0");
   }
+}
+
+// The library node that draws the model with its own style's shaders: its
+// resource's node when that binds the same shaders, else one made for the
+// model's style (once per resource and style).
+std::string KmzWriter::ModelReference(IFXModel& model, U32 resourceIndex) {
+  const auto bound = m_libraryShaders.find(resourceIndex);
+  U32 style = 0;
+  IFXPtr<IFXModelResource> resource;
+  IFXPtr<IFXStyle> own;
+  if (bound != m_libraryShaders.end() && IFXSUCCESS(model.GetStyleIndex(&style)) && m_modelPalette) {
+    m_modelPalette->GetResourceInterface(resourceIndex, IID_IFXModelResource, resource.Receive());
+  }
+  if (!resource || IFXFAILURE(resource->GetStyle(style, own.ReceiveTyped()))) return Reference("model", resourceIndex);
+  const std::vector<U32> shaders = ShadersOf(own.Get());
+  if (shaders == bound->second) return Reference("model", resourceIndex);
+  const std::string id = IdText("model", resourceIndex) + '-' + std::to_string(style);
+  if (m_styledNodes.insert(id).second) AddLibraryNode(id, resourceIndex, shaders);
+  return '#' + id;
 }
 
 // ---------------------------------------------------------------------------
@@ -454,7 +491,7 @@ IFXRESULT KmzWriter::WriteNode(TiXmlElement& parent, IFXNode* first, U32 count, 
     IFXPtr<IFXModel> model;
     U32 resourceIndex = 0;
     if (IFXSUCCESS(IFXQuery(node, model)) && IFXSUCCESS(model->GetResourceIndex(&resourceIndex))) {
-      SetUrlAttribute(*AddElement(*element, "instance_node"), "model", resourceIndex);
+      AddElement(*element, "instance_node")->SetAttribute("url", ModelReference(*model, resourceIndex));
     }
     U32 children = 0;
     IFXNode* child = nullptr;

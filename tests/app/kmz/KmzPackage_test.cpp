@@ -290,6 +290,22 @@ std::string ExpectedModel() {
       "                </bind_material>\n"
       "            </instance_geometry>\n"
       "        </node>\n"
+      // ModelA's own style (entry 1 of the resource's styles; ModelB's, the
+      // last, is the geometry's node).
+      "        <node id=\"2-model-1\" name=\"2\">\n"
+      "            <instance_geometry url=\"#2-geometry\">\n"
+      "                <bind_material>\n"
+      "                    <technique_common>\n"
+      "                        <instance_material symbol=\"0\" target=\"#1-material\">\n" +
+      bindInput +
+      "                        </instance_material>\n"
+      "                        <instance_material symbol=\"1\" target=\"#2-material\">\n" +
+      bindInput +
+      "                        </instance_material>\n"
+      "                    </technique_common>\n"
+      "                </bind_material>\n"
+      "            </instance_geometry>\n"
+      "        </node>\n"
       "    </library_nodes>\n"
       "    <library_visual_scenes>\n"
       "        <visual_scene id=\"QuorvScene\" name=\"QuorvScene\">\n"
@@ -304,7 +320,7 @@ std::string ExpectedModel() {
       "                        <matrix>0.500000 0.000000 0.000000 -1.000000 0.000000 0.500000 0.000000 0.000000 "
       "0.000000 0.000000 0.500000 0.250000 0.000000 0.000000 0.000000 1.000000 \n"
       "                        </matrix>\n"
-      "                        <instance_node url=\"#2-model\" />\n"
+      "                        <instance_node url=\"#2-model-1\" />\n"
       "                    </node>\n"
       "                </node>\n"
       "                <node id=\"3-node\" name=\"ModelB\">\n"
@@ -469,7 +485,8 @@ TEST_F(KmzPackageTest, OtherReadersTakeThePackage) {
   }
 
   // Assimp takes the model: resource 2 placed twice with its two meshes (2 and
-  // 4 triangles), every face a triangle.
+  // 4 triangles), every face a triangle; each place binds its own materials,
+  // so Assimp keeps a copy of the meshes for each.
   Assimp::Importer importer;
   const aiScene* model = importer.ReadFileFromMemory(entries[2].content.data(), entries[2].content.size(), 0, "dae");
   ASSERT_NE(model, nullptr) << importer.GetErrorString();
@@ -480,7 +497,7 @@ TEST_F(KmzPackageTest, OtherReadersTakeThePackage) {
       ++triangles;
     }
   }
-  EXPECT_EQ(triangles, 6u);
+  EXPECT_EQ(triangles, 12u);
 
   // The TIFF holds the texture's pixel copy, alpha and all; the JPEG comes
   // close to the pixels given (lossy twice: the texture's codec, then JPEG).

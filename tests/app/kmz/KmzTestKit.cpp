@@ -209,6 +209,7 @@ std::vector<ArchiveEntry> ReadArchive(const fs::path& archive) {
     entry.crc = info.crc;
     entry.dosDate = info.dosDate;
     entry.externalAttributes = info.external_fa;
+    entry.flags = info.flag;
     if (unzOpenCurrentFile(zip) != UNZ_OK) break;
     entry.content.resize(info.uncompressed_size);
     const int read = entry.content.empty()

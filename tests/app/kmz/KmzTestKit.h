@@ -83,6 +83,7 @@ struct ArchiveEntry {
   unsigned long crc = 0;    // as stored
   unsigned long dosDate = 0;
   unsigned long externalAttributes = 0;
+  unsigned long flags = 0;  // general-purpose flags (0x800: the name is UTF-8)
   std::string content;
   bool crcMatches = false;  // the content's CRC-32 equals the stored one
 };

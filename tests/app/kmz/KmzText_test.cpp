@@ -48,6 +48,27 @@ TEST(KmzText, NamesAreCutAtACharacterBoundaryAndLoseControlBytes) {
   EXPECT_FALSE(FitsCdata("a]]>b"));
 }
 
+TEST(KmzText, BytesThatAreNoXmlTextBecomeUnderscores) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82"},  // kept
+      {"Terraind\xE6k", "Terraind_k"},              // Latin-1
+      {"a\x80" "b\xBF", "a_b_"},                     // stray continuation bytes
+      {"\xC0\xAF" "\xE0\x80\xAF", "_____"},          // overlong forms
+      {"\xED\xA0\x80", "___"},                       // a surrogate
+      {"\xF4\x90\x80\x80" "\xF5", "_____"},          // beyond U+10FFFF
+      {"ab\xE2\x82", "ab__"},                        // a cut sequence
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "______\xEF\xBF\xBD"},  // U+FFFE and U+FFFF; U+FFFD kept
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string replaced = text;
+    ReplaceNonXmlBytes(replaced);
+    EXPECT_EQ(replaced, expected) << text;
+  }
+  EXPECT_EQ(DocumentName("Wo\x01od\xE6"), "Wo_od_");
+  ImageFileNames names;
+  EXPECT_EQ(names.Take("Pl\xE6nks", ".jpg"), "Pl_nks.jpg");
+}
+
 TEST(KmzText, TextureNamesBecomeSafeDistinctFileNames) {
   ImageFileNames names;
   const std::pair<std::string, std::string> cases[] = {

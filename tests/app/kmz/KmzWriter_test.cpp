@@ -118,24 +118,26 @@ TEST_F(KmzWriterTest, TheModelIsNamedAfterTheOutputsFileName) {
     std::string output;
     fs::path file;  // where the archive lands
     std::string baseName;
+    std::string model;  // the model's file
   } cases[] = {
-      {"sub/city.kmz", m_run.Temp() / "work" / "sub" / "city.kmz", "city"},
-      {"city", m_run.Temp() / "work" / "city", "city"},  // no extension: the whole name
-      {"city.v2.kmz", m_run.Temp() / "work" / "city.v2.kmz", "city.v2"},
-      {absolute.string(), absolute, "x"},
-      {"back\\slash.kml", m_run.Temp() / "work" / "back\\slash.kml", "slash"},
+      {"sub/city.kmz", m_run.Temp() / "work" / "sub" / "city.kmz", "city", "city.dae"},
+      {"city", m_run.Temp() / "work" / "city", "city", "city.dae"},  // no extension: the whole name
+      {"city.v2.kmz", m_run.Temp() / "work" / "city.v2.kmz", "city.v2", "city.v2.dae"},
+      {absolute.string(), absolute, "x", "x.dae"},
+      {"back\\slash.kml", m_run.Temp() / "work" / "back\\slash.kml", "slash", "slash.dae"},
+      // The link is a URI: '#' would end its path, '%' begin an escape.
+      {"no#1 50%.kmz", m_run.Temp() / "work" / "no#1 50%.kmz", "no#1 50%", "no_1 50_.dae"},
   };
   for (const Case& c : cases) {
     KmzScene scene;
     KmzWriter writer;
     ASSERT_EQ(WriteSteps(writer, scene.builder, c.output), IFX_SUCCESS) << c.output;
     EXPECT_EQ(writer.BaseName(), c.baseName);
-    EXPECT_EQ(writer.ColladaFileName(), c.baseName + ".dae");
+    EXPECT_EQ(writer.ColladaFileName(), c.model);
     const std::vector<ArchiveEntry> entries = ReadArchive(c.file);
-    ASSERT_EQ(EntryNames(entries), (std::vector<std::string>{"files/" + c.baseName + ".dae", "doc.kml"}))
-        << c.output;
+    ASSERT_EQ(EntryNames(entries), (std::vector<std::string>{"files/" + c.model, "doc.kml"})) << c.output;
     EXPECT_TRUE(Contains(entries[1].content, "<![CDATA[" + c.baseName + "]]>"));
-    EXPECT_TRUE(Contains(entries[1].content, "<href>files/" + c.baseName + ".dae</href>"));
+    EXPECT_TRUE(Contains(entries[1].content, "<href>files/" + c.model + "</href>"));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), m_run.Temp() / "work"));  // never changed
   }
 }
@@ -427,12 +429,12 @@ TEST_F(KmzWriterTest, NamesXmlCannotCarryAreMadeSafe) {
   scene.AddResource(longName, {Triangle()});
   const std::vector<ArchiveEntry> entries = Write(scene, "a]]>b.kmz");
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].name, "files/a]]>b.dae");
+  EXPECT_EQ(entries[0].name, "files/a]]_b.dae");  // a file named as the images are
   EXPECT_TRUE(Contains(entries[0].content, "<material id=\"1-material\" name=\"bell_tab&#x09;\">"));
   EXPECT_TRUE(Contains(entries[0].content, "<geometry id=\"1-geometry\" name=\"" + std::string(254, 'm') + "\">"));
   // The base name holds the CDATA end: plain (escaped) text instead.
   EXPECT_TRUE(Contains(entries[1].content, "        <name>a]]&gt;b</name>\n"));
-  EXPECT_TRUE(Contains(entries[1].content, "<href>files/a]]&gt;b.dae</href>"));
+  EXPECT_TRUE(Contains(entries[1].content, "<href>files/a]]_b.dae</href>"));
   // Control bytes in the output's name: '_' in the model's name and link.
   EXPECT_EQ(EntryNames(Write(scene, "c\x01" "ity\x1F.kmz")),
             (std::vector<std::string>{"files/c_ity_.dae", "doc.kml"}));
