@@ -35,6 +35,8 @@ struct KMLConverter::Geometry {
   std::vector<std::string> vertexInputsLeftOut;  // semantics of the vertices' inputs but POSITION
   FacesLeftOut degenerate;  // corners not at three different positions
   FacesLeftOut broken;      // indices outside their lists
+  NonNumbers nonNumbers;    // in the sources read
+  std::string nonNumberSource;  // the first source that holds any
 };
 
 // The normals and texture coordinates a "vertices" element gives per position.
@@ -156,6 +158,12 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   if (!read.faces.empty()) ReadSources(mesh, read);
   DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);
   TellInputsLeftOut(geometry, read);
+  if (read.nonNumbers.count != 0) {
+    Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": " +
+         platform::Counted(read.nonNumbers.count, "text", "texts") + " of its sources are not numbers (the first is \"" +
+         Printable(read.nonNumbers.first) + "\" in source \"" + Printable(read.nonNumberSource) +
+         "\"); each is read as the number it begins with, or 0");
+  }
   TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");
   TellLeftOut(geometry, read.broken, "whose indices lie outside their lists");
   if (read.faces.empty() || read.positions.empty()) return IFX_SUCCESS;
@@ -324,8 +332,22 @@ void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) con
     if (matches(id, geometry.texCoordSource)) ParseVector2List(numbers, geometry.texCoords);
     if (matches(id, perPosition.normalSource)) ParseVector3List(numbers, perPosition.normals);
     if (matches(id, perPosition.texCoordSource)) ParseVector2List(numbers, perPosition.texCoords);
+    if (matches(id, positionSource) || matches(id, geometry.normalSource) || matches(id, geometry.texCoordSource) ||
+        matches(id, perPosition.normalSource) || matches(id, perPosition.texCoordSource)) {
+      NoteNonNumbers(id, numbers, geometry);
+    }
   }
   TakePerPositionInputs(perPosition, geometry);
+}
+
+void KMLConverter::NoteNonNumbers(const char* sourceId, const char* numbers, Geometry& geometry) {
+  const NonNumbers found = FindNonNumbers(numbers);
+  if (found.count == 0) return;
+  if (geometry.nonNumbers.count == 0) {
+    geometry.nonNumbers.first = found.first;
+    geometry.nonNumberSource = sourceId;
+  }
+  geometry.nonNumbers.count += found.count;
 }
 
 // A vertices element may give a normal and texture coordinates per position

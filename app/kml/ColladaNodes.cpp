@@ -327,7 +327,17 @@ void KMLConverter::WarnAboutTransforms(const TiXmlElement* node) {
     if (!Child(node, kind)) continue;
     kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
   }
-  if (kinds.empty() || !m_placedNodes.insert(node).second) return;
-  Tell("node \"" + Printable(AttributeText(node, "id")) + "\" is placed by " + kinds +
-       ", which is not read; matrix, translate, rotate and scale are");
+  const TiXmlElement* unreadable = nullptr;
+  for (const TiXmlElement* child = node->FirstChildElement(); child && !unreadable;
+       child = child->NextSiblingElement()) {
+    const bool placement = IsPlacement(child) || std::strcmp(child->Value(), "matrix") == 0;
+    if (placement && FindNonNumbers(ElementText(child)).count != 0) unreadable = child;
+  }
+  if ((kinds.empty() && !unreadable) || !m_placedNodes.insert(node).second) return;
+  const std::string id = "node \"" + Printable(AttributeText(node, "id")) + "\"";
+  if (!kinds.empty()) Tell(id + " is placed by " + kinds + ", which is not read; matrix, translate, rotate and scale are");
+  if (unreadable) {
+    Tell(id + ": its " + unreadable->Value() + " \"" + Printable(ElementText(unreadable)) +
+         "\" is not all numbers; each text is read as the number it begins with, or 0");
+  }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +125,59 @@ TEST(KmlToW3d, GroupsThatDifferInTheirInputsKeepEveryTriangle) {
   EXPECT_EQ(uv(wood.triangles[0], 2), (UV{1, 1}));
   // Without coordinates of its own the triangle takes pair 0.
   for (int k = 0; k < 3; ++k) EXPECT_EQ(uv(paint.triangles[0], k), (UV{0, 0}));
+}
+
+// What the reader takes otherwise than the file means is named, each line
+// with the document and the element: a decimal comma (as some exporters
+// write in some locales) read as the number it begins with, an up axis not
+// applied, a transparency that leaves a material invisible.
+TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
+  TempTestFolder folder;
+  WriteText(folder.Path() / "model.dae",
+            "<COLLADA><asset><unit meter=\"0,0254\"/><up_axis>Y_UP</up_axis></asset>"
+            "<library_effects><effect id=\"fx\"><profile_COMMON><technique><phong>"
+            "<diffuse><color>0,5 0,5 0,5 1</color></diffuse><transparency><float>1</float></transparency>"
+            "</phong></technique></profile_COMMON></effect></library_effects>"
+            "<library_materials><material id=\"paint\"><instance_effect url=\"#fx\"/></material></library_materials>"
+            "<library_geometries><geometry id=\"tri\"><mesh>"
+            "<source id=\"pos\"><float_array>0 0 0 2,5 0 0 0 2,5 0</float_array></source>"
+            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+            "<triangles material=\"paint\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+            "</triangles></mesh></geometry></library_geometries>"
+            "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><translate>1,5 0 0</translate>"
+            "<instance_geometry url=\"#tri\"/></node></visual_scene></library_visual_scenes></COLLADA>\n");
+  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
+  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  const char* lines[] = {
+      "w3dconv: model.dae: its unit's meter \"0,0254\" is not a number; read as 0, which leaves the model "
+      "unscaled\n",
+      "w3dconv: model.dae: its up_axis Y_UP is not applied: the model is placed with its Z axis up\n",
+      "w3dconv: model.dae: material \"m.paint\": its diffuse colour \"0,5 0,5 0,5 1\" is not all numbers; each "
+      "text is read as the number it begins with, or 0\n",
+      "w3dconv: model.dae: material \"m.paint\": its transparency \"1\" makes it wholly transparent (opacity is 1 "
+      "minus the transparency; the transparent colour and opaque mode are not read)\n",
+      "w3dconv: model.dae: geometry \"tri\": 2 texts of its sources are not numbers (the first is \"2,5\" in "
+      "source \"pos\"); each is read as the number it begins with, or 0\n",
+      "w3dconv: model.dae: node \"n\": its translate \"1,5 0 0\" is not all numbers; each text is read as the "
+      "number it begins with, or 0\n",
+  };
+  std::string expected;
+  for (const char* line : lines) expected += line;
+  EXPECT_EQ(run.standardError, expected);
+  // The triangle is written as read, with corners (2, 0, 0) and (0, 2, 0)
+  // (to the precision of the compressed positions).
+  const w3d_test::ModelView model = w3d_test::ViewModel(folder.Path() / "doc.w3d", "m.n");
+  ASSERT_EQ(model.fault, "");
+  ASSERT_EQ(model.meshes.size(), 1u);
+  ASSERT_EQ(model.meshes[0].triangles.size(), 1u);
+  std::vector<std::array<float, 3>> corners;
+  for (const w3d_test::CornerView& corner : model.meshes[0].triangles[0]) corners.push_back(corner.position);
+  std::sort(corners.begin(), corners.end());
+  const std::array<float, 3> read[] = {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(corners[c][k], read[c][k], 1e-4) << c << k;
+  }
 }
 
 }  // namespace
