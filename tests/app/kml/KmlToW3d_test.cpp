@@ -180,4 +180,29 @@ TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
   }
 }
 
+// Two copies of one arrowhead (its notch at the fourth corner): begun at
+// the notch, its fan covers it; begun elsewhere, the fan's second triangle
+// lies outside it, turned over. Only that polygon is told; both are written.
+TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsNamed) {
+  TempTestFolder folder;
+  WriteText(folder.Path() / "model.dae",
+            "<COLLADA><library_geometries><geometry id=\"darts\"><mesh>"
+            "<source id=\"pos\"><float_array>0 0 0 2 1 0 0 2 0 0.5 1 0</float_array></source>"
+            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+            "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4 4</vcount>"
+            "<p>3 0 1 2 0 1 2 3</p></polylist></mesh></geometry></library_geometries>"
+            "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#darts\"/>"
+            "</node></visual_scene></library_visual_scenes></COLLADA>\n");
+  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
+  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "w3dconv: model.dae: geometry \"darts\": in 1 polygon that is not convex, the fan from the first corner "
+            "turns triangles over, outside the polygon (the first is polygon 1 of triangles group 0)\n");
+  const w3d_test::ModelView model = w3d_test::ViewModel(folder.Path() / "doc.w3d", "m.n");
+  ASSERT_EQ(model.fault, "");
+  ASSERT_EQ(model.meshes.size(), 1u);
+  EXPECT_EQ(model.meshes[0].triangles.size(), 4u);
+}
+
 }  // namespace
