@@ -202,7 +202,16 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   const TiXmlElement* mesh = Child(geometry, "mesh");
   if (mesh) ReadTriangleGroups(mesh, table, read);
   geometryShaderTables.push_back(std::move(table));
-  if (!mesh) return IFX_SUCCESS;
+  const std::string id = "geometry \"" + Printable(AttributeText(geometry, "id")) + "\"";
+  if (!mesh) {
+    const TiXmlElement* kind = geometry->FirstChildElement();
+    Tell(id + " holds no mesh" + (kind ? std::string(" (a ") + Printable(kind->Value()) + ")" : std::string()) +
+         "; left out");
+    return IFX_SUCCESS;
+  }
+  if (!read.hasTriangles && !Child(mesh, "lines") && !Child(mesh, "linestrips")) {
+    Tell(id + " holds no faces; left out");
+  }
   WarnAboutPrimitives(geometry, mesh, read.holesLeftOut);
   if (!read.faces.empty()) ReadSources(mesh, read);
   DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);

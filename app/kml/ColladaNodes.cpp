@@ -189,6 +189,12 @@ IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool 
           kind == "instance_geometry" ? SkipFirst(AttributeText(child, "url")) : SkinGeometry(child, placed);
       AddModelNode(placed, url, child);
       ++counter;
+    } else if (kind == "instance_camera") {
+      if (m_refused.insert(child).second) {
+        Tell("node \"" + Printable(AttributeText(element, "id")) +
+             "\" holds a camera beside its geometry or instances; it becomes models and groups only, the camera is "
+             "left out");
+      }
     } else if (kind == "instance_node") {
       // A node of the visual scene may be instanced too.
       TiXmlElement* target = m_index.Node(SkipFirst(AttributeText(child, "url")));

@@ -119,6 +119,7 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
       camerasMade = 0;
       ReadNodeChildren(scene);
       TellUnreadParts(root, scene);
+      TellOtherScenes(root, scene);
     }
   }
   return result;
@@ -149,6 +150,23 @@ void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement*
          " are not read; the views keep a view's own (perspective, 30 degrees, near clip 1, no far clip)");
   }
   if (Child(Child(root, "library_animations"), "animation")) Tell("its animations are not read");
+}
+
+// Only the first visual scene is read: the others, and a scene element that
+// names another, are told.
+void KMLConverter::TellOtherScenes(const TiXmlElement* root, const TiXmlElement* scene) const {
+  std::size_t others = 0;
+  for (const TiXmlElement* other = scene->NextSiblingElement("visual_scene"); other;
+       other = other->NextSiblingElement("visual_scene")) {
+    ++others;
+  }
+  const char* named = SkipHash(AttributeText(Child(Child(root, "scene"), "instance_visual_scene"), "url"));
+  const bool otherNamed = *named != '\0' && FoldedKey(named) != FoldedKey(AttributeText(scene, "id"));
+  if (others == 0 && !otherNamed) return;
+  std::string line = "only its first visual scene, \"" + Printable(AttributeText(scene, "id")) + "\", is read";
+  if (others != 0) line += "; " + platform::Counted(others, "other is", "others are") + " left out";
+  if (otherNamed) line += "; its scene names \"" + Printable(named) + "\"";
+  Tell(line);
 }
 
 // The model is placed as it stands in its file, Z up: a document that says

@@ -172,6 +172,7 @@ class KMLConverter {
   void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
   void TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const;
   void TellUpAxis(const char* axis) const;
+  void TellOtherScenes(const TiXmlElement* root, const TiXmlElement* scene) const;
   void TellNonNumbers(const std::string& material, const char* what, const TiXmlElement* element) const;
   void TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity) const;
   // The geometry a skin controller deforms, with its bind-shape matrix

@@ -205,4 +205,35 @@ TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsNamed) {
   EXPECT_EQ(model.meshes[0].triangles.size(), 4u);
 }
 
+// What a document holds but no node or model is made of is named: a
+// geometry without a mesh, a mesh without faces, a camera beside geometry,
+// a visual scene after the first (here the one the scene names).
+TEST(KmlToW3d, PartsNoNodeIsMadeOfAreNamed) {
+  TempTestFolder folder;
+  WriteText(folder.Path() / "model.dae",
+            "<COLLADA><library_geometries>"
+            "<geometry id=\"hull\"><convex_mesh convex_hull_of=\"#tri\"/></geometry>"
+            "<geometry id=\"bare\"><mesh><source id=\"b\"><float_array>0 0 0</float_array></source></mesh></geometry>"
+            "<geometry id=\"tri\"><mesh><source id=\"pos\"><float_array>0 0 0 1 0 0 0 1 0</float_array></source>"
+            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+            "<triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
+            "</mesh></geometry></library_geometries><library_visual_scenes>"
+            "<visual_scene id=\"s1\"><node id=\"a\"><instance_geometry url=\"#hull\"/></node>"
+            "<node id=\"b\"><instance_geometry url=\"#bare\"/></node>"
+            "<node id=\"c\"><instance_camera url=\"#cam\"/><instance_geometry url=\"#tri\"/></node></visual_scene>"
+            "<visual_scene id=\"s2\"><node id=\"d\"><instance_geometry url=\"#tri\"/></node></visual_scene>"
+            "</library_visual_scenes><scene><instance_visual_scene url=\"#s2\"/></scene></COLLADA>\n");
+  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
+  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "w3dconv: model.dae: geometry \"hull\" holds no mesh (a convex_mesh); left out\n"
+            "w3dconv: model.dae: geometry \"bare\" holds no faces; left out\n"
+            "w3dconv: model.dae: node \"c\" holds a camera beside its geometry or instances; it becomes models and "
+            "groups only, the camera is left out\n"
+            "w3dconv: model.dae: only its first visual scene, \"s1\", is read; 1 other is left out; its scene names "
+            "\"s2\"\n");
+  EXPECT_EQ(ReadScene(folder.Path() / "doc.w3d").models, (std::vector<std::string>{"m.c"}));
+}
+
 }  // namespace
