@@ -118,6 +118,9 @@ IFXRESULT KMLConverter::ReadNodeChildren(TiXmlElement* element) {
       Child(element, "instance_controller")) {
     I32 counter = 0;
     ReadInstances(element, counter, false, NodeDesc());
+    // Instances that gave no model (a library node of lights, say) leave
+    // the node a group, so that its children keep their parent and place.
+    if (counter == 0) AddGroupNode(element);
   } else if (Child(element, "instance_camera")) {
     AddCameraNode(element);
   } else {
@@ -158,15 +161,26 @@ IFXRESULT KMLConverter::AddGroupNode(TiXmlElement* element) {
   NodeDesc desc;
   ReadNodeTransform(element, desc);
   PrintNodeLine("Group", desc);
-  return builder.AddGroup(desc);
+  return TellNodeNotMade(desc, builder.AddGroup(desc));
 }
 
 IFXRESULT KMLConverter::AddCameraNode(TiXmlElement* element) {
   NodeDesc desc;
   ReadNodeTransform(element, desc);
   PrintNodeLine("Camera", desc);
-  ++camerasMade;
-  return builder.AddView(desc, nullptr);
+  const IFXRESULT result = TellNodeNotMade(desc, builder.AddView(desc, nullptr));
+  if (IFXSUCCESS(result)) ++camerasMade;
+  return result;
+}
+
+// The walk goes on past a node that cannot be made, but not in silence: its
+// models and its children (whose parent it was) are missing.
+IFXRESULT KMLConverter::TellNodeNotMade(const NodeDesc& desc, IFXRESULT result) const {
+  if (IFXFAILURE(result)) {
+    Tell("node \"" + Printable(desc.name) + "\" cannot be made under \"" + Printable(desc.parentName) + "\" (" +
+         ResultText(result) + "); it and the nodes below it are left out");
+  }
+  return result;
 }
 
 IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer) {
@@ -288,10 +302,10 @@ IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiX
     }
     std::printf("Group %s \t Parent %s\n", desc.name.c_str(), desc.parentName.c_str());
     PrintNodeLine("Group", desc);
-    return builder.AddGroup(desc);
+    return TellNodeNotMade(desc, builder.AddGroup(desc));
   }
   PrintNodeLine("Model", desc);
-  const IFXRESULT result = builder.AddModel(desc, model);
+  const IFXRESULT result = TellNodeNotMade(desc, builder.AddModel(desc, model));
   const long long number = m_index.GeometryNumber(url.c_str());
   if (IFXFAILURE(result) || number < 0 || static_cast<std::size_t>(number) >= geometryShaderTables.size()) {
     return result;

@@ -130,7 +130,9 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
 // document, so that nothing is missed unseen.
 void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const {
   std::size_t lights = 0;
+  // The scene's nodes and the library's, which instance_node places.
   std::vector<const TiXmlElement*> open{scene};
+  if (const TiXmlElement* library = Child(root, "library_nodes")) open.push_back(library);
   while (!open.empty()) {
     const TiXmlElement* node = open.back();
     open.pop_back();

@@ -116,6 +116,8 @@ class KMLConverter {
   IFXRESULT AddCameraNode(TiXmlElement* element);
   IFXRESULT ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer);
   IFXRESULT AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance);
+  // The result, told on standard error when it is a failure.
+  IFXRESULT TellNodeNotMade(const NodeDesc& desc, IFXRESULT result) const;
 
   // ---- Texts of the documents. Numbers that are no numbers read 0.
 

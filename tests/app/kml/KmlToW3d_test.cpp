@@ -14,6 +14,7 @@
 #include "KmlTestKit.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dAnimationReader.h"
 #include "W3dMeshViews.h"
 #include "W3dSceneSummary.h"
 
@@ -234,6 +235,33 @@ TEST(KmlToW3d, PartsNoNodeIsMadeOfAreNamed) {
             "w3dconv: model.dae: only its first visual scene, \"s1\", is read; 1 other is left out; its scene names "
             "\"s2\"\n");
   EXPECT_EQ(ReadScene(folder.Path() / "doc.w3d").models, (std::vector<std::string>{"m.c"}));
+}
+
+// A node whose only instance is a library node of a light becomes a group:
+// its child model keeps it as parent and is written (it was lost before),
+// and the light in the library is told.
+TEST(KmlToW3d, ANodeWhoseInstancesGiveNoModelStaysTheParentOfItsChildren) {
+  TempTestFolder folder;
+  WriteText(folder.Path() / "model.dae",
+            "<COLLADA><library_geometries><geometry id=\"tri\"><mesh>"
+            "<source id=\"pos\"><float_array>0 0 0 1 0 0 0 1 0</float_array></source>"
+            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+            "<triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
+            "</mesh></geometry></library_geometries>"
+            "<library_nodes><node id=\"lamp\"><instance_light url=\"#l\"/></node></library_nodes>"
+            "<library_visual_scenes><visual_scene id=\"s\"><node id=\"e\"><instance_node url=\"#lamp\"/>"
+            "<node id=\"f\"><instance_geometry url=\"#tri\"/></node></node></visual_scene></library_visual_scenes>"
+            "</COLLADA>\n");
+  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
+  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "w3dconv: model.dae: 1 light is not read; the two default lights light the model\n");
+  EXPECT_NE(run.standardOutput.find("Group m.e\t Parent m.s\nModel m.f\t Parent m.e\n"), std::string::npos)
+      << run.standardOutput;
+  const w3d_test::AnimatedW3d read = w3d_test::ReadAnimatedW3d(folder.Path() / "doc.w3d");
+  ASSERT_EQ(read.fault, "");
+  ASSERT_EQ(read.nodes.count("m.f"), 1u);
+  EXPECT_EQ(read.nodes.at("m.f").parent, "m.e");
 }
 
 }  // namespace
