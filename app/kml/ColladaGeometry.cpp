@@ -217,10 +217,9 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);
   TellInputsLeftOut(geometry, read);
   if (read.nonNumbers.count != 0) {
-    Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": " +
-         platform::Counted(read.nonNumbers.count, "text", "texts") + " of its sources are not numbers (the first is \"" +
-         Printable(read.nonNumbers.first) + "\" in source \"" + Printable(read.nonNumberSource) +
-         "\"); each is read as the number it begins with, or 0");
+    Tell(id + ": " + platform::Counted(read.nonNumbers.count, "text", "texts") +
+         " of its sources are not numbers (the first is \"" + Printable(read.nonNumbers.first) + "\" in source \"" +
+         Printable(read.nonNumberSource) + "\"); each is read as the number it begins with, or 0");
   }
   TellFansTurnedOver(geometry, read);
   TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");

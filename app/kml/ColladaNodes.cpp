@@ -355,7 +355,9 @@ void KMLConverter::WarnAboutTransforms(const TiXmlElement* node) {
   }
   if ((kinds.empty() && !unreadable) || !m_placedNodes.insert(node).second) return;
   const std::string id = "node \"" + Printable(AttributeText(node, "id")) + "\"";
-  if (!kinds.empty()) Tell(id + " is placed by " + kinds + ", which is not read; matrix, translate, rotate and scale are");
+  if (!kinds.empty()) {
+    Tell(id + " is placed by " + kinds + ", which is not read; matrix, translate, rotate and scale are");
+  }
   if (unreadable) {
     Tell(id + ": its " + unreadable->Value() + " \"" + Printable(ElementText(unreadable)) +
          "\" is not all numbers; each text is read as the number it begins with, or 0");

@@ -31,6 +31,20 @@ W3dSceneSummary ReadScene(const fs::path& path) {
   return scene;
 }
 
+// The COLLADA text as model "m" of a KML document in the folder, converted
+// into doc.w3d there; standard output and error kept apart.
+ProgramRun ConvertModel(const fs::path& folder, const std::string& collada) {
+  WriteText(folder / "model.dae", collada);
+  WriteText(folder / "doc.kml", OneModelKml("m", "model.dae"));
+  return RunW3dconvApart(Quoted(folder / "doc.kml"));
+}
+
+// A geometry "tri" of one triangle, (0 0 0), (1 0 0), (0 1 0).
+constexpr const char* kTriangleGeometry =
+    "<geometry id=\"tri\"><mesh><source id=\"pos\"><float_array>0 0 0 1 0 0 0 1 0</float_array></source>"
+    "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+    "<triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>";
+
 TEST(KmlToW3d, TheMackyArchiveBecomesAW3dFile) {
   TempTestFolder folder;
   const fs::path output = folder.Path() / "macky.w3d";
@@ -134,21 +148,21 @@ TEST(KmlToW3d, GroupsThatDifferInTheirInputsKeepEveryTriangle) {
 // applied, a transparency that leaves a material invisible.
 TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
   TempTestFolder folder;
-  WriteText(folder.Path() / "model.dae",
-            "<COLLADA><asset><unit meter=\"0,0254\"/><up_axis>Y_UP</up_axis></asset>"
-            "<library_effects><effect id=\"fx\"><profile_COMMON><technique><phong>"
-            "<diffuse><color>0,5 0,5 0,5 1</color></diffuse><transparency><float>1</float></transparency>"
-            "</phong></technique></profile_COMMON></effect></library_effects>"
-            "<library_materials><material id=\"paint\"><instance_effect url=\"#fx\"/></material></library_materials>"
-            "<library_geometries><geometry id=\"tri\"><mesh>"
-            "<source id=\"pos\"><float_array>0 0 0 2,5 0 0 0 2,5 0</float_array></source>"
-            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
-            "<triangles material=\"paint\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
-            "</triangles></mesh></geometry></library_geometries>"
-            "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><translate>1,5 0 0</translate>"
-            "<instance_geometry url=\"#tri\"/></node></visual_scene></library_visual_scenes></COLLADA>\n");
-  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
-  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  const ProgramRun run =
+      ConvertModel(folder.Path(),
+                   "<COLLADA><asset><unit meter=\"0,0254\"/><up_axis>Y_UP</up_axis></asset>"
+                   "<library_effects><effect id=\"fx\"><profile_COMMON><technique><phong>"
+                   "<diffuse><color>0,5 0,5 0,5 1</color></diffuse><transparency><float>1</float></transparency>"
+                   "</phong></technique></profile_COMMON></effect></library_effects>"
+                   "<library_materials><material id=\"paint\"><instance_effect url=\"#fx\"/></material>"
+                   "</library_materials>"
+                   "<library_geometries><geometry id=\"tri\"><mesh>"
+                   "<source id=\"pos\"><float_array>0 0 0 2,5 0 0 0 2,5 0</float_array></source>"
+                   "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+                   "<triangles material=\"paint\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+                   "</triangles></mesh></geometry></library_geometries>"
+                   "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><translate>1,5 0 0</translate>"
+                   "<instance_geometry url=\"#tri\"/></node></visual_scene></library_visual_scenes></COLLADA>\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   const char* lines[] = {
       "w3dconv: model.dae: its unit's meter \"0,0254\" is not a number; read as 0, which leaves the model "
@@ -186,16 +200,15 @@ TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
 // lies outside it, turned over. Only that polygon is told; both are written.
 TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsNamed) {
   TempTestFolder folder;
-  WriteText(folder.Path() / "model.dae",
-            "<COLLADA><library_geometries><geometry id=\"darts\"><mesh>"
-            "<source id=\"pos\"><float_array>0 0 0 2 1 0 0 2 0 0.5 1 0</float_array></source>"
-            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
-            "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4 4</vcount>"
-            "<p>3 0 1 2 0 1 2 3</p></polylist></mesh></geometry></library_geometries>"
-            "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#darts\"/>"
-            "</node></visual_scene></library_visual_scenes></COLLADA>\n");
-  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
-  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  const ProgramRun run =
+      ConvertModel(folder.Path(),
+                   "<COLLADA><library_geometries><geometry id=\"darts\"><mesh>"
+                   "<source id=\"pos\"><float_array>0 0 0 2 1 0 0 2 0 0.5 1 0</float_array></source>"
+                   "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+                   "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4 4</vcount>"
+                   "<p>3 0 1 2 0 1 2 3</p></polylist></mesh></geometry></library_geometries>"
+                   "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#darts\"/>"
+                   "</node></visual_scene></library_visual_scenes></COLLADA>\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError,
             "w3dconv: model.dae: geometry \"darts\": in 1 polygon that is not convex, the fan from the first corner "
@@ -211,21 +224,18 @@ TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsNamed) {
 // a visual scene after the first (here the one the scene names).
 TEST(KmlToW3d, PartsNoNodeIsMadeOfAreNamed) {
   TempTestFolder folder;
-  WriteText(folder.Path() / "model.dae",
-            "<COLLADA><library_geometries>"
-            "<geometry id=\"hull\"><convex_mesh convex_hull_of=\"#tri\"/></geometry>"
-            "<geometry id=\"bare\"><mesh><source id=\"b\"><float_array>0 0 0</float_array></source></mesh></geometry>"
-            "<geometry id=\"tri\"><mesh><source id=\"pos\"><float_array>0 0 0 1 0 0 0 1 0</float_array></source>"
-            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
-            "<triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
-            "</mesh></geometry></library_geometries><library_visual_scenes>"
-            "<visual_scene id=\"s1\"><node id=\"a\"><instance_geometry url=\"#hull\"/></node>"
-            "<node id=\"b\"><instance_geometry url=\"#bare\"/></node>"
-            "<node id=\"c\"><instance_camera url=\"#cam\"/><instance_geometry url=\"#tri\"/></node></visual_scene>"
-            "<visual_scene id=\"s2\"><node id=\"d\"><instance_geometry url=\"#tri\"/></node></visual_scene>"
-            "</library_visual_scenes><scene><instance_visual_scene url=\"#s2\"/></scene></COLLADA>\n");
-  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
-  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  const ProgramRun run = ConvertModel(
+      folder.Path(),
+      std::string("<COLLADA><library_geometries><geometry id=\"hull\"><convex_mesh convex_hull_of=\"#tri\"/>"
+                  "</geometry><geometry id=\"bare\"><mesh><source id=\"b\"><float_array>0 0 0</float_array>"
+                  "</source></mesh></geometry>") +
+          kTriangleGeometry +
+          "</library_geometries><library_visual_scenes>"
+          "<visual_scene id=\"s1\"><node id=\"a\"><instance_geometry url=\"#hull\"/></node>"
+          "<node id=\"b\"><instance_geometry url=\"#bare\"/></node>"
+          "<node id=\"c\"><instance_camera url=\"#cam\"/><instance_geometry url=\"#tri\"/></node></visual_scene>"
+          "<visual_scene id=\"s2\"><node id=\"d\"><instance_geometry url=\"#tri\"/></node></visual_scene>"
+          "</library_visual_scenes><scene><instance_visual_scene url=\"#s2\"/></scene></COLLADA>\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError,
             "w3dconv: model.dae: geometry \"hull\" holds no mesh (a convex_mesh); left out\n"
@@ -242,18 +252,13 @@ TEST(KmlToW3d, PartsNoNodeIsMadeOfAreNamed) {
 // and the light in the library is told.
 TEST(KmlToW3d, ANodeWhoseInstancesGiveNoModelStaysTheParentOfItsChildren) {
   TempTestFolder folder;
-  WriteText(folder.Path() / "model.dae",
-            "<COLLADA><library_geometries><geometry id=\"tri\"><mesh>"
-            "<source id=\"pos\"><float_array>0 0 0 1 0 0 0 1 0</float_array></source>"
-            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
-            "<triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
-            "</mesh></geometry></library_geometries>"
-            "<library_nodes><node id=\"lamp\"><instance_light url=\"#l\"/></node></library_nodes>"
-            "<library_visual_scenes><visual_scene id=\"s\"><node id=\"e\"><instance_node url=\"#lamp\"/>"
-            "<node id=\"f\"><instance_geometry url=\"#tri\"/></node></node></visual_scene></library_visual_scenes>"
-            "</COLLADA>\n");
-  WriteText(folder.Path() / "doc.kml", OneModelKml("m", "model.dae"));
-  const ProgramRun run = RunW3dconvApart(Quoted(folder.Path() / "doc.kml"));
+  const ProgramRun run = ConvertModel(
+      folder.Path(),
+      std::string("<COLLADA><library_geometries>") + kTriangleGeometry +
+          "</library_geometries><library_nodes><node id=\"lamp\"><instance_light url=\"#l\"/></node></library_nodes>"
+          "<library_visual_scenes><visual_scene id=\"s\"><node id=\"e\"><instance_node url=\"#lamp\"/>"
+          "<node id=\"f\"><instance_geometry url=\"#tri\"/></node></node></visual_scene></library_visual_scenes>"
+          "</COLLADA>\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "w3dconv: model.dae: 1 light is not read; the two default lights light the model\n");
   EXPECT_NE(run.standardOutput.find("Group m.e\t Parent m.s\nModel m.f\t Parent m.e\n"), std::string::npos)
