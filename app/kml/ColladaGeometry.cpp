@@ -2,6 +2,8 @@
 // mesh handed to the compiler.
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -35,6 +37,19 @@ struct KMLConverter::Geometry {
   std::vector<std::string> vertexInputsLeftOut;  // semantics of the vertices' inputs but POSITION
   FacesLeftOut degenerate;  // corners not at three different positions
   FacesLeftOut broken;      // indices outside their lists
+  NonNumbers nonNumbers;    // in the sources read
+  std::string nonNumberSource;  // the first source that holds any
+  // Polygons of more than three corners, which are cut into fans: their
+  // position indices one after another, and each one's place there and in
+  // the document.
+  struct Polygon {
+    std::size_t first = 0;
+    U32 count = 0;
+    U32 group = 0;
+    U32 number = 0;
+  };
+  std::vector<I32> polygonCorners;
+  std::vector<Polygon> polygons;
 };
 
 // The normals and texture coordinates a "vertices" element gives per position.
@@ -63,10 +78,11 @@ bool Degenerate(const ColladaFace& face) {
   return given && (p[0] == p[1] || p[0] == p[2] || p[1] == p[2]);
 }
 
-bool Within(const I32 (&indices)[3], std::size_t count) {
-  return std::all_of(std::begin(indices), std::end(indices),
-                     [count](I32 i) { return i >= 0 && static_cast<std::size_t>(i) < count; });
+bool Within(const I32* indices, std::size_t size, std::size_t count) {
+  return std::all_of(indices, indices + size, [count](I32 i) { return i >= 0 && static_cast<std::size_t>(i) < count; });
 }
+
+bool Within(const I32 (&indices)[3], std::size_t count) { return Within(indices, 3, count); }
 
 // Faces whose indices lie outside their lists are left out: positions
 // always, normals and texture coordinates when the geometry has any (and,
@@ -143,6 +159,41 @@ void CutIntoTriangles(SurfaceKind kind, const std::vector<IndexTriple>& corners,
   }
 }
 
+// Whether the fan from the polygon's first corner covers it: whether each
+// of the fan's triangles turns the way of the polygon's Newell normal (one
+// without area turns no way). In double, with a tolerance for corners in a
+// straight line.
+bool FanCovers(const std::vector<Vector3>& positions, const I32* corners, U32 count) {
+  const auto at = [&](U32 i) {
+    const Vector3& p = positions[static_cast<std::size_t>(corners[i % count])];
+    return std::array<double, 3>{p.x, p.y, p.z};
+  };
+  const auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+    return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  };
+  const auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+    return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  };
+  const auto minus = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+    return std::array<double, 3>{u[0] - v[0], u[1] - v[1], u[2] - v[2]};
+  };
+  std::array<double, 3> normal{0, 0, 0};
+  for (U32 i = 0; i < count; ++i) {
+    const std::array<double, 3> a = at(i), b = at(i + 1);
+    normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  const double length = std::sqrt(dot(normal, normal));
+  const std::array<double, 3> origin = at(0);
+  for (U32 i = 1; i + 1 < count; ++i) {
+    const std::array<double, 3> e = minus(at(i), origin), f = minus(at(i + 1), origin);
+    const double scale = std::sqrt(dot(e, e)) * std::sqrt(dot(f, f)) * length;
+    if (dot(cross(e, f), normal) < -1e-9 * scale) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
@@ -151,11 +202,26 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
   const TiXmlElement* mesh = Child(geometry, "mesh");
   if (mesh) ReadTriangleGroups(mesh, table, read);
   geometryShaderTables.push_back(std::move(table));
-  if (!mesh) return IFX_SUCCESS;
+  const std::string id = "geometry \"" + Printable(AttributeText(geometry, "id")) + "\"";
+  if (!mesh) {
+    const TiXmlElement* kind = geometry->FirstChildElement();
+    Tell(id + " holds no mesh" + (kind ? std::string(" (a ") + Printable(kind->Value()) + ")" : std::string()) +
+         "; left out");
+    return IFX_SUCCESS;
+  }
+  if (!read.hasTriangles && !Child(mesh, "lines") && !Child(mesh, "linestrips")) {
+    Tell(id + " holds no faces; left out");
+  }
   WarnAboutPrimitives(geometry, mesh, read.holesLeftOut);
   if (!read.faces.empty()) ReadSources(mesh, read);
   DropBrokenFaces(read.faces, read.positions.size(), read.normals.size(), read.texCoords.size(), read.broken);
   TellInputsLeftOut(geometry, read);
+  if (read.nonNumbers.count != 0) {
+    Tell(id + ": " + platform::Counted(read.nonNumbers.count, "text", "texts") +
+         " of its sources are not numbers (the first is \"" + Printable(read.nonNumbers.first) + "\" in source \"" +
+         Printable(read.nonNumberSource) + "\"); each is read as the number it begins with, or 0");
+  }
+  TellFansTurnedOver(geometry, read);
   TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");
   TellLeftOut(geometry, read.broken, "whose indices lie outside their lists");
   if (read.faces.empty() || read.positions.empty()) return IFX_SUCCESS;
@@ -186,6 +252,24 @@ void KMLConverter::TellInputsLeftOut(const TiXmlElement* geometry, const Geometr
                        });
   Tell(id + ": its vertices' " + list + (inputs.size() == 1 ? " input is" : " inputs are") + " not read" +
        (normals ? "; the normals come from the faces" : ""));
+}
+
+// A polygon whose fan from the first corner has triangles turned over (a
+// polygon that is not convex may) is told: the fan covers other area.
+void KMLConverter::TellFansTurnedOver(const TiXmlElement* geometry, const Geometry& read) const {
+  std::size_t count = 0;
+  const Geometry::Polygon* first = nullptr;
+  for (const Geometry::Polygon& polygon : read.polygons) {
+    const I32* corners = read.polygonCorners.data() + polygon.first;
+    if (!Within(corners, polygon.count, read.positions.size())) continue;
+    if (FanCovers(read.positions, corners, polygon.count)) continue;
+    if (count++ == 0) first = &polygon;
+  }
+  if (count == 0) return;
+  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": in " +
+       platform::Counted(count, "polygon that is", "polygons that are") +
+       " not convex, the fan from the first corner turns triangles over, outside the polygon (the first is polygon " +
+       std::to_string(first->number) + " of triangles group " + std::to_string(first->group) + ")");
 }
 
 void KMLConverter::TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const {
@@ -266,10 +350,26 @@ void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kin
   std::vector<IndexTriple> corners;
   std::vector<U32> counts;
   if (kind == SurfaceKind::kPolylist) ParseCountList(ElementText(Child(element, "vcount")), counts);
+  U32 polygon = 0;
+  const auto notePolygon = [&](std::size_t first, std::size_t count) {
+    if (count > 3) {
+      geometry.polygons.push_back({geometry.polygonCorners.size(), static_cast<U32>(count), groupNumber, polygon});
+      for (std::size_t c = first; c < first + count; ++c) geometry.polygonCorners.push_back(corners[c].vertex);
+    }
+    ++polygon;
+  };
   const auto readList = [&](const TiXmlElement* p) {
     corners.clear();
     ParseIndexList(vertexOffset, normalOffset, texCoordOffset, stride, ElementText(p), corners);
     CutIntoTriangles(kind, corners, counts, add);
+    if (kind == SurfaceKind::kPolygons) notePolygon(0, corners.size());
+    if (kind != SurfaceKind::kPolylist) return;
+    std::size_t first = 0;
+    for (const U32 count : counts) {
+      if (count > corners.size() - first) break;
+      notePolygon(first, count);
+      first += count;
+    }
   };
   for (const TiXmlElement* p = Child(element, "p"); p; p = p->NextSiblingElement("p")) readList(p);
   // A polygon with holes keeps its outline; the holes are told.
@@ -324,8 +424,22 @@ void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) con
     if (matches(id, geometry.texCoordSource)) ParseVector2List(numbers, geometry.texCoords);
     if (matches(id, perPosition.normalSource)) ParseVector3List(numbers, perPosition.normals);
     if (matches(id, perPosition.texCoordSource)) ParseVector2List(numbers, perPosition.texCoords);
+    if (matches(id, positionSource) || matches(id, geometry.normalSource) || matches(id, geometry.texCoordSource) ||
+        matches(id, perPosition.normalSource) || matches(id, perPosition.texCoordSource)) {
+      NoteNonNumbers(id, numbers, geometry);
+    }
   }
   TakePerPositionInputs(perPosition, geometry);
+}
+
+void KMLConverter::NoteNonNumbers(const char* sourceId, const char* numbers, Geometry& geometry) {
+  const NonNumbers found = FindNonNumbers(numbers);
+  if (found.count == 0) return;
+  if (geometry.nonNumbers.count == 0) {
+    geometry.nonNumbers.first = found.first;
+    geometry.nonNumberSource = sourceId;
+  }
+  geometry.nonNumbers.count += found.count;
 }
 
 // A vertices element may give a normal and texture coordinates per position

@@ -118,6 +118,9 @@ IFXRESULT KMLConverter::ReadNodeChildren(TiXmlElement* element) {
       Child(element, "instance_controller")) {
     I32 counter = 0;
     ReadInstances(element, counter, false, NodeDesc());
+    // Instances that gave no model (a library node of lights, say) leave
+    // the node a group, so that its children keep their parent and place.
+    if (counter == 0) AddGroupNode(element);
   } else if (Child(element, "instance_camera")) {
     AddCameraNode(element);
   } else {
@@ -158,15 +161,26 @@ IFXRESULT KMLConverter::AddGroupNode(TiXmlElement* element) {
   NodeDesc desc;
   ReadNodeTransform(element, desc);
   PrintNodeLine("Group", desc);
-  return builder.AddGroup(desc);
+  return TellNodeNotMade(desc, builder.AddGroup(desc));
 }
 
 IFXRESULT KMLConverter::AddCameraNode(TiXmlElement* element) {
   NodeDesc desc;
   ReadNodeTransform(element, desc);
   PrintNodeLine("Camera", desc);
-  ++camerasMade;
-  return builder.AddView(desc, nullptr);
+  const IFXRESULT result = TellNodeNotMade(desc, builder.AddView(desc, nullptr));
+  if (IFXSUCCESS(result)) ++camerasMade;
+  return result;
+}
+
+// The walk goes on past a node that cannot be made, but not in silence: its
+// models and its children (whose parent it was) are missing.
+IFXRESULT KMLConverter::TellNodeNotMade(const NodeDesc& desc, IFXRESULT result) const {
+  if (IFXFAILURE(result)) {
+    Tell("node \"" + Printable(desc.name) + "\" cannot be made under \"" + Printable(desc.parentName) + "\" (" +
+         ResultText(result) + "); it and the nodes below it are left out");
+  }
+  return result;
 }
 
 IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer) {
@@ -189,6 +203,12 @@ IFXRESULT KMLConverter::ReadInstances(TiXmlElement* element, I32& counter, bool 
           kind == "instance_geometry" ? SkipFirst(AttributeText(child, "url")) : SkinGeometry(child, placed);
       AddModelNode(placed, url, child);
       ++counter;
+    } else if (kind == "instance_camera") {
+      if (m_refused.insert(child).second) {
+        Tell("node \"" + Printable(AttributeText(element, "id")) +
+             "\" holds a camera beside its geometry or instances; it becomes models and groups only, the camera is "
+             "left out");
+      }
     } else if (kind == "instance_node") {
       // A node of the visual scene may be instanced too.
       TiXmlElement* target = m_index.Node(SkipFirst(AttributeText(child, "url")));
@@ -282,10 +302,10 @@ IFXRESULT KMLConverter::AddModelNode(NodeDesc& desc, const std::string& url, TiX
     }
     std::printf("Group %s \t Parent %s\n", desc.name.c_str(), desc.parentName.c_str());
     PrintNodeLine("Group", desc);
-    return builder.AddGroup(desc);
+    return TellNodeNotMade(desc, builder.AddGroup(desc));
   }
   PrintNodeLine("Model", desc);
-  const IFXRESULT result = builder.AddModel(desc, model);
+  const IFXRESULT result = TellNodeNotMade(desc, builder.AddModel(desc, model));
   const long long number = m_index.GeometryNumber(url.c_str());
   if (IFXFAILURE(result) || number < 0 || static_cast<std::size_t>(number) >= geometryShaderTables.size()) {
     return result;
@@ -327,7 +347,19 @@ void KMLConverter::WarnAboutTransforms(const TiXmlElement* node) {
     if (!Child(node, kind)) continue;
     kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
   }
-  if (kinds.empty() || !m_placedNodes.insert(node).second) return;
-  Tell("node \"" + Printable(AttributeText(node, "id")) + "\" is placed by " + kinds +
-       ", which is not read; matrix, translate, rotate and scale are");
+  const TiXmlElement* unreadable = nullptr;
+  for (const TiXmlElement* child = node->FirstChildElement(); child && !unreadable;
+       child = child->NextSiblingElement()) {
+    const bool placement = IsPlacement(child) || std::strcmp(child->Value(), "matrix") == 0;
+    if (placement && FindNonNumbers(ElementText(child)).count != 0) unreadable = child;
+  }
+  if ((kinds.empty() && !unreadable) || !m_placedNodes.insert(node).second) return;
+  const std::string id = "node \"" + Printable(AttributeText(node, "id")) + "\"";
+  if (!kinds.empty()) {
+    Tell(id + " is placed by " + kinds + ", which is not read; matrix, translate, rotate and scale are");
+  }
+  if (unreadable) {
+    Tell(id + ": its " + unreadable->Value() + " \"" + Printable(ElementText(unreadable)) +
+         "\" is not all numbers; each text is read as the number it begins with, or 0");
+  }
 }

@@ -1,6 +1,7 @@
 // KMLConverter: a COLLADA document, its default lights, images and
 // materials.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "AnyCaseFile.h"
@@ -86,7 +87,14 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
   if (const TiXmlElement* unit = Child(Child(root, "asset"), "unit")) {
     const char* meter = unit->Attribute("meter");
     unitMeter = meter ? std::strtod(meter, nullptr) : 0.0;
+    if (meter && FindNonNumbers(meter).count != 0) {
+      char read[32];
+      std::snprintf(read, sizeof read, "%g", unitMeter);
+      Tell("its unit's meter \"" + Printable(meter) + "\" is not a number; read as " + read +
+           (unitMeter == 0.0 ? ", which leaves the model unscaled" : ""));
+    }
   }
+  TellUpAxis(ElementText(Child(Child(root, "asset"), "up_axis")));
   IFXRESULT result = AddDefaultLights();
   if (IFXFAILURE(result)) Tell("the default lights cannot be made (" + ResultText(result) + ")");
   TiXmlElement* images = Child(root, "library_images");
@@ -111,6 +119,7 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
       camerasMade = 0;
       ReadNodeChildren(scene);
       TellUnreadParts(root, scene);
+      TellOtherScenes(root, scene);
     }
   }
   return result;
@@ -121,7 +130,9 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
 // document, so that nothing is missed unseen.
 void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const {
   std::size_t lights = 0;
+  // The scene's nodes and the library's, which instance_node places.
   std::vector<const TiXmlElement*> open{scene};
+  if (const TiXmlElement* library = Child(root, "library_nodes")) open.push_back(library);
   while (!open.empty()) {
     const TiXmlElement* node = open.back();
     open.pop_back();
@@ -141,6 +152,33 @@ void KMLConverter::TellUnreadParts(const TiXmlElement* root, const TiXmlElement*
          " are not read; the views keep a view's own (perspective, 30 degrees, near clip 1, no far clip)");
   }
   if (Child(Child(root, "library_animations"), "animation")) Tell("its animations are not read");
+}
+
+// Only the first visual scene is read: the others, and a scene element that
+// names another, are told.
+void KMLConverter::TellOtherScenes(const TiXmlElement* root, const TiXmlElement* scene) const {
+  std::size_t others = 0;
+  for (const TiXmlElement* other = scene->NextSiblingElement("visual_scene"); other;
+       other = other->NextSiblingElement("visual_scene")) {
+    ++others;
+  }
+  const char* named = SkipHash(AttributeText(Child(Child(root, "scene"), "instance_visual_scene"), "url"));
+  const bool otherNamed = *named != '\0' && FoldedKey(named) != FoldedKey(AttributeText(scene, "id"));
+  if (others == 0 && !otherNamed) return;
+  std::string line = "only its first visual scene, \"" + Printable(AttributeText(scene, "id")) + "\", is read";
+  if (others != 0) line += "; " + platform::Counted(others, "other is", "others are") + " left out";
+  if (otherNamed) line += "; its scene names \"" + Printable(named) + "\"";
+  Tell(line);
+}
+
+// The model is placed as it stands in its file, Z up: a document that says
+// another axis is up is told so, since it then lies on its side.
+void KMLConverter::TellUpAxis(const char* axis) const {
+  std::string text(axis);
+  text.erase(0, text.find_first_not_of(" \t\n\r"));
+  text.erase(text.find_last_not_of(" \t\n\r") + 1);
+  if (text.empty() || text == "Z_UP") return;
+  Tell("its up_axis " + Printable(text) + " is not applied: the model is placed with its Z axis up");
 }
 
 IFXRESULT KMLConverter::AddDefaultLights() {
@@ -224,6 +262,7 @@ IFXRESULT KMLConverter::ReadEffects(TiXmlElement* material, TiXmlElement* /*effe
     const Vector4 rgba = ParseColor(ElementText(color));
     resource->SetDiffuse(rgba);
     resource->SetAmbient(rgba);
+    TellNonNumbers(name, "diffuse colour", color);
   }
   if (const TiXmlElement* texture = Child(diffuse, "texture")) {
     const U32 textureId = FindTextureFor(name, texture, effect);
@@ -232,9 +271,28 @@ IFXRESULT KMLConverter::ReadEffects(TiXmlElement* material, TiXmlElement* /*effe
   resource->SetSpecular(ParseColor(kSpecular));
   if (Child(Child(technique, "reflectivity"), "float")) resource->SetReflectivity(0.0f);
   if (const TiXmlElement* transparency = Child(Child(technique, "transparency"), "float")) {
-    resource->SetOpacity(1.0f - ParseFloat(ElementText(transparency)));
+    F32 opacity = 1.0f - ParseFloat(ElementText(transparency));
+    resource->SetOpacity(opacity);
+    resource->GetOpacity(&opacity);  // what the material kept: one outside 0 to 1 is refused
+    TellNonNumbers(name, "transparency", transparency);
+    TellOpacity(name, transparency, opacity);
   }
   return result;
+}
+
+void KMLConverter::TellNonNumbers(const std::string& material, const char* what, const TiXmlElement* element) const {
+  if (FindNonNumbers(ElementText(element)).count == 0) return;
+  Tell("material \"" + Printable(material) + "\": its " + what + " \"" + Printable(ElementText(element)) +
+       "\" is not all numbers; each text is read as the number it begins with, or 0");
+}
+
+// Exporters differ on which end of "transparency" is opaque: a material this
+// reading makes wholly see-through is told, since its faces then vanish.
+void KMLConverter::TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity) const {
+  if (opacity > 0.0f) return;
+  Tell("material \"" + Printable(material) + "\": its transparency \"" + Printable(ElementText(transparency)) +
+       "\" makes it wholly transparent (opacity is 1 minus the transparency; the transparent colour and opaque "
+       "mode are not read)");
 }
 
 U32 KMLConverter::TextureNumber(const std::string& name) {

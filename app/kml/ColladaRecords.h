@@ -59,6 +59,14 @@ struct FacesLeftOut {
   }
 };
 
+// The texts of an element that are not wholly numbers (a decimal comma,
+// say), which the parsers read as their leading number or 0: how many, and
+// the first.
+struct NonNumbers {
+  std::size_t count = 0;
+  std::string first;
+};
+
 struct TexCoordPair {
   F32 u = 0.0f;
   F32 v = 0.0f;

@@ -143,6 +143,21 @@ void KMLConverter::ParseVector2List(const char* text, std::vector<TexCoordPair>&
   });
 }
 
+NonNumbers KMLConverter::FindNonNumbers(const char* text) {
+  NonNumbers found;
+  ForEachToken(text, [&](const char* first, const char* last) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (end == last && error != std::errc::invalid_argument) return;
+    const std::string token(first, last);
+    char* stop = nullptr;
+    std::strtod(token.c_str(), &stop);
+    if (stop == token.c_str() + token.size()) return;
+    if (found.count++ == 0) found.first = token;
+  });
+  return found;
+}
+
 IFXRESULT KMLConverter::ParseMatrix(Matrix4x4& matrix, const char* text) {
   U32 token = 0;
   ForEachToken(text, [&](const char* first, const char* last) {

@@ -9,8 +9,9 @@
 // adds two default lights, a texture per image, a lit-texture shader per
 // material, a compiled model resource per geometry and the nodes of its
 // first visual scene; every name it makes begins with the model's id and
-// ".". Only "triangles" are read, only "matrix" transforms, and only the
-// diffuse colour, diffuse texture and transparency of a material.
+// ".". Faces of triangles, polylists, polygons, strips and fans are read,
+// nodes placed by matrix, translate, rotate and scale, and of a material its
+// diffuse colour, diffuse texture and transparency.
 //
 // Standard output gets the banner, one line per element made and
 // "Compiling... "; standard error gets why a document cannot be used and
@@ -115,6 +116,8 @@ class KMLConverter {
   IFXRESULT AddCameraNode(TiXmlElement* element);
   IFXRESULT ReadInstances(TiXmlElement* element, I32& counter, bool inherit, const NodeDesc& referrer);
   IFXRESULT AddModelNode(NodeDesc& desc, const std::string& url, TiXmlElement* instance);
+  // The result, told on standard error when it is a failure.
+  IFXRESULT TellNodeNotMade(const NodeDesc& desc, IFXRESULT result) const;
 
   // ---- Texts of the documents. Numbers that are no numbers read 0.
 
@@ -133,6 +136,8 @@ class KMLConverter {
   static void ParseVector2List(const char* text, std::vector<TexCoordPair>& list);
   // Up to sixteen numbers, row by row; missing ones leave their elements.
   static IFXRESULT ParseMatrix(Matrix4x4& matrix, const char* text);
+  // The blank-separated texts of `text` that are not wholly numbers.
+  static NonNumbers FindNonNumbers(const char* text);
 
  protected:
   // What the reader hands to the engine for shaders, textures and model
@@ -162,11 +167,16 @@ class KMLConverter {
   void ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTable& table, Geometry& geometry);
   void ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kind, U32 groupNumber, Geometry& geometry);
   void ReadSources(const TiXmlElement* mesh, Geometry& geometry) const;
+  static void NoteNonNumbers(const char* sourceId, const char* numbers, Geometry& geometry);
   static void TakePerPositionInputs(VertexInputs& perPosition, Geometry& geometry);
   IFXRESULT BuildModelResource(const std::string& name, const Geometry& geometry);
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
   void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
   void TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const;
+  void TellUpAxis(const char* axis) const;
+  void TellOtherScenes(const TiXmlElement* root, const TiXmlElement* scene) const;
+  void TellNonNumbers(const std::string& material, const char* what, const TiXmlElement* element) const;
+  void TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity) const;
   // The geometry a skin controller deforms, with its bind-shape matrix
   // applied to `desc`; empty (after telling why) when it has none.
   std::string SkinGeometry(const TiXmlElement* instance, NodeDesc& desc);
@@ -175,6 +185,8 @@ class KMLConverter {
   void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh, std::size_t holesLeftOut);
   // The line about the geometry's faces left out for one reason, if any.
   void TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const;
+  // Polygons whose fans do not cover them (some that are not convex).
+  void TellFansTurnedOver(const TiXmlElement* geometry, const Geometry& read) const;
   // Vertex colours and all texture coordinate sets but the last of a group.
   void TellInputsLeftOut(const TiXmlElement* geometry, const Geometry& read) const;
   // A line on standard error, about the COLLADA document being read.

@@ -192,6 +192,11 @@ XmlLoad LoadXmlFile(const std::string& path, TiXmlDocument& document, std::strin
     problem = "empty document";
     return XmlLoad::kBadXml;
   }
+  // A packed model (.zae) or a KMZ given where a document belongs.
+  if (text.rfind("PK\x03\x04", 0) == 0) {
+    problem = "it is a ZIP archive, not an XML document";
+    return XmlLoad::kBadXml;
+  }
   // The XML parser steps over a character's whole UTF-8 length even where
   // the text ends inside it, past the terminating zero: zero bytes behind
   // the end keep every such step inside the text's own storage.

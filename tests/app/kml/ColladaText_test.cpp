@@ -86,6 +86,27 @@ TEST(ColladaText, ColoursAndFloats) {
   EXPECT_EQ(KMLConverter::ParseFloat(nullptr), 0.0f);
 }
 
+// Texts that a parser would read only in part, or not at all, are found:
+// how many, and the first. Whatever strtod reads whole is a number.
+TEST(ColladaText, TextsThatAreNotWhollyNumbersAreFound) {
+  const struct {
+    const char* text;
+    std::size_t count;
+    const char* first;
+  } cases[] = {
+      {"1 -2.5 +3 4e2 1e999 .5 inf nan 0x1p3", 0, ""},
+      {"", 0, ""},
+      {"0,5 1 2,25", 2, "0,5"},
+      {"1 2.5.1 x", 2, "2.5.1"},
+      {"1\n\t-", 1, "-"},
+  };
+  for (const auto& c : cases) {
+    const NonNumbers found = KMLConverter::FindNonNumbers(c.text);
+    EXPECT_EQ(found.count, c.count) << c.text;
+    EXPECT_EQ(found.first, c.first) << c.text;
+  }
+}
+
 TEST(ColladaText, MatricesReadRowByRow) {
   Matrix4x4 m;
   KMLConverter::ParseMatrix(m, "1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1");

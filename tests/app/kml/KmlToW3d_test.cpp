@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "KmlTestKit.h"
 #include "TestPaths.h"
 #include "TestProgram.h"
+#include "W3dAnimationReader.h"
 #include "W3dMeshViews.h"
 #include "W3dSceneSummary.h"
 
@@ -28,6 +30,20 @@ W3dSceneSummary ReadScene(const fs::path& path) {
   EXPECT_EQ(scene.fault, "");
   return scene;
 }
+
+// The COLLADA text as model "m" of a KML document in the folder, converted
+// into doc.w3d there; standard output and error kept apart.
+ProgramRun ConvertModel(const fs::path& folder, const std::string& collada) {
+  WriteText(folder / "model.dae", collada);
+  WriteText(folder / "doc.kml", OneModelKml("m", "model.dae"));
+  return RunW3dconvApart(Quoted(folder / "doc.kml"));
+}
+
+// A geometry "tri" of one triangle, (0 0 0), (1 0 0), (0 1 0).
+constexpr const char* kTriangleGeometry =
+    "<geometry id=\"tri\"><mesh><source id=\"pos\"><float_array>0 0 0 1 0 0 0 1 0</float_array></source>"
+    "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+    "<triangles><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>";
 
 TEST(KmlToW3d, TheMackyArchiveBecomesAW3dFile) {
   TempTestFolder folder;
@@ -124,6 +140,133 @@ TEST(KmlToW3d, GroupsThatDifferInTheirInputsKeepEveryTriangle) {
   EXPECT_EQ(uv(wood.triangles[0], 2), (UV{1, 1}));
   // Without coordinates of its own the triangle takes pair 0.
   for (int k = 0; k < 3; ++k) EXPECT_EQ(uv(paint.triangles[0], k), (UV{0, 0}));
+}
+
+// What the reader takes otherwise than the file means is named, each line
+// with the document and the element: a decimal comma (as some exporters
+// write in some locales) read as the number it begins with, an up axis not
+// applied, a transparency that leaves a material invisible.
+TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
+  TempTestFolder folder;
+  const ProgramRun run =
+      ConvertModel(folder.Path(),
+                   "<COLLADA><asset><unit meter=\"0,0254\"/><up_axis>Y_UP</up_axis></asset>"
+                   "<library_effects><effect id=\"fx\"><profile_COMMON><technique><phong>"
+                   "<diffuse><color>0,5 0,5 0,5 1</color></diffuse><transparency><float>1</float></transparency>"
+                   "</phong></technique></profile_COMMON></effect></library_effects>"
+                   "<library_materials><material id=\"paint\"><instance_effect url=\"#fx\"/></material>"
+                   "</library_materials>"
+                   "<library_geometries><geometry id=\"tri\"><mesh>"
+                   "<source id=\"pos\"><float_array>0 0 0 2,5 0 0 0 2,5 0</float_array></source>"
+                   "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+                   "<triangles material=\"paint\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+                   "</triangles></mesh></geometry></library_geometries>"
+                   "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><translate>1,5 0 0</translate>"
+                   "<instance_geometry url=\"#tri\"/></node></visual_scene></library_visual_scenes></COLLADA>\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  const char* lines[] = {
+      "w3dconv: model.dae: its unit's meter \"0,0254\" is not a number; read as 0, which leaves the model "
+      "unscaled\n",
+      "w3dconv: model.dae: its up_axis Y_UP is not applied: the model is placed with its Z axis up\n",
+      "w3dconv: model.dae: material \"m.paint\": its diffuse colour \"0,5 0,5 0,5 1\" is not all numbers; each "
+      "text is read as the number it begins with, or 0\n",
+      "w3dconv: model.dae: material \"m.paint\": its transparency \"1\" makes it wholly transparent (opacity is 1 "
+      "minus the transparency; the transparent colour and opaque mode are not read)\n",
+      "w3dconv: model.dae: geometry \"tri\": 2 texts of its sources are not numbers (the first is \"2,5\" in "
+      "source \"pos\"); each is read as the number it begins with, or 0\n",
+      "w3dconv: model.dae: node \"n\": its translate \"1,5 0 0\" is not all numbers; each text is read as the "
+      "number it begins with, or 0\n",
+  };
+  std::string expected;
+  for (const char* line : lines) expected += line;
+  EXPECT_EQ(run.standardError, expected);
+  // The triangle is written as read, with corners (2, 0, 0) and (0, 2, 0)
+  // (to the precision of the compressed positions).
+  const w3d_test::ModelView model = w3d_test::ViewModel(folder.Path() / "doc.w3d", "m.n");
+  ASSERT_EQ(model.fault, "");
+  ASSERT_EQ(model.meshes.size(), 1u);
+  ASSERT_EQ(model.meshes[0].triangles.size(), 1u);
+  std::vector<std::array<float, 3>> corners;
+  for (const w3d_test::CornerView& corner : model.meshes[0].triangles[0]) corners.push_back(corner.position);
+  std::sort(corners.begin(), corners.end());
+  const std::array<float, 3> read[] = {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(corners[c][k], read[c][k], 1e-4) << c << k;
+  }
+}
+
+// Two copies of one arrowhead (its notch at the fourth corner): begun at
+// the notch, its fan covers it; begun elsewhere, the fan's second triangle
+// lies outside it, turned over. Only that polygon is told; both are written.
+TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsNamed) {
+  TempTestFolder folder;
+  const ProgramRun run =
+      ConvertModel(folder.Path(),
+                   "<COLLADA><library_geometries><geometry id=\"darts\"><mesh>"
+                   "<source id=\"pos\"><float_array>0 0 0 2 1 0 0 2 0 0.5 1 0</float_array></source>"
+                   "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+                   "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4 4</vcount>"
+                   "<p>3 0 1 2 0 1 2 3</p></polylist></mesh></geometry></library_geometries>"
+                   "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#darts\"/>"
+                   "</node></visual_scene></library_visual_scenes></COLLADA>\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "w3dconv: model.dae: geometry \"darts\": in 1 polygon that is not convex, the fan from the first corner "
+            "turns triangles over, outside the polygon (the first is polygon 1 of triangles group 0)\n");
+  const w3d_test::ModelView model = w3d_test::ViewModel(folder.Path() / "doc.w3d", "m.n");
+  ASSERT_EQ(model.fault, "");
+  ASSERT_EQ(model.meshes.size(), 1u);
+  EXPECT_EQ(model.meshes[0].triangles.size(), 4u);
+}
+
+// What a document holds but no node or model is made of is named: a
+// geometry without a mesh, a mesh without faces, a camera beside geometry,
+// a visual scene after the first (here the one the scene names).
+TEST(KmlToW3d, PartsNoNodeIsMadeOfAreNamed) {
+  TempTestFolder folder;
+  const ProgramRun run = ConvertModel(
+      folder.Path(),
+      std::string("<COLLADA><library_geometries><geometry id=\"hull\"><convex_mesh convex_hull_of=\"#tri\"/>"
+                  "</geometry><geometry id=\"bare\"><mesh><source id=\"b\"><float_array>0 0 0</float_array>"
+                  "</source></mesh></geometry>") +
+          kTriangleGeometry +
+          "</library_geometries><library_visual_scenes>"
+          "<visual_scene id=\"s1\"><node id=\"a\"><instance_geometry url=\"#hull\"/></node>"
+          "<node id=\"b\"><instance_geometry url=\"#bare\"/></node>"
+          "<node id=\"c\"><instance_camera url=\"#cam\"/><instance_geometry url=\"#tri\"/></node></visual_scene>"
+          "<visual_scene id=\"s2\"><node id=\"d\"><instance_geometry url=\"#tri\"/></node></visual_scene>"
+          "</library_visual_scenes><scene><instance_visual_scene url=\"#s2\"/></scene></COLLADA>\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "w3dconv: model.dae: geometry \"hull\" holds no mesh (a convex_mesh); left out\n"
+            "w3dconv: model.dae: geometry \"bare\" holds no faces; left out\n"
+            "w3dconv: model.dae: node \"c\" holds a camera beside its geometry or instances; it becomes models and "
+            "groups only, the camera is left out\n"
+            "w3dconv: model.dae: only its first visual scene, \"s1\", is read; 1 other is left out; its scene names "
+            "\"s2\"\n");
+  EXPECT_EQ(ReadScene(folder.Path() / "doc.w3d").models, (std::vector<std::string>{"m.c"}));
+}
+
+// A node whose only instance is a library node of a light becomes a group:
+// its child model keeps it as parent and is written (it was lost before),
+// and the light in the library is told.
+TEST(KmlToW3d, ANodeWhoseInstancesGiveNoModelStaysTheParentOfItsChildren) {
+  TempTestFolder folder;
+  const ProgramRun run = ConvertModel(
+      folder.Path(),
+      std::string("<COLLADA><library_geometries>") + kTriangleGeometry +
+          "</library_geometries><library_nodes><node id=\"lamp\"><instance_light url=\"#l\"/></node></library_nodes>"
+          "<library_visual_scenes><visual_scene id=\"s\"><node id=\"e\"><instance_node url=\"#lamp\"/>"
+          "<node id=\"f\"><instance_geometry url=\"#tri\"/></node></node></visual_scene></library_visual_scenes>"
+          "</COLLADA>\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "w3dconv: model.dae: 1 light is not read; the two default lights light the model\n");
+  EXPECT_NE(run.standardOutput.find("Group m.e\t Parent m.s\nModel m.f\t Parent m.e\n"), std::string::npos)
+      << run.standardOutput;
+  const w3d_test::AnimatedW3d read = w3d_test::ReadAnimatedW3d(folder.Path() / "doc.w3d");
+  ASSERT_EQ(read.fault, "");
+  ASSERT_EQ(read.nodes.count("m.f"), 1u);
+  EXPECT_EQ(read.nodes.at("m.f").parent, "m.e");
 }
 
 }  // namespace

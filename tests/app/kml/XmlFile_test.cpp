@@ -38,6 +38,18 @@ TEST(XmlFile, DocumentsEndAtTheirFirstZeroByteUpToTheBound) {
   }
 }
 
+// A ZIP archive (a packed model, an archive named .kml) is told as such,
+// not as XML that ends too soon.
+TEST(XmlFile, ZipArchivesAreToldAsSuch) {
+  TempTestFolder temp;
+  const fs::path file = temp.Path() / "model.dae";
+  std::ofstream(file, std::ios::binary) << std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) << "<COLLADA/>";
+  TiXmlDocument document;
+  std::string problem;
+  EXPECT_EQ(LoadXmlFile(file.string(), document, problem), XmlLoad::kBadXml);
+  EXPECT_EQ(problem, "it is a ZIP archive, not an XML document");
+}
+
 // A text that ends inside a multi-byte character, in each place the parser
 // reads characters, is refused as XML without a look past its end (line
 // ends made shorter leave the old bytes behind the new end; the file may go
