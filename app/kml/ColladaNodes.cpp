@@ -142,6 +142,7 @@ IFXRESULT KMLConverter::ReadNodeTransform(TiXmlElement* element, NodeDesc& desc)
     desc.matrix.TranslateLocal(modelOffset);
     const F32 unit = static_cast<F32>(unitMeter);
     desc.matrix.Scale(unit, unit, unit);  // a unit too small to scale by leaves 1
+    if (m_upAxisTurn) desc.matrix.PostMultiply(*m_upAxisTurn);
   } else {
     const TiXmlElement* parent = element->Parent() ? element->Parent()->ToElement() : nullptr;
     if (NameIs(parent, "node") || NameIs(parent, "visual_scene")) {

@@ -94,7 +94,7 @@ IFXRESULT KMLConverter::ReadDocumentLibraries(TiXmlElement* root) {
            (unitMeter == 0.0 ? ", which leaves the model unscaled" : ""));
     }
   }
-  TellUpAxis(ElementText(Child(Child(root, "asset"), "up_axis")));
+  ReadUpAxis(ElementText(Child(Child(root, "asset"), "up_axis")));
   IFXRESULT result = AddDefaultLights();
   if (IFXFAILURE(result)) Tell("the default lights cannot be made (" + ResultText(result) + ")");
   TiXmlElement* images = Child(root, "library_images");
@@ -171,14 +171,29 @@ void KMLConverter::TellOtherScenes(const TiXmlElement* root, const TiXmlElement*
   Tell(line);
 }
 
-// The model is placed as it stands in its file, Z up: a document that says
-// another axis is up is told so, since it then lies on its side.
-void KMLConverter::TellUpAxis(const char* axis) const {
+// The turn that makes the document's up axis +Z, right-handed, applied to
+// the visual scene as a whole. The conventions as (right, up, in) axes:
+// X_UP (-Y, +X, +Z), Y_UP (+X, +Y, +Z), Z_UP (+X, +Z, -Y); so Y_UP to Z_UP is
+// (x, y, z) -> (x, -z, y) and X_UP to Z_UP (x, y, z) -> (-y, -z, x). Z_UP,
+// no up_axis and an unknown one (told) leave the scene as it stands.
+void KMLConverter::ReadUpAxis(const char* axis) {
+  m_upAxisTurn.reset();
   std::string text(axis);
   text.erase(0, text.find_first_not_of(" \t\n\r"));
   text.erase(text.find_last_not_of(" \t\n\r") + 1);
-  if (text.empty() || text == "Z_UP") return;
-  Tell("its up_axis " + Printable(text) + " is not applied: the model is placed with its Z axis up");
+  Matrix4x4 turn;
+  if (text == "Y_UP") {
+    turn.SetAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+  } else if (text == "X_UP") {
+    turn.SetAxes({0, 0, 1}, {-1, 0, 0}, {0, -1, 0});
+  } else {
+    if (!text.empty() && text != "Z_UP") {
+      Tell("its up_axis \"" + Printable(text) + "\" is not X_UP, Y_UP or Z_UP; the model is placed as it stands, "
+           "with its Z axis up");
+    }
+    return;
+  }
+  m_upAxisTurn = turn;
 }
 
 IFXRESULT KMLConverter::AddDefaultLights() {

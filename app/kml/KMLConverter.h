@@ -10,7 +10,8 @@
 // material, a compiled model resource per geometry and the nodes of its
 // first visual scene; every name it makes begins with the model's id and
 // ".". Faces of triangles, polylists, polygons, strips and fans are read,
-// nodes placed by matrix, translate, rotate and scale, and of a material its
+// nodes placed by matrix, translate, rotate and scale (the visual scene
+// turned so that the document's up_axis points up), and of a material its
 // diffuse colour, diffuse texture and transparency.
 //
 // Standard output gets the banner, one line per element made and
@@ -173,7 +174,7 @@ class KMLConverter {
   void BindMaterials(const TiXmlElement* instance, GeometryShaderTable& table);
   void TellNoNode(const TiXmlElement* instance, const TiXmlElement* holder);
   void TellUnreadParts(const TiXmlElement* root, const TiXmlElement* scene) const;
-  void TellUpAxis(const char* axis) const;
+  void ReadUpAxis(const char* axis);
   void TellOtherScenes(const TiXmlElement* root, const TiXmlElement* scene) const;
   void TellNonNumbers(const std::string& material, const char* what, const TiXmlElement* element) const;
   void TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity) const;
@@ -206,6 +207,9 @@ class KMLConverter {
   std::unordered_set<const TiXmlElement*> m_expanding;
   std::size_t m_instanceDepth = 0;
   std::size_t m_expansions = 0;
+  // What turns the visual scene so that the document's up axis points up;
+  // none when it already does (or is unknown).
+  std::optional<Matrix4x4> m_upAxisTurn;
   // The current model's resource map.
   ResourceAliases m_aliases;
   bool m_defaultLightsAdded = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "TestPaths.h"
 #include "TestProgram.h"
 #include "W3dAnimationReader.h"
+#include "W3dBlockTypes.h"
+#include "W3dFileReader.h"
 #include "W3dMeshViews.h"
 #include "W3dSceneSummary.h"
 
@@ -144,13 +147,13 @@ TEST(KmlToW3d, GroupsThatDifferInTheirInputsKeepEveryTriangle) {
 
 // What the reader takes otherwise than the file means is named, each line
 // with the document and the element: a decimal comma (as some exporters
-// write in some locales) read as the number it begins with, an up axis not
-// applied, a transparency that leaves a material invisible.
+// write in some locales) read as the number it begins with, a transparency
+// that leaves a material invisible.
 TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
   TempTestFolder folder;
   const ProgramRun run =
       ConvertModel(folder.Path(),
-                   "<COLLADA><asset><unit meter=\"0,0254\"/><up_axis>Y_UP</up_axis></asset>"
+                   "<COLLADA><asset><unit meter=\"0,0254\"/></asset>"
                    "<library_effects><effect id=\"fx\"><profile_COMMON><technique><phong>"
                    "<diffuse><color>0,5 0,5 0,5 1</color></diffuse><transparency><float>1</float></transparency>"
                    "</phong></technique></profile_COMMON></effect></library_effects>"
@@ -167,7 +170,6 @@ TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
   const char* lines[] = {
       "w3dconv: model.dae: its unit's meter \"0,0254\" is not a number; read as 0, which leaves the model "
       "unscaled\n",
-      "w3dconv: model.dae: its up_axis Y_UP is not applied: the model is placed with its Z axis up\n",
       "w3dconv: model.dae: material \"m.paint\": its diffuse colour \"0,5 0,5 0,5 1\" is not all numbers; each "
       "text is read as the number it begins with, or 0\n",
       "w3dconv: model.dae: material \"m.paint\": its transparency \"1\" makes it wholly transparent (opacity is 1 "
@@ -267,6 +269,86 @@ TEST(KmlToW3d, ANodeWhoseInstancesGiveNoModelStaysTheParentOfItsChildren) {
   ASSERT_EQ(read.fault, "");
   ASSERT_EQ(read.nodes.count("m.f"), 1u);
   EXPECT_EQ(read.nodes.at("m.f").parent, "m.e");
+}
+
+
+// The local matrix of group node `name` in the W3D file (column-major, as
+// written); all zeros when the file holds no such group.
+std::array<float, 16> GroupMatrix(const fs::path& w3d, const std::string& name) {
+  std::vector<w3d_test::W3dBlock> blocks;
+  EXPECT_EQ(w3d_test::ReadW3dBlocks(w3d_test::ReadFileBytes(w3d.string()), blocks), "");
+  std::array<float, 16> matrix{};
+  for (const w3d_test::W3dBlock& block : blocks) {
+    if (block.type != w3d_test::kGroupNodeBlock) continue;
+    w3d_test::PayloadReader in(block.payload);
+    if (in.String() != name) continue;
+    in.String();  // parent
+    in.String();  // user properties
+    for (float& value : matrix) value = in.F32();
+  }
+  return matrix;
+}
+
+// Column-major a b.
+std::array<float, 16> Product(const std::array<float, 16>& a, const std::array<float, 16>& b) {
+  std::array<float, 16> product{};
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 4; ++k) product[4 * c + r] += a[4 * k + r] * b[4 * c + k];
+    }
+  }
+  return product;
+}
+
+// The document's up axis is turned to +Z at the visual scene, after its unit
+// (here 2 m): node "n", moved by (1, 2, 3), ends up with the axes and place
+// below in the world. Z_UP and no up_axis write the same bytes; a value that
+// is no up axis is told and the model placed as it stands.
+TEST(KmlToW3d, TheUpAxisIsTurnedUp) {
+  using Columns = std::array<std::array<float, 3>, 4>;  // x, y, z axes, place
+  constexpr Columns kAsItStands = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {2, 4, 6}}};
+  const struct {
+    const char* asset;
+    Columns world;
+    const char* told;
+  } cases[] = {
+      {"", kAsItStands, ""},
+      {"<up_axis> Z_UP\n</up_axis>", kAsItStands, ""},
+      // (x, y, z) -> (x, -z, y)
+      {"<up_axis>\tY_UP </up_axis>", {{{2, 0, 0}, {0, 0, 2}, {0, -2, 0}, {2, -6, 4}}}, ""},
+      // (x, y, z) -> (-y, -z, x)
+      {"<up_axis>X_UP</up_axis>", {{{0, 0, 2}, {-2, 0, 0}, {0, -2, 0}, {-4, -6, 2}}}, ""},
+      {"<up_axis>y_up</up_axis>", kAsItStands,
+       "w3dconv: model.dae: its up_axis \"y_up\" is not X_UP, Y_UP or Z_UP; the model is placed as it stands, with "
+       "its Z axis up\n"},
+  };
+  TempTestFolder folder;
+  std::vector<std::uint8_t> unturned;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.asset);
+    const fs::path place = folder.Path() / std::to_string(&test - cases);
+    fs::create_directories(place);
+    const ProgramRun run = ConvertModel(
+        place, std::string("<COLLADA><asset><unit meter=\"2\"/>") + test.asset + "</asset><library_geometries>" +
+                   kTriangleGeometry +
+                   "</library_geometries><library_visual_scenes><visual_scene id=\"s\"><node id=\"n\">"
+                   "<translate>1 2 3</translate><instance_geometry url=\"#tri\"/></node></visual_scene>"
+                   "</library_visual_scenes></COLLADA>\n");
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, test.told);
+    const w3d_test::AnimatedW3d read = w3d_test::ReadAnimatedW3d(place / "doc.w3d");
+    ASSERT_EQ(read.fault, "");
+    ASSERT_EQ(read.nodes.count("m.n"), 1u);
+    EXPECT_EQ(read.nodes.at("m.n").parent, "m.s");
+    const std::array<float, 16> world = Product(GroupMatrix(place / "doc.w3d", "m.s"), read.nodes.at("m.n").matrix);
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 3; ++r) EXPECT_NEAR(world[4 * c + r], test.world[c][r], 1e-6) << c << r;
+    }
+    if (test.world != kAsItStands) continue;
+    const std::vector<std::uint8_t> bytes = w3d_test::ReadFileBytes((place / "doc.w3d").string());
+    if (unturned.empty()) unturned = bytes;
+    EXPECT_EQ(bytes, unturned) << "Z_UP, none and an unknown up axis write the same file";
+  }
 }
 
 }  // namespace

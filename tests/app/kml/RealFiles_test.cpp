@@ -183,7 +183,6 @@ TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
     ASSERT_EQ(converter->meshes.size(), 1u) << "its one mesh is a polylist of six squares";
     EXPECT_EQ(converter->meshes[0].desc.faceCount, 12u);
     EXPECT_EQ(run.err,
-              "w3dconv: model.dae: its up_axis Y_UP is not applied: the model is placed with its Z axis up\n"
               "w3dconv: model.dae: material \"m.Blue\": its transparency \"1\" makes it wholly transparent (opacity "
               "is 1 minus the transparency; the transparent colour and opaque mode are not read)\n"
               "w3dconv: model.dae: 2 lights are not read; the two default lights light the model\n"
