@@ -171,7 +171,7 @@ TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
       "w3dconv: model.dae: material \"m.paint\": its diffuse colour \"0,5 0,5 0,5 1\" is not all numbers; each "
       "text is read as the number it begins with, or 0\n",
       "w3dconv: model.dae: material \"m.paint\": its transparency \"1\" makes it wholly transparent (opacity is 1 "
-      "minus the transparency; the transparent colour and opaque mode are not read)\n",
+      "minus the transparency)\n",
       "w3dconv: model.dae: geometry \"tri\": 2 texts of its sources are not numbers (the first is \"2,5\" in "
       "source \"pos\"); each is read as the number it begins with, or 0\n",
       "w3dconv: model.dae: node \"n\": its translate \"1,5 0 0\" is not all numbers; each text is read as the "
