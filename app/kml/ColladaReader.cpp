@@ -317,8 +317,8 @@ void KMLConverter::TellNonNumbers(const std::string& material, const char* what,
 void KMLConverter::TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity,
                                const char* rule) const {
   if (opacity > 0.0f) return;
-  const std::string subject =
-      transparency ? "its transparency \"" + Printable(ElementText(transparency)) + "\"" : "its transparency (not given, read as 1)";
+  const std::string subject = transparency ? "its transparency \"" + Printable(ElementText(transparency)) + "\""
+                                           : "its transparency (not given, read as 1)";
   Tell("material \"" + Printable(material) + "\": " + subject + " makes it wholly transparent (" + rule + ")");
 }
 

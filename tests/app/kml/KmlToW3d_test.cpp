@@ -275,13 +275,14 @@ TEST(KmlToW3d, ANodeWhoseInstancesGiveNoModelStaysTheParentOfItsChildren) {
 // material per reading: without a transparent colour, in mode RGB_ZERO (by
 // the colour's luminance), a white colour without a mode (as packages of
 // this program held before they named it), and in mode A_ONE, named or not
-// (the colour's alpha; a texture's is 1). A result outside 0 to 1 is
-// clamped; a material left wholly transparent is told with its rule.
+// (the colour's alpha; a texture's is 1). A transparency not given reads 1;
+// a result outside 0 to 1 is clamped; a material left wholly transparent is
+// told with its rule.
 TEST(KmlToW3d, OpacityFollowsTheTransparentColourAndItsMode) {
   struct Case {
     const char* id;
     const char* transparent;  // the element, or ""
-    const char* transparency;
+    const char* transparency;  // nullptr: none, read as 1
     float opacity;
   };
   const Case cases[] = {
@@ -294,12 +295,14 @@ TEST(KmlToW3d, OpacityFollowsTheTransparentColourAndItsMode) {
       {"three", "<transparent><color>0.5 0.5 0.5</color></transparent>", "0.6", 0.6f},
       {"clear", "<transparent><color>0 0 0 0</color></transparent>", "1", 0.0f},
       {"map", "<transparent><texture texture=\"x\" texcoord=\"t\"/></transparent>", "0.4", 0.4f},
+      {"alone", "<transparent><color>0 0 0 0.3</color></transparent>", nullptr, 0.3f},
   };
   std::string effects, materials;
   for (const Case& c : cases) {
+    const std::string transparency =
+        c.transparency ? std::string("<transparency><float>") + c.transparency + "</float></transparency>" : "";
     effects += std::string("<effect id=\"") + c.id + "-fx\"><profile_COMMON><technique><phong>" + c.transparent +
-               "<transparency><float>" + c.transparency + "</float></transparency></phong></technique>"
-               "</profile_COMMON></effect>";
+               transparency + "</phong></technique></profile_COMMON></effect>";
     materials += std::string("<material id=\"") + c.id + "\"><instance_effect url=\"#" + c.id + "-fx\"/></material>";
   }
   TempTestFolder folder;

@@ -199,7 +199,9 @@ TEST(KmzPrograms, ATexturedSceneRoundTripsThroughAPackage) {
 // through the KML reader, keeps it; the wood stays opaque.
 TEST(KmzPrograms, ATranslucentMaterialKeepsItsOpacityThroughAPackage) {
   TempTestFolder folder;
-  const fs::path scene = CrateScene(folder.Path(), {{"1.0\n  color { 0 0 0 }\n  \"\"", "0.4\n  color { 0 0 0 }\n  \"\""}});
+  // Only the stone's opacity stands before its emission and an empty texture name.
+  const fs::path scene =
+      CrateScene(folder.Path(), {{"1.0\n  color { 0 0 0 }\n  \"\"", "0.4\n  color { 0 0 0 }\n  \"\""}});
   const fs::path package = folder.Path() / "crate.kmz";
   const ProgramRun run = RunW3dconv(Quoted(scene) + " " + Quoted(package));
   ASSERT_EQ(run.exitCode, 0) << run.output;
