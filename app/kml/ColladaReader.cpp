@@ -1,8 +1,11 @@
 // KMLConverter: a COLLADA document, its default lights, images and
 // materials.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "AnyCaseFile.h"
 #include "ColladaNames.h"
@@ -29,6 +32,26 @@ constexpr const char* kSpecular = "0 0 0 1";
 
 // The shading techniques read, the first found in this order.
 constexpr const char* kTechniques[] = {"phong", "blinn", "lambert", "constant"};
+
+constexpr const char* kOneMinusRule = "opacity is 1 minus the transparency";
+
+// The opacity a transparency `t` and a "transparent" element give, and the
+// words naming the rule applied. A white transparent colour without an
+// opaque mode is read as 1 minus the transparency: packages this program
+// wrote before it named the mode hold it so, as do exporters that mean
+// transparency 1 as clear. A texture in place of the colour has alpha 1.
+std::pair<F32, const char*> OpacityOf(const TiXmlElement* transparent, F32 t) {
+  if (!transparent) return {1.0f - t, kOneMinusRule};
+  const TiXmlElement* color = Child(transparent, "color");
+  const Vector4 rgba = color ? KMLConverter::ParseColorTexts(ElementText(color)) : Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+  const char* mode = transparent->Attribute("opaque");
+  if (mode && std::strcmp(mode, "RGB_ZERO") == 0) {
+    const F32 luminance = 0.212671f * rgba.x + 0.715160f * rgba.y + 0.072169f * rgba.z;
+    return {1.0f - t * luminance, "opacity is 1 minus the transparency times the transparent colour's luminance"};
+  }
+  if (!mode && color && rgba == Vector4{1.0f, 1.0f, 1.0f, 1.0f}) return {1.0f - t, kOneMinusRule};
+  return {rgba.w * t, "opacity is the transparent colour's alpha times the transparency"};
+}
 
 }  // namespace
 
@@ -285,12 +308,15 @@ IFXRESULT KMLConverter::ReadEffects(TiXmlElement* material, TiXmlElement* /*effe
   }
   resource->SetSpecular(ParseColor(kSpecular));
   if (Child(Child(technique, "reflectivity"), "float")) resource->SetReflectivity(0.0f);
-  if (const TiXmlElement* transparency = Child(Child(technique, "transparency"), "float")) {
-    F32 opacity = 1.0f - ParseFloat(ElementText(transparency));
-    resource->SetOpacity(opacity);
-    resource->GetOpacity(&opacity);  // what the material kept: one outside 0 to 1 is refused
+  const TiXmlElement* transparent = Child(technique, "transparent");
+  const TiXmlElement* transparency = Child(Child(technique, "transparency"), "float");
+  if (transparent || transparency) {
+    auto [opacity, rule] = OpacityOf(transparent, transparency ? ParseFloat(ElementText(transparency)) : 1.0f);
+    resource->SetOpacity(std::clamp(opacity, 0.0f, 1.0f));
+    resource->GetOpacity(&opacity);  // what the material kept: a number that is none is refused
+    TellNonNumbers(name, "transparent colour", Child(transparent, "color"));
     TellNonNumbers(name, "transparency", transparency);
-    TellOpacity(name, transparency, opacity);
+    TellOpacity(name, transparency, opacity, rule);
   }
   return result;
 }
@@ -303,11 +329,12 @@ void KMLConverter::TellNonNumbers(const std::string& material, const char* what,
 
 // Exporters differ on which end of "transparency" is opaque: a material this
 // reading makes wholly see-through is told, since its faces then vanish.
-void KMLConverter::TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity) const {
+void KMLConverter::TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity,
+                               const char* rule) const {
   if (opacity > 0.0f) return;
-  Tell("material \"" + Printable(material) + "\": its transparency \"" + Printable(ElementText(transparency)) +
-       "\" makes it wholly transparent (opacity is 1 minus the transparency; the transparent colour and opaque "
-       "mode are not read)");
+  const std::string subject = transparency ? "its transparency \"" + Printable(ElementText(transparency)) + "\""
+                                           : "its transparency (not given, read as 1)";
+  Tell("material \"" + Printable(material) + "\": " + subject + " makes it wholly transparent (" + rule + ")");
 }
 
 U32 KMLConverter::TextureNumber(const std::string& name) {

@@ -78,6 +78,15 @@ Vector4 KMLConverter::ParseColor(const char* text) {
   return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
+Vector4 KMLConverter::ParseColorTexts(const char* text) {
+  F32 rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  U32 filled = 0;
+  ForEachToken(text, [&](const char* first, const char* last) {
+    if (filled < 4) rgba[filled++] = static_cast<F32>(DecimalOf(first, last));
+  });
+  return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
 F32 KMLConverter::ParseFloat(const char* text) {
   F32 value = 0.0f;
   ReadFloats(text, &value, 1);

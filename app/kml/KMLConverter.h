@@ -124,6 +124,9 @@ class KMLConverter {
 
   // Red, green, blue, alpha; missing components read 0, a missing alpha 1.
   static Vector4 ParseColor(const char* text);
+  // The same, each text read as the number it begins with: a decimal comma
+  // ends one component, not the colour.
+  static Vector4 ParseColorTexts(const char* text);
   static F32 ParseFloat(const char* text);
   // Corners from a "p" list of `inputCount` indices per corner; none for
   // an input count of 0. A number outside the 32-bit range reads -1.
@@ -177,7 +180,9 @@ class KMLConverter {
   void ReadUpAxis(const char* axis);
   void TellOtherScenes(const TiXmlElement* root, const TiXmlElement* scene) const;
   void TellNonNumbers(const std::string& material, const char* what, const TiXmlElement* element) const;
-  void TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity) const;
+  // `rule` names how the opacity was found.
+  void TellOpacity(const std::string& material, const TiXmlElement* transparency, F32 opacity,
+                   const char* rule) const;
   // The geometry a skin controller deforms, with its bind-shape matrix
   // applied to `desc`; empty (after telling why) when it has none.
   std::string SkinGeometry(const TiXmlElement* instance, NodeDesc& desc);

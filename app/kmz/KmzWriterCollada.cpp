@@ -293,7 +293,10 @@ TiXmlElement* KmzWriter::WriteMaterialColours(IFXMaterialResource& material, TiX
   material.GetReflectivity(&reflectivity);
   AddFloatElement(*AddElement(*phong, "shininess"), reflectivity);
   AddFloatElement(*AddElement(*phong, "reflectivity"), reflectivity);
-  AddColorElement(*AddElement(*phong, "transparent"), Vector4{1.0f, 1.0f, 1.0f, 1.0f});
+  // White in mode RGB_ZERO: the opacity is 1 minus the transparency.
+  TiXmlElement* transparent = AddElement(*phong, "transparent");
+  transparent->SetAttribute("opaque", "RGB_ZERO");
+  AddColorElement(*transparent, Vector4{1.0f, 1.0f, 1.0f, 1.0f});
   F32 opacity = 1.0f;
   material.GetOpacity(&opacity);
   AddFloatElement(*AddElement(*phong, "transparency"), 1.0f - opacity);

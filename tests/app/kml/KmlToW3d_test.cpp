@@ -173,7 +173,7 @@ TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
       "w3dconv: model.dae: material \"m.paint\": its diffuse colour \"0,5 0,5 0,5 1\" is not all numbers; each "
       "text is read as the number it begins with, or 0\n",
       "w3dconv: model.dae: material \"m.paint\": its transparency \"1\" makes it wholly transparent (opacity is 1 "
-      "minus the transparency; the transparent colour and opaque mode are not read)\n",
+      "minus the transparency)\n",
       "w3dconv: model.dae: geometry \"tri\": 2 texts of its sources are not numbers (the first is \"2,5\" in "
       "source \"pos\"); each is read as the number it begins with, or 0\n",
       "w3dconv: model.dae: node \"n\": its translate \"1,5 0 0\" is not all numbers; each text is read as the "
@@ -352,3 +352,55 @@ TEST(KmlToW3d, TheUpAxisIsTurnedUp) {
 }
 
 }  // namespace
+
+// A material's opacity from its transparency and transparent colour, one
+// material per reading: without a transparent colour, in mode RGB_ZERO (by
+// the colour's luminance), a white colour without a mode (as packages of
+// this program held before they named it), and in mode A_ONE, named or not
+// (the colour's alpha; a texture's is 1). A transparency not given reads 1;
+// a result outside 0 to 1 is clamped; a material left wholly transparent is
+// told with its rule.
+TEST(KmlToW3d, OpacityFollowsTheTransparentColourAndItsMode) {
+  struct Case {
+    const char* id;
+    const char* transparent;  // the element, or ""
+    const char* transparency;  // nullptr: none, read as 1
+    float opacity;
+  };
+  const Case cases[] = {
+      {"bare", "", "0.25", 0.75f},
+      {"over", "", "1.5", 0.0f},
+      {"rgb", "<transparent opaque=\"RGB_ZERO\"><color>1 0 0 1</color></transparent>", "0.5", 1 - 0.5f * 0.212671f},
+      {"white", "<transparent><color>1 1 1 1</color></transparent>", "0.25", 0.75f},
+      {"black", "<transparent><color>0 0 0 1</color></transparent>", "1", 1.0f},
+      {"half", "<transparent opaque=\"A_ONE\"><color>0 0 0 0.5</color></transparent>", "0.5", 0.25f},
+      {"three", "<transparent><color>0.5 0.5 0.5</color></transparent>", "0.6", 0.6f},
+      {"clear", "<transparent><color>0 0 0 0</color></transparent>", "1", 0.0f},
+      {"map", "<transparent><texture texture=\"x\" texcoord=\"t\"/></transparent>", "0.4", 0.4f},
+      {"alone", "<transparent><color>0 0 0 0.3</color></transparent>", nullptr, 0.3f},
+  };
+  std::string effects, materials;
+  for (const Case& c : cases) {
+    const std::string transparency =
+        c.transparency ? std::string("<transparency><float>") + c.transparency + "</float></transparency>" : "";
+    effects += std::string("<effect id=\"") + c.id + "-fx\"><profile_COMMON><technique><phong>" + c.transparent +
+               transparency + "</phong></technique></profile_COMMON></effect>";
+    materials += std::string("<material id=\"") + c.id + "\"><instance_effect url=\"#" + c.id + "-fx\"/></material>";
+  }
+  TempTestFolder folder;
+  const ProgramRun run = ConvertModel(folder.Path(), "<COLLADA><library_effects>" + effects +
+                                                         "</library_effects><library_materials>" + materials +
+                                                         "</library_materials></COLLADA>\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "w3dconv: model.dae: material \"m.over\": its transparency \"1.5\" makes it wholly transparent (opacity "
+            "is 1 minus the transparency)\n"
+            "w3dconv: model.dae: material \"m.clear\": its transparency \"1\" makes it wholly transparent (opacity "
+            "is the transparent colour's alpha times the transparency)\n");
+  const W3dSceneSummary scene = ReadScene(folder.Path() / "doc.w3d");
+  for (const Case& c : cases) {
+    const auto found = scene.opacityOf.find(std::string("m.") + c.id + "mat");
+    ASSERT_NE(found, scene.opacityOf.end()) << c.id;
+    EXPECT_EQ(found->second, c.opacity) << c.id;
+  }
+}

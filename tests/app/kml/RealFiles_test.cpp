@@ -100,7 +100,7 @@ TEST_F(RealFilesTest, SketchUpEightsLambertAndConstantMaterialsBindBySymbol) {
   ASSERT_TRUE(edge);
   F32 opacity = 1;
   edge->GetOpacity(&opacity);
-  EXPECT_EQ(opacity, 0.0f) << "the constant effect's transparency 1";
+  EXPECT_EQ(opacity, 1.0f) << "the constant effect's transparency 1 of a colour with alpha 1";
   EXPECT_EQ(converter->meshes.size(), 16u);
   EXPECT_EQ(FaceCount(*converter), 1572u);
   EXPECT_EQ(converter->Mesh("m.ID18")->desc.faceCount, 277u);
@@ -113,9 +113,7 @@ TEST_F(RealFilesTest, SketchUpEightsLambertAndConstantMaterialsBindBySymbol) {
   // The four meshes of lines: one line each on standard error, groups in
   // the scene. Normals come from the vertices, one per position.
   EXPECT_EQ(Count(run.err, "holds lines, which are no faces; they are left out"), 4u);
-  EXPECT_EQ(Count(run.err, "material \"m.edge_color6291111255\": its transparency \"1\" makes it wholly transparent"),
-            1u);
-  EXPECT_EQ(Count(run.err, "\n"), 5u);
+  EXPECT_EQ(Count(run.err, "\n"), 4u);
   const RecordedMesh& id18 = *converter->Mesh("m.ID18");
   EXPECT_EQ(id18.normalIndices, id18.positionIndices);
   EXPECT_EQ(id18.desc.normalCount, id18.desc.positionCount);
@@ -155,8 +153,6 @@ TEST_F(RealFilesTest, InstanceNodesOfVisualSceneNodesAreFollowed) {
   ASSERT_EQ(run.result, IFX_SUCCESS) << run.err;
   // The lid's and the bottom's centre fans repeat a position.
   EXPECT_EQ(run.err,
-            "w3dconv: model.dae: material \"m.ColorMaterial_1C1CB100\": its transparency \"1\" makes it wholly "
-            "transparent (opacity is 1 minus the transparency; the transparent colour and opaque mode are not read)\n"
             "w3dconv: model.dae: geometry \"Teapot01-mesh\": left out 32 triangles whose corners are not three "
             "different positions (the first is triangle 391 of triangles group 0)\n");
   EXPECT_EQ(Node("m.Teapot01-node").shaders, (std::vector<std::string>{"m.ColorMaterial_1C1CB100"}));
@@ -183,8 +179,6 @@ TEST_F(RealFilesTest, ByteOrderMarksAndEntitiesLoad) {
     ASSERT_EQ(converter->meshes.size(), 1u) << "its one mesh is a polylist of six squares";
     EXPECT_EQ(converter->meshes[0].desc.faceCount, 12u);
     EXPECT_EQ(run.err,
-              "w3dconv: model.dae: material \"m.Blue\": its transparency \"1\" makes it wholly transparent (opacity "
-              "is 1 minus the transparency; the transparent colour and opaque mode are not read)\n"
               "w3dconv: model.dae: 2 lights are not read; the two default lights light the model\n"
               "w3dconv: model.dae: the optics of 2 cameras are not read; the views keep a view's own (perspective, "
               "30 degrees, near clip 1, no far clip)\n");

@@ -99,8 +99,9 @@ std::string Phong(const char* emission, const char* ambient, const std::string& 
   };
   return "                    <phong>\n" + colour("emission", emission) + colour("ambient", ambient) + diffuse +
          colour("specular", "1.00 1.00 1.00 1") + number("shininess", shininess) +
-         number("reflectivity", shininess) + colour("transparent", "1.00 1.00 1.00 1") +
-         number("transparency", transparency) + "                    </phong>\n";
+         number("reflectivity", shininess) + in + "<transparent opaque=\"RGB_ZERO\">\n" + in +
+         "    <color>1.00 1.00 1.00 1</color>\n" + in + "</transparent>\n" + number("transparency", transparency) +
+         "                    </phong>\n";
 }
 
 std::string ColourDiffuse(const char* value) {

@@ -195,6 +195,28 @@ TEST(KmzPrograms, ATexturedSceneRoundTripsThroughAPackage) {
   EXPECT_EQ(leaf.shadersOf.at("5-node"), (std::vector<std::string>{"garden.plain"}));
 }
 
+// The crate's stone at opacity 0.4, written into a package and read back
+// through the KML reader, keeps it; the wood stays opaque.
+TEST(KmzPrograms, ATranslucentMaterialKeepsItsOpacityThroughAPackage) {
+  TempTestFolder folder;
+  // Only the stone's opacity stands before its emission and an empty texture name.
+  const fs::path scene =
+      CrateScene(folder.Path(), {{"1.0\n  color { 0 0 0 }\n  \"\"", "0.4\n  color { 0 0 0 }\n  \"\""}});
+  const fs::path package = folder.Path() / "crate.kmz";
+  const ProgramRun run = RunW3dconv(Quoted(scene) + " " + Quoted(package));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const fs::path output = folder.Path() / "crate.w3d";
+  const ProgramRun back = RunW3dconv(Quoted(package) + " " + Quoted(output));
+  ASSERT_EQ(back.exitCode, 0) << back.output;
+  const w3d_test::W3dSceneSummary read = w3d_test::SummarizeW3d(output);
+  EXPECT_EQ(read.fault, "");
+  // Within a few units in the last place: the package holds 1 - 0.4.
+  const std::map<std::string, float> expected = {
+      {"Default Layer Material", 1.0f}, {"DefaultShadermat", 1.0f}, {"Stonemat", 0.4f}, {"Woodmat", 1.0f}};
+  ASSERT_EQ(read.opacityOf.size(), expected.size());
+  for (const auto& [material, opacity] : expected) EXPECT_FLOAT_EQ(read.opacityOf.at(material), opacity) << material;
+}
+
 // One geometry of a textured triangle and one without texture coordinates
 // or normals, read on both roads into a package: both triangles are in its
 // model, the textured one with its own coordinates.

@@ -48,6 +48,17 @@ std::uint32_t ReadShader(PayloadReader& in, std::map<std::uint32_t, std::string>
   return channels;
 }
 
+// After the name: the attribute word, then the four colours, the
+// reflectivity and the opacity it names (bits 0x1 to 0x20).
+float ReadOpacity(PayloadReader& in) {
+  const std::uint32_t attributes = in.U32();
+  for (std::uint32_t bit = 0x1; bit <= 0x8; bit <<= 1) {
+    if (attributes & bit) for (int i = 0; i < 4; ++i) in.F32();
+  }
+  if (attributes & 0x10) in.F32();
+  return attributes & 0x20 ? in.F32() : 1.0f;
+}
+
 }  // namespace
 
 std::uint32_t W3dSceneSummary::Faces() const {
@@ -64,7 +75,8 @@ W3dSceneSummary SummarizeW3d(const std::filesystem::path& path) {
   scene.fault = ReadW3dBlocks(ReadFileBytes(path.string()), blocks);
   for (const W3dBlock& block : blocks) {
     const bool read = block.type == kModelNodeBlock || block.type == kTextureDeclarationBlock ||
-                      block.type == kLitTextureShaderBlock || block.type == kClodDeclarationBlock;
+                      block.type == kLitTextureShaderBlock || block.type == kClodDeclarationBlock ||
+                      block.type == kMaterialBlock;
     if (!read) continue;
     PayloadReader in(block.payload);
     const std::string name = in.String();
@@ -77,6 +89,7 @@ W3dSceneSummary SummarizeW3d(const std::filesystem::path& path) {
       scene.baseTextureOf[name] = channels & kBaseLayerBit ? layers[0] : std::string();
     }
     if (block.type == kClodDeclarationBlock) scene.resources[name] = ReadDeclaration(in);
+    if (block.type == kMaterialBlock) scene.opacityOf[name] = ReadOpacity(in);
     if (in.Failed() && scene.fault.empty()) scene.fault = "the block of " + name + " is short";
   }
   return scene;

@@ -1,8 +1,8 @@
 #pragma once
 // What a whole converted W3D file holds, read with the tests' block reader:
 // the names of its model nodes, shaders and textures, each lit-texture
-// shader's base texture and layer textures, and every CLOD model resource's declaration (face
-// counts at full resolution and the shaders it binds for each model).
+// shader's base texture and layer textures, every CLOD model resource's declaration (face
+// counts at full resolution and the shaders it binds for each model), and each material's opacity.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +24,7 @@ struct W3dSceneSummary {
   // By shader: the texture of each layer it writes (0 base, 4 specular).
   std::map<std::string, std::map<std::uint32_t, std::string>> layersOf;
   std::map<std::string, DeclaredModel> resources;
+  std::map<std::string, float> opacityOf;  // by material; 1 when its block leaves the opacity out
   std::uint32_t Faces() const;
 };
 
