@@ -43,7 +43,7 @@ constexpr const char* kOneMinusRule = "opacity is 1 minus the transparency";
 std::pair<F32, const char*> OpacityOf(const TiXmlElement* transparent, F32 t) {
   if (!transparent) return {1.0f - t, kOneMinusRule};
   const TiXmlElement* color = Child(transparent, "color");
-  const Vector4 rgba = color ? KMLConverter::ParseColorTexts(ElementText(color)) : Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+  const Vector4 rgba = color ? KMLConverter::ParseColor(ElementText(color)) : Vector4{1.0f, 1.0f, 1.0f, 1.0f};
   const char* mode = transparent->Attribute("opaque");
   if (mode && std::strcmp(mode, "RGB_ZERO") == 0) {
     const F32 luminance = 0.212671f * rgba.x + 0.715160f * rgba.y + 0.072169f * rgba.z;

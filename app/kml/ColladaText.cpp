@@ -72,17 +72,15 @@ U32 ReadFloats(const char* text, F32* values, U32 count) {
 
 }  // namespace
 
+// Text by text, as the line that tells a colour's non-numbers says: a
+// decimal comma ends one component, not the colour.
 Vector4 KMLConverter::ParseColor(const char* text) {
-  F32 rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  ReadFloats(text, rgba, 4);
-  return {rgba[0], rgba[1], rgba[2], rgba[3]};
-}
-
-Vector4 KMLConverter::ParseColorTexts(const char* text) {
   F32 rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   U32 filled = 0;
   ForEachToken(text, [&](const char* first, const char* last) {
-    if (filled < 4) rgba[filled++] = static_cast<F32>(DecimalOf(first, last));
+    if (filled == 4) return;
+    const std::string token(first, last);
+    rgba[filled++] = std::strtof(token.c_str(), nullptr);
   });
   return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }

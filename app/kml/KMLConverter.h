@@ -122,11 +122,9 @@ class KMLConverter {
 
   // ---- Texts of the documents. Numbers that are no numbers read 0.
 
-  // Red, green, blue, alpha; missing components read 0, a missing alpha 1.
+  // Red, green, blue, alpha, each text read as the number it begins with
+  // (0 for none); missing components read 0, a missing alpha 1.
   static Vector4 ParseColor(const char* text);
-  // The same, each text read as the number it begins with: a decimal comma
-  // ends one component, not the colour.
-  static Vector4 ParseColorTexts(const char* text);
   static F32 ParseFloat(const char* text);
   // Corners from a "p" list of `inputCount` indices per corner; none for
   // an input count of 0. A number outside the 32-bit range reads -1.

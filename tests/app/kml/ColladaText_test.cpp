@@ -76,7 +76,8 @@ TEST(ColladaText, ColoursAndFloats) {
       {"0.2 0.4 0.6 0.5", {0.2f, 0.4f, 0.6f, 0.5f}},
       {"0.2 0.4", {0.2f, 0.4f, 0.0f, 1.0f}},
       {"", {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"1 x 3 4", {1.0f, 0.0f, 0.0f, 1.0f}},
+      {"1 x 3 4", {1.0f, 0.0f, 3.0f, 4.0f}},
+      {"1,000000 0,500000 1,000000 1,000000", {1.0f, 0.0f, 1.0f, 1.0f}},
       {"\n 1\n2\n3\n4\n", {1.0f, 2.0f, 3.0f, 4.0f}},
   };
   for (const auto& [text, colour] : colours) EXPECT_EQ(KMLConverter::ParseColor(text), colour) << text;
