@@ -10,7 +10,11 @@ namespace platform {
 
 // The folder holding the running executable.
 std::optional<std::filesystem::path> ProgramFolder();
-// The system's temporary folder.
+// The temporary folder the environment names: $TMPDIR, $TMP, $TEMP or
+// $TEMPDIR, the first that is set, else "/tmp"; usable or not.
+std::filesystem::path TempFolderName();
+// The system's temporary folder: TempFolderName() when it is a folder (or a
+// link to one); nullopt, with errno saying why, when it is not.
 std::optional<std::filesystem::path> TempFolder();
 
 std::optional<std::filesystem::path> CurrentFolder();

@@ -65,14 +65,18 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
   m_savedFolder = GetWorkingFolder();
   // The staging level starts empty on every write: nothing an unpacked input
   // left there can reach the package.
+  constexpr const char* kStagingLine = "cannot prepare the package's staging folder in ";
+  const std::optional<fs::path> scratch = ScratchFolder();
+  if (!scratch) {
+    platform::ReportProblem(kStagingLine + ScratchFolderFailure());
+    return IFX_E_FILE_ERROR;
+  }
   errno = 0;
   const std::optional<fs::path> staging = KmzStagingFolder();
   const bool emptied = staging && DeleteFolderTree(*staging);
   const std::optional<fs::path> files = emptied ? KmzFilesFolder() : std::nullopt;
   if (!files) {
-    const std::optional<fs::path> scratch = ScratchFolder();
-    std::string line = "cannot prepare the package's staging folder in " +
-                       platform::Printable(scratch ? scratch->string() : std::string("the temporary folder"));
+    std::string line = kStagingLine + platform::Printable(scratch->string());
     if (errno != 0) line += std::string(": ") + std::strerror(errno);
     platform::ReportProblem(line);
     return IFX_E_FILE_ERROR;

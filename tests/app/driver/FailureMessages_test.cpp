@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -150,17 +149,32 @@ TEST_F(FailureMessages, EveryFailingRunSaysWhatAndWhere) {
     ExpectMarkedLines(run.standardError);
   }
 
-  // A temporary folder that is a file: the package cannot be staged.
-  const char* saved = std::getenv("TMPDIR");
-  const std::string temp = saved ? saved : "";
-  ::setenv("TMPDIR", (Here() / "scene.obj").c_str(), 1);
-  const ProgramRun staged = RunW3dconvApart("crate.brx staged.kmz");
-  saved ? ::setenv("TMPDIR", temp.c_str(), 1) : ::unsetenv("TMPDIR");
-  EXPECT_EQ(staged.exitCode, 255);
+  // A temporary folder that cannot hold the run's scratch folder: both KMZ
+  // roads name it and the system's reason.
+  WriteFile(Here() / "scene.kmz", "PK");
+  struct TempCase {
+    fs::path temp;
+    std::string reason;
+  };
+  std::vector<TempCase> temps = {{Here() / "nothere", "No such file or directory"},
+                                 {Here() / "scene.obj", "Not a directory"}};
+  if (::geteuid() != 0) temps.push_back({Here() / "locked", "Permission denied"});
+  for (const TempCase& t : temps) {
+    const ScopedEnvironment tmpdir("TMPDIR", t.temp.string());
+    const std::string where = "the temporary folder " + t.temp.string() + ": " + t.reason;
+    const std::pair<std::string, std::string> roads[] = {
+        {"crate.brx staged.kmz", "w3dconv: cannot prepare the package's staging folder in " + where + "\n"},
+        {"scene.kmz unpacked.w3d", "w3dconv: cannot make a scratch folder in " + where + "\n"}};
+    for (const auto& [arguments, line] : roads) {
+      SCOPED_TRACE(arguments + " with TMPDIR " + t.temp.string());
+      const ProgramRun run = RunW3dconvApart(arguments);
+      EXPECT_EQ(run.exitCode, 255);
+      EXPECT_NE(run.standardError.find(line), std::string::npos) << run.standardError;
+      ExpectMarkedLines(run.standardError);
+    }
+  }
   EXPECT_FALSE(fs::exists(Here() / "staged.kmz"));
-  EXPECT_NE(staged.standardError.find("cannot prepare the package's staging folder"), std::string::npos)
-      << staged.standardError;
-  ExpectMarkedLines(staged.standardError);
+  EXPECT_FALSE(fs::exists(Here() / "unpacked.w3d"));
 }
 
 TEST_F(FailureMessages, SwitchesThatReadOtherwiseAreNamedAndTheRunGoesOn) {
