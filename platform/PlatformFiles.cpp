@@ -118,6 +118,11 @@ bool EmptyFolder(int folder) {
 
 }  // namespace
 
+bool RemoveRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() == fs::file_type::regular && fs::remove(path, error);
+}
+
 bool RemoveFolderTree(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;

@@ -29,6 +29,11 @@ bool CreateFolderTree(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> CreateUniqueFolder(const std::filesystem::path& parent,
                                                         const std::string& prefix);
 
+// Removes `path` when it is a regular file: a symbolic link (and what it
+// points to), a folder or a device there is left as it is. True when a file
+// was removed.
+bool RemoveRegularFile(const std::filesystem::path& path);
+
 // Removes `path` and everything below it. Symbolic links are removed, never
 // followed. True when nothing is left (also when nothing was there).
 bool RemoveFolderTree(const std::filesystem::path& path);

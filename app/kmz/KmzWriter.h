@@ -7,7 +7,7 @@
 // The builder calls Begin, WriteImages, SetMaterialPalette, WriteMaterials,
 // WriteGeometries, WriteVisualScene and Finish in this order and stops at
 // the first failure; the archive then goes with the writer (nothing is left
-// at the output path). The files are staged in the run's scratch folder:
+// at the output path; an output that is a link or a device stays as it is). The files are staged in the run's scratch folder:
 // "qyxkmzzip/files/" holds the images and the model, "qyxkmzzip/" the KML
 // document. The current folder is never changed.
 //

@@ -177,6 +177,33 @@ TEST_F(FailureMessages, EveryFailingRunSaysWhatAndWhere) {
   EXPECT_FALSE(fs::exists(Here() / "unpacked.w3d"));
 }
 
+// A failed write through an output that is a symbolic link leaves the link
+// and what it points to, on both output roads.
+TEST_F(FailureMessages, AFailedWriteLeavesTheUsersLink) {
+  WriteFile(Here() / "target", "mine");
+  struct Case {
+    std::string link;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"full.w3d", "/dev/full"},
+      {"full.kmz", "/dev/full"},
+      // The model's file name ("<252 bytes>.dae") is one byte too long: the
+      // package fails after its archive was begun through the link.
+      {std::string(252, 'b') + ".kz", Here() / "target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const fs::path link = Here() / c.link;
+    fs::create_symlink(c.target, link);
+    const ProgramRun run = RunW3dconvApart("crate.brx " + Quoted(link));
+    EXPECT_EQ(run.exitCode, 255);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.target);
+    EXPECT_TRUE(fs::exists(c.target));
+  }
+}
+
 TEST_F(FailureMessages, SwitchesThatReadOtherwiseAreNamedAndTheRunGoesOn) {
   const ProgramRun clean = RunW3dconvApart("crate.brx clean.w3d -C0");
   ASSERT_EQ(clean.exitCode, 0) << clean.standardError;
