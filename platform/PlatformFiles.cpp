@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -21,10 +22,21 @@ std::optional<fs::path> ProgramFolder() {
   return exe.parent_path();
 }
 
+fs::path TempFolderName() {
+  for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    if (const char* folder = std::getenv(variable)) return fs::path(folder);
+  }
+  return fs::path("/tmp");
+}
+
 std::optional<fs::path> TempFolder() {
-  std::error_code error;
-  fs::path folder = fs::temp_directory_path(error);
-  if (error) return std::nullopt;
+  fs::path folder = TempFolderName();
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return std::nullopt;
+  }
   return folder;
 }
 
@@ -105,6 +117,11 @@ bool EmptyFolder(int folder) {
 }
 
 }  // namespace
+
+bool RemoveRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() == fs::file_type::regular && fs::remove(path, error);
+}
 
 bool RemoveFolderTree(const fs::path& path) {
   struct stat info {};

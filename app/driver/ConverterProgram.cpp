@@ -209,7 +209,7 @@ const ConverterSlot* PickSlot(const std::string& extension, const ConverterOptio
 std::optional<std::string> UnpackInput(const std::string& archive) {
   const std::optional<fs::path> scratch = ScratchFolder();
   if (!scratch) {
-    Say("cannot make a scratch folder in the temporary folder");
+    Say("cannot make a scratch folder in " + ScratchFolderFailure());
     return std::nullopt;
   }
   const KmzUnpackResult unpacked = UnpackKmz(archive, *scratch);

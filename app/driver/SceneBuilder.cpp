@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "ComponentRegistry.h"
 #include "IFXCoreServices.h"
@@ -20,6 +18,7 @@
 #include "IFXWriteBuffer.h"
 #include "IFXWriteManager.h"
 #include "KmzWriter.h"
+#include "PlatformFiles.h"
 #include "PlatformMessages.h"
 #include "SceneDebugDump.h"
 
@@ -38,12 +37,7 @@ void TellWriteFailure(IFXStdio& file, const std::string& outputPath) {
   }
 }
 
-void RemoveFailedOutput(const std::string& outputPath) {
-  std::error_code error;
-  if (std::filesystem::symlink_status(outputPath, error).type() == std::filesystem::file_type::regular) {
-    std::filesystem::remove(outputPath, error);
-  }
-}
+void RemoveFailedOutput(const std::string& outputPath) { platform::RemoveRegularFile(outputPath); }
 
 // The entries past the default one of a palette that answer `iid` and
 // `keep`.

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "PlatformFiles.h"
+
 namespace {
 
 // Entries at or above this size need the 64-bit extension.
@@ -86,10 +88,7 @@ bool KmzArchive::Close() {
   errno = 0;
   const bool closed = Kept(zipClose(m_zip, nullptr) == ZIP_OK);
   m_zip = nullptr;
-  if (!closed) {
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
-  }
+  if (!closed) platform::RemoveRegularFile(m_path);
   return closed;
 }
 
@@ -97,6 +96,5 @@ void KmzArchive::Discard() {
   if (!m_zip) return;
   zipClose(m_zip, nullptr);
   m_zip = nullptr;
-  std::error_code ignored;
-  std::filesystem::remove(m_path, ignored);
+  platform::RemoveRegularFile(m_path);
 }

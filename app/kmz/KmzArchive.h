@@ -3,7 +3,9 @@
 // their entry names, every one deflated at the default level, with the same
 // date (1980-01-01 00:00) and no attributes, so that one scene always gives
 // the same bytes. An entry name beyond ASCII is marked as UTF-8. An archive
-// that is not closed by Close is closed and removed when the object goes.
+// that is not closed by Close is closed and removed when the object goes;
+// only a regular file is removed: a path that is a symbolic link (and what
+// it points to) or a device is left as it is.
 
 #include <filesystem>
 #include <string>

@@ -45,6 +45,13 @@ std::string BaseNameOf(const std::string& outputPath) {
   return name;
 }
 
+// "the texture "<name>"", for the lines that say what failed.
+std::string TextureWords(const KitString& name) { return "the texture \"" + platform::Printable(name.View()) + "\""; }
+
+std::string PixelCount(U32 width, U32 height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 }  // namespace
 
 KmzWriter::KmzWriter() = default;
@@ -65,14 +72,18 @@ IFXRESULT KmzWriter::Begin(const std::string& outputPath) {
   m_savedFolder = GetWorkingFolder();
   // The staging level starts empty on every write: nothing an unpacked input
   // left there can reach the package.
+  constexpr const char* kStagingLine = "cannot prepare the package's staging folder in ";
+  const std::optional<fs::path> scratch = ScratchFolder();
+  if (!scratch) {
+    platform::ReportProblem(kStagingLine + ScratchFolderFailure());
+    return IFX_E_FILE_ERROR;
+  }
   errno = 0;
   const std::optional<fs::path> staging = KmzStagingFolder();
   const bool emptied = staging && DeleteFolderTree(*staging);
   const std::optional<fs::path> files = emptied ? KmzFilesFolder() : std::nullopt;
   if (!files) {
-    const std::optional<fs::path> scratch = ScratchFolder();
-    std::string line = "cannot prepare the package's staging folder in " +
-                       platform::Printable(scratch ? scratch->string() : std::string("the temporary folder"));
+    std::string line = kStagingLine + platform::Printable(scratch->string());
     if (errno != 0) line += std::string(": ") + std::strerror(errno);
     platform::ReportProblem(line);
     return IFX_E_FILE_ERROR;
@@ -192,18 +203,23 @@ IFXRESULT KmzWriter::WriteImage(IFXTextureObject& texture, const KitString& name
   U8* copy = nullptr;
   if (IFXSUCCESS(result)) result = source->GetImage(&desc, &copy);
   const HooksPtr<U8> pixels(copy);
-  if (IFXFAILURE(result)) return result;
+  if (IFXFAILURE(result)) {
+    platform::ReportProblem("cannot read the pixels of " + TextureWords(name));
+    return result;
+  }
   if (desc.format != kTextureFormatRGB && desc.format != kTextureFormatRGBA) {
     return IFX_SUCCESS;  // no file: the element keeps an empty "init_from"
   }
   U32 bytes = 0;
   if (!pixels || !TextureByteCount(desc.width, desc.height, desc.format, &bytes) || bytes != desc.byteSize) {
+    platform::ReportProblem("the pixels of " + TextureWords(name) + " are not its " +
+                            PixelCount(desc.width, desc.height) + " of " + std::to_string(desc.format) + " bytes");
     return IFX_E_OUT_OF_RANGE;
   }
 
   const bool tiff = desc.format == kTextureFormatRGBA;
   const std::string file = m_imageNames.Take(name.View(), tiff ? ".tif" : ".jpg");
-  result = SaveBitmap(pixels.get(), desc.width, desc.height, desc.format, file);
+  result = SaveBitmap(pixels.get(), desc.width, desc.height, desc.format, file, TextureWords(name));
   if (IFXSUCCESS(result)) result = AddFilesEntry(file);
   if (IFXFAILURE(result)) return result;
 
@@ -217,16 +233,24 @@ IFXRESULT KmzWriter::WriteImage(IFXTextureObject& texture, const KitString& name
 // Row y of the pixels becomes scanline y of the bitmap (FreeImage's bottom
 // row first, as the texture holds them); each pixel's channels go to
 // FreeImage's own byte places.
-IFXRESULT KmzWriter::SaveBitmap(const U8* pixels, U32 width, U32 height, U32 channels, const std::string& file) {
+IFXRESULT KmzWriter::SaveBitmap(const U8* pixels, U32 width, U32 height, U32 channels, const std::string& file,
+                                 const std::string& texture) {
   // An image file holds at least one pixel, and FreeImage counts in int.
-  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return IFX_E_OUT_OF_RANGE;
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+    platform::ReportProblem(texture + " of " + PixelCount(width, height) + " cannot be saved as an image file");
+    return IFX_E_OUT_OF_RANGE;
+  }
+  const auto noMemory = [&] {
+    platform::ReportProblem("not enough memory for the image of " + texture + " (" + PixelCount(width, height) + ")");
+    return IFX_E_NO_MEMORY;
+  };
   const Bitmap bitmap(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height),
                                          static_cast<int>(8 * channels), 0, 0, 0));
-  if (!bitmap) return IFX_E_NO_MEMORY;
+  if (!bitmap) return noMemory();
   const std::size_t rowBytes = std::size_t{width} * channels;
   for (U32 y = 0; y < height; ++y) {
     BYTE* line = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
-    if (!line) return IFX_E_NO_MEMORY;
+    if (!line) return noMemory();
     const U8* row = pixels + y * rowBytes;
     for (U32 x = 0; x < width; ++x, row += channels, line += channels) {
       line[FI_RGBA_RED] = row[0];
@@ -237,8 +261,12 @@ IFXRESULT KmzWriter::SaveBitmap(const U8* pixels, U32 width, U32 height, U32 cha
   }
   errno = 0;
   const fs::path path = m_filesFolder / file;
-  const bool saved = SaveImage(bitmap.get(), channels == 4, path);
-  return StagingStep(saved, path, errno);
+  if (SaveImage(bitmap.get(), channels == 4, path)) return IFX_SUCCESS;
+  // FreeImage may fail without a system reason: still an I/O failure.
+  const int error = errno != 0 ? errno : EIO;
+  platform::ReportProblem("cannot write " + texture + " as " + platform::Printable(path.string()) + ": " +
+                          std::strerror(error));
+  return IFX_E_FILE_ERROR;
 }
 
 bool KmzWriter::SaveImage(FIBITMAP* bitmap, bool tiff, const fs::path& file) {

@@ -7,7 +7,7 @@
 // The builder calls Begin, WriteImages, SetMaterialPalette, WriteMaterials,
 // WriteGeometries, WriteVisualScene and Finish in this order and stops at
 // the first failure; the archive then goes with the writer (nothing is left
-// at the output path). The files are staged in the run's scratch folder:
+// at the output path; an output that is a link or a device stays as it is). The files are staged in the run's scratch folder:
 // "qyxkmzzip/files/" holds the images and the model, "qyxkmzzip/" the KML
 // document. The current folder is never changed.
 //
@@ -78,7 +78,8 @@ class KmzWriter {
   // the KML resource map. IFX_E_FILE_ERROR when a file cannot be saved or
   // added; the texture's failure when its pixels cannot be read
   // (IFX_E_OUT_OF_RANGE when they are not width x height x channels bytes);
-  // IFX_E_NO_MEMORY when no bitmap can be had.
+  // IFX_E_NO_MEMORY when no bitmap can be had. A texture's failure is told
+  // with a line that names it.
   IFXRESULT WriteImages(IFXPalette* textures);
   IFXRESULT SetMaterialPalette(IFXPalette* materials);
   // A material and an effect per shader-palette entry.
@@ -122,7 +123,9 @@ class KmzWriter {
  private:
   // Images
   IFXRESULT WriteImage(IFXTextureObject& texture, const KitString& name, TiXmlElement& image);
-  IFXRESULT SaveBitmap(const U8* pixels, U32 width, U32 height, U32 channels, const std::string& file);
+  // `texture` names the texture in the line that tells a failure.
+  IFXRESULT SaveBitmap(const U8* pixels, U32 width, U32 height, U32 channels, const std::string& file,
+                       const std::string& texture);
   // Materials and effects
   void WriteEffect(IFXShaderLitTexture& shader, TiXmlElement& effect);
   TiXmlElement* WriteMaterialColours(IFXMaterialResource& material, TiXmlElement& profile);
@@ -141,8 +144,8 @@ class KmzWriter {
   IFXRESULT AddFilesEntry(const std::string& name);
   IFXRESULT CloseArchive();
   IFXRESULT ArchiveStep(bool done);
-  // A staged file (document or image) that could not be written, told with
-  // its path; `error` is the system's reason when it gave one.
+  // A staged document that could not be written, told with its path;
+  // `error` is the system's reason when it gave one.
   static IFXRESULT StagingStep(bool done, const std::filesystem::path& file, int error);
 
   IFXPalette* m_materialPalette = nullptr;  // the builder's; no reference held

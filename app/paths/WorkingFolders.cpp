@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "PlatformFiles.h"
+#include "PlatformMessages.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +20,13 @@ constexpr const char* kFilesLevel = "files";
 std::optional<fs::path>& MadeScratchFolder() {
   static std::optional<fs::path> folder;
   return folder;
+}
+
+// The system's reason the scratch folder could not be made last (0: none
+// given).
+int& ScratchError() {
+  static int error = 0;
+  return error;
 }
 
 bool IsRealFolder(const fs::path& path) {
@@ -42,9 +51,18 @@ std::optional<fs::path> ScratchFolder() {
   std::optional<fs::path>& made = MadeScratchFolder();
   if (made && IsRealFolder(*made)) return made;
   made.reset();
+  errno = 0;
   const std::optional<fs::path> temp = platform::TempFolder();
   if (temp) made = platform::CreateUniqueFolder(*temp, kScratchPrefix);
+  if (!made) ScratchError() = errno;
   return made;
+}
+
+std::string ScratchFolderFailure() {
+  const std::string temp = platform::TempFolderName().string();
+  std::string text = "the temporary folder " + (temp.empty() ? std::string("\"\"") : platform::Printable(temp));
+  if (ScratchError() != 0) text += std::string(": ") + std::strerror(ScratchError());
+  return text;
 }
 
 std::optional<fs::path> KmzStagingFolder() { return Level(ScratchFolder(), kStagingLevel); }

@@ -14,6 +14,10 @@
 // "qyxkmzzip/files" (KMZ files), each made when missing; nullopt when a
 // level cannot be made.
 std::optional<std::filesystem::path> ScratchFolder();
+// Where and why the scratch folder could not be made last, for the line that
+// says so: "the temporary folder <path>", then ": <the system's reason>"
+// when it gave one.
+std::string ScratchFolderFailure();
 std::optional<std::filesystem::path> KmzStagingFolder();
 std::optional<std::filesystem::path> KmzFilesFolder();
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -150,17 +149,59 @@ TEST_F(FailureMessages, EveryFailingRunSaysWhatAndWhere) {
     ExpectMarkedLines(run.standardError);
   }
 
-  // A temporary folder that is a file: the package cannot be staged.
-  const char* saved = std::getenv("TMPDIR");
-  const std::string temp = saved ? saved : "";
-  ::setenv("TMPDIR", (Here() / "scene.obj").c_str(), 1);
-  const ProgramRun staged = RunW3dconvApart("crate.brx staged.kmz");
-  saved ? ::setenv("TMPDIR", temp.c_str(), 1) : ::unsetenv("TMPDIR");
-  EXPECT_EQ(staged.exitCode, 255);
+  // A temporary folder that cannot hold the run's scratch folder: both KMZ
+  // roads name it and the system's reason.
+  WriteFile(Here() / "scene.kmz", "PK");
+  struct TempCase {
+    fs::path temp;
+    std::string reason;
+  };
+  std::vector<TempCase> temps = {{Here() / "nothere", "No such file or directory"},
+                                 {Here() / "scene.obj", "Not a directory"}};
+  if (::geteuid() != 0) temps.push_back({Here() / "locked", "Permission denied"});
+  for (const TempCase& t : temps) {
+    const ScopedEnvironment tmpdir("TMPDIR", t.temp.string());
+    const std::string where = "the temporary folder " + t.temp.string() + ": " + t.reason;
+    const std::pair<std::string, std::string> roads[] = {
+        {"crate.brx staged.kmz", "w3dconv: cannot prepare the package's staging folder in " + where + "\n"},
+        {"scene.kmz unpacked.w3d", "w3dconv: cannot make a scratch folder in " + where + "\n"}};
+    for (const auto& [arguments, line] : roads) {
+      SCOPED_TRACE(arguments + " with TMPDIR " + t.temp.string());
+      const ProgramRun run = RunW3dconvApart(arguments);
+      EXPECT_EQ(run.exitCode, 255);
+      EXPECT_NE(run.standardError.find(line), std::string::npos) << run.standardError;
+      ExpectMarkedLines(run.standardError);
+    }
+  }
   EXPECT_FALSE(fs::exists(Here() / "staged.kmz"));
-  EXPECT_NE(staged.standardError.find("cannot prepare the package's staging folder"), std::string::npos)
-      << staged.standardError;
-  ExpectMarkedLines(staged.standardError);
+  EXPECT_FALSE(fs::exists(Here() / "unpacked.w3d"));
+}
+
+// A failed write through an output that is a symbolic link leaves the link
+// and what it points to, on both output roads.
+TEST_F(FailureMessages, AFailedWriteLeavesTheUsersLink) {
+  WriteFile(Here() / "target", "mine");
+  struct Case {
+    std::string link;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"full.w3d", "/dev/full"},
+      {"full.kmz", "/dev/full"},
+      // The model's file name ("<252 bytes>.dae") is one byte too long: the
+      // package fails after its archive was begun through the link.
+      {std::string(252, 'b') + ".kz", Here() / "target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const fs::path link = Here() / c.link;
+    fs::create_symlink(c.target, link);
+    const ProgramRun run = RunW3dconvApart("crate.brx " + Quoted(link));
+    EXPECT_EQ(run.exitCode, 255);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.target);
+    EXPECT_TRUE(fs::exists(c.target));
+  }
 }
 
 TEST_F(FailureMessages, SwitchesThatReadOtherwiseAreNamedAndTheRunGoesOn) {

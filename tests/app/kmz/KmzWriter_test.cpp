@@ -480,10 +480,10 @@ TEST_F(KmzWriterTest, AFailureLeavesNoFile) {
   EXPECT_EQ(WriteRecorded(scene.builder, (m_out / "image.kmz").string()), IFX_E_FILE_ERROR);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_saved.size(), 1u);
-  // The line names the staged image that could not be written.
-  EXPECT_NE(err.find("w3dconv: cannot write "), std::string::npos) << err;
-  EXPECT_NE(err.find("/files/"), std::string::npos) << err;
-  EXPECT_NE(err.find(".jpg: "), std::string::npos) << err;
+  // The line names the texture and the staged image that could not be
+  // written.
+  EXPECT_NE(err.find("w3dconv: cannot write the texture \"tex\" as "), std::string::npos) << err;
+  EXPECT_NE(err.find("/files/tex.jpg: "), std::string::npos) << err;
   g_failSaving = false;
   // A texture without pixels to read.
   IFXPtr<IFXTextureManager> manager;
@@ -493,7 +493,10 @@ TEST_F(KmzWriterTest, AFailureLeavesNoFile) {
   U32 index = 0;
   ASSERT_EQ(scene.builder.texturePalette->AddByText("hollow", &index), IFX_SUCCESS);
   ASSERT_EQ(scene.builder.texturePalette->SetResource(index, IFXIdentityOf(empty.Get())), IFX_SUCCESS);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(scene.builder.Write((m_out / "hollow.kmz").string()), IFX_E_TEXTURE_NO_IMAGE);
+  const std::string hollow = testing::internal::GetCapturedStderr();
+  EXPECT_NE(hollow.find("w3dconv: cannot read the pixels of the texture \"hollow\"\n"), std::string::npos) << hollow;
 
   EXPECT_TRUE(ListTree(m_out).empty());
 }
