@@ -39,17 +39,31 @@ struct KMLConverter::Geometry {
   FacesLeftOut broken;      // indices outside their lists
   NonNumbers nonNumbers;    // in the sources read
   std::string nonNumberSource;  // the first source that holds any
-  // Polygons of more than three corners, which are cut into fans: their
-  // position indices one after another, and each one's place there and in
-  // the document.
+  // Polygons of more than three corners, which are first cut into fans:
+  // their corners one after another (pair 0 where the group has no texture
+  // coordinates), and each one's place there, among the faces and triangles
+  // and in the document.
   struct Polygon {
     std::size_t first = 0;
     U32 count = 0;
     U32 group = 0;
     U32 number = 0;
+    std::size_t firstFace = 0;
+    U32 firstTriangle = 0;
   };
-  std::vector<I32> polygonCorners;
+  std::vector<IndexTriple> polygonCorners;
   std::vector<Polygon> polygons;
+  // Polygons the fan does not cover that keep it: too large to cut
+  // otherwise, or not cut by ear clipping.
+  struct FansKept {
+    std::size_t count = 0;
+    const Polygon* first = nullptr;
+    void Add(const Polygon& polygon) {
+      if (count++ == 0) first = &polygon;
+    }
+  };
+  FansKept tooLarge;
+  FansKept uncut;
 };
 
 // The normals and texture coordinates a "vertices" element gives per position.
@@ -62,6 +76,9 @@ struct KMLConverter::VertexInputs {
 };
 
 namespace {
+
+// Ear clipping is quadratic in the corners: larger polygons keep their fans.
+constexpr U32 kMaxClippedCorners = 1024;
 
 // The offset attribute as atoi reads it, kept to the 32-bit range.
 I32 OffsetOf(const TiXmlElement* input) {
@@ -83,6 +100,12 @@ bool Within(const I32* indices, std::size_t size, std::size_t count) {
 }
 
 bool Within(const I32 (&indices)[3], std::size_t count) { return Within(indices, 3, count); }
+
+bool Within(const IndexTriple* corners, std::size_t size, std::size_t count) {
+  return std::all_of(corners, corners + size, [count](const IndexTriple& corner) {
+    return corner.vertex >= 0 && static_cast<std::size_t>(corner.vertex) < count;
+  });
+}
 
 // Faces whose indices lie outside their lists are left out: positions
 // always, normals and texture coordinates when the geometry has any (and,
@@ -123,10 +146,10 @@ void Fan(const std::vector<IndexTriple>& corners, std::size_t first, std::size_t
 // corners at a time; a polylist's polygons of the vertex counts `counts` (a
 // count beyond the corners left ends the list); a polygon or a fan from its
 // first corner; a strip with every second triangle turned back to keep the
-// winding.
-template <class Add>
+// winding. note(first, count) comes before each polygon's triangles.
+template <class Add, class Note>
 void CutIntoTriangles(SurfaceKind kind, const std::vector<IndexTriple>& corners, const std::vector<U32>& counts,
-                      Add& add) {
+                      Add& add, Note& note) {
   const std::size_t size = corners.size();
   switch (kind) {
     case SurfaceKind::kTriangles:
@@ -136,12 +159,16 @@ void CutIntoTriangles(SurfaceKind kind, const std::vector<IndexTriple>& corners,
       std::size_t first = 0;
       for (const U32 count : counts) {
         if (count > size - first) break;
+        note(first, count);
         Fan(corners, first, count, add);
         first += count;
       }
       break;
     }
     case SurfaceKind::kPolygons:
+      note(0, size);
+      Fan(corners, 0, size, add);
+      break;
     case SurfaceKind::kTrifans:
       Fan(corners, 0, size, add);
       break;
@@ -159,38 +186,136 @@ void CutIntoTriangles(SurfaceKind kind, const std::vector<IndexTriple>& corners,
   }
 }
 
-// Whether the fan from the polygon's first corner covers it: whether each
-// of the fan's triangles turns the way of the polygon's Newell normal (one
-// without area turns no way). In double, with a tolerance for corners in a
-// straight line.
-bool FanCovers(const std::vector<Vector3>& positions, const I32* corners, U32 count) {
-  const auto at = [&](U32 i) {
-    const Vector3& p = positions[static_cast<std::size_t>(corners[i % count])];
-    return std::array<double, 3>{p.x, p.y, p.z};
-  };
-  const auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
-    return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  };
-  const auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
-    return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-  };
-  const auto minus = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
-    return std::array<double, 3>{u[0] - v[0], u[1] - v[1], u[2] - v[2]};
-  };
-  std::array<double, 3> normal{0, 0, 0};
+using Vec = std::array<double, 3>;
+using Point = std::array<double, 2>;
+
+Vec Cross(const Vec& u, const Vec& v) {
+  return Vec{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+double Dot(const Vec& u, const Vec& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+
+Vec Minus(const Vec& u, const Vec& v) { return Vec{u[0] - v[0], u[1] - v[1], u[2] - v[2]}; }
+
+// The polygon's corner i (taken round), in double.
+Vec CornerAt(const std::vector<Vector3>& positions, const IndexTriple* corners, U32 count, U32 i) {
+  const Vector3& p = positions[static_cast<std::size_t>(corners[i % count].vertex)];
+  return Vec{p.x, p.y, p.z};
+}
+
+Vec NewellNormal(const std::vector<Vector3>& positions, const IndexTriple* corners, U32 count) {
+  Vec normal{0, 0, 0};
   for (U32 i = 0; i < count; ++i) {
-    const std::array<double, 3> a = at(i), b = at(i + 1);
+    const Vec a = CornerAt(positions, corners, count, i), b = CornerAt(positions, corners, count, i + 1);
     normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
     normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
     normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
   }
-  const double length = std::sqrt(dot(normal, normal));
-  const std::array<double, 3> origin = at(0);
+  return normal;
+}
+
+// Whether the fan from the polygon's first corner covers it: whether each
+// of the fan's triangles turns the way of the polygon's Newell normal (one
+// without area turns no way). In double, with a tolerance for corners in a
+// straight line.
+bool FanCovers(const std::vector<Vector3>& positions, const IndexTriple* corners, U32 count, const Vec& normal) {
+  const double length = std::sqrt(Dot(normal, normal));
+  const Vec origin = CornerAt(positions, corners, count, 0);
   for (U32 i = 1; i + 1 < count; ++i) {
-    const std::array<double, 3> e = minus(at(i), origin), f = minus(at(i + 1), origin);
-    const double scale = std::sqrt(dot(e, e)) * std::sqrt(dot(f, f)) * length;
-    if (dot(cross(e, f), normal) < -1e-9 * scale) return false;
+    const Vec e = Minus(CornerAt(positions, corners, count, i), origin);
+    const Vec f = Minus(CornerAt(positions, corners, count, i + 1), origin);
+    const double scale = std::sqrt(Dot(e, e)) * std::sqrt(Dot(f, f)) * length;
+    if (Dot(Cross(e, f), normal) < -1e-9 * scale) return false;
   }
+  return true;
+}
+
+// The turn from a to b to c, and whether it is to the left beyond the
+// tolerance (positive) or to the right beyond it (negative).
+double Turn(const Point& a, const Point& b, const Point& c) {
+  const double ex = b[0] - a[0], ey = b[1] - a[1], fx = c[0] - b[0], fy = c[1] - b[1];
+  const double cross = ex * fy - ey * fx;
+  const double scale = 1e-9 * std::sqrt(ex * ex + ey * ey) * std::sqrt(fx * fx + fy * fy);
+  return cross > scale ? 1 : cross < -scale ? -1 : 0;
+}
+
+// Whether q lies inside the left-turning triangle abc or on its border.
+bool InsideOrOn(const Point& q, const Point& a, const Point& b, const Point& c) {
+  return Turn(a, b, q) >= 0 && Turn(b, c, q) >= 0 && Turn(c, a, q) >= 0;
+}
+
+// The polygon's corners in a frame of its plane where it turns left (the
+// Newell normal points out of the frame's page).
+std::vector<Point> PlaneCorners(const std::vector<Vector3>& positions, const IndexTriple* corners, U32 count,
+                                const Vec& normal) {
+  const double length = std::sqrt(Dot(normal, normal));
+  const Vec n{normal[0] / length, normal[1] / length, normal[2] / length};
+  // The axis n leans on least gives a direction well across n.
+  std::size_t least = 0;
+  for (std::size_t k = 1; k < 3; ++k) {
+    if (std::abs(n[k]) < std::abs(n[least])) least = k;
+  }
+  Vec axis{0, 0, 0};
+  axis[least] = 1;
+  Vec u = Cross(n, axis);
+  const double uLength = std::sqrt(Dot(u, u));
+  u = Vec{u[0] / uLength, u[1] / uLength, u[2] / uLength};
+  const Vec v = Cross(n, u);
+  std::vector<Point> points(count);
+  for (U32 i = 0; i < count; ++i) {
+    const Vec p = CornerAt(positions, corners, count, i);
+    points[i] = Point{Dot(p, u), Dot(p, v)};
+  }
+  return points;
+}
+
+// Cuts a polygon into triangles inside it by ear clipping in the plane of
+// its Newell normal: each triangle is three of its corners (their places in
+// the polygon), in the polygon's winding. A corner at a position the
+// triangle has (a polygon may go to a hole and back along one edge) does
+// not keep it from being an ear. False when no ear is left to cut (the
+// polygon crosses itself or has no area). Quadratic in the corners.
+bool ClipEars(const std::vector<Vector3>& positions, const IndexTriple* corners, U32 count, const Vec& normal,
+              std::vector<std::array<U32, 3>>& triangles) {
+  if (Dot(normal, normal) == 0) return false;
+  const std::vector<Point> points = PlaneCorners(positions, corners, count, normal);
+  std::vector<U32> next(count), previous(count);
+  for (U32 i = 0; i < count; ++i) {
+    next[i] = (i + 1) % count;
+    previous[i] = (i + count - 1) % count;
+  }
+  const auto isEar = [&](U32 i) {
+    const Point &a = points[previous[i]], &b = points[i], &c = points[next[i]];
+    if (Turn(a, b, c) <= 0) return false;
+    const auto shared = [&](U32 j) {
+      const I32 at = corners[j].vertex;
+      return at == corners[previous[i]].vertex || at == corners[i].vertex || at == corners[next[i]].vertex;
+    };
+    for (U32 j = next[next[i]]; j != previous[i]; j = next[j]) {
+      if (!shared(j) && InsideOrOn(points[j], a, b, c)) return false;
+    }
+    return true;
+  };
+  std::vector<char> ear(count);
+  for (U32 i = 0; i < count; ++i) ear[i] = isEar(i);
+  triangles.clear();
+  U32 at = 0;
+  for (U32 left = count; left > 3; --left) {
+    for (U32 tried = 0; !ear[at]; at = next[at]) {
+      if (++tried == left) return false;
+    }
+    const U32 before = previous[at], after = next[at];
+    triangles.push_back({before, at, after});
+    next[before] = after;
+    previous[after] = before;
+    ear[before] = isEar(before);
+    ear[after] = isEar(after);
+    at = after;
+  }
+  // The last three corners: one in a straight line has no area to cover.
+  const double last = Turn(points[previous[at]], points[at], points[next[at]]);
+  if (last < 0) return false;
+  if (last > 0) triangles.push_back({previous[at], at, next[at]});
   return true;
 }
 
@@ -221,7 +346,7 @@ IFXRESULT KMLConverter::ReadGeometry(TiXmlElement* geometry) {
          " of its sources are not numbers (the first is \"" + Printable(read.nonNumbers.first) + "\" in source \"" +
          Printable(read.nonNumberSource) + "\"); each is read as the number it begins with, or 0");
   }
-  TellFansTurnedOver(geometry, read);
+  TellFansKept(geometry, read);
   TellLeftOut(geometry, read.degenerate, "whose corners are not three different positions");
   TellLeftOut(geometry, read.broken, "whose indices lie outside their lists");
   if (read.faces.empty() || read.positions.empty()) return IFX_SUCCESS;
@@ -254,22 +379,71 @@ void KMLConverter::TellInputsLeftOut(const TiXmlElement* geometry, const Geometr
        (normals ? "; the normals come from the faces" : ""));
 }
 
-// A polygon whose fan from the first corner has triangles turned over (a
-// polygon that is not convex may) is told: the fan covers other area.
-void KMLConverter::TellFansTurnedOver(const TiXmlElement* geometry, const Geometry& read) const {
-  std::size_t count = 0;
-  const Geometry::Polygon* first = nullptr;
+// A polygon the fan from its first corner does not cover (some that are
+// not convex) is cut by ear clipping instead; one of more corners than
+// that may cut, or that it cannot cut, keeps its fan and is told.
+void KMLConverter::CutPolygonsFansDoNotCover(Geometry& read) {
+  std::vector<ColladaFace> faces;  // the faces with the polygons cut again
+  std::size_t kept = 0;            // the faces before this are in `faces`
+  std::vector<std::array<U32, 3>> triangles;
   for (const Geometry::Polygon& polygon : read.polygons) {
-    const I32* corners = read.polygonCorners.data() + polygon.first;
+    const IndexTriple* corners = read.polygonCorners.data() + polygon.first;
     if (!Within(corners, polygon.count, read.positions.size())) continue;
-    if (FanCovers(read.positions, corners, polygon.count)) continue;
-    if (count++ == 0) first = &polygon;
+    const Vec normal = NewellNormal(read.positions, corners, polygon.count);
+    if (FanCovers(read.positions, corners, polygon.count, normal)) continue;
+    // The fan's faces: those of its group numbered from its first triangle.
+    std::size_t end = polygon.firstFace;
+    while (end < read.faces.size() && read.faces[end].group == polygon.group &&
+           read.faces[end].triangle - polygon.firstTriangle < polygon.count - 2) {
+      ++end;
+    }
+    if (polygon.count > kMaxClippedCorners) {
+      read.tooLarge.Add(polygon);
+    } else if (end == polygon.firstFace || !ClipEars(read.positions, corners, polygon.count, normal, triangles)) {
+      read.uncut.Add(polygon);
+    } else {
+      if (faces.empty()) faces.reserve(read.faces.size());
+      faces.insert(faces.end(), read.faces.begin() + static_cast<std::ptrdiff_t>(kept),
+                   read.faces.begin() + static_cast<std::ptrdiff_t>(polygon.firstFace));
+      const ColladaFace& fan = read.faces[polygon.firstFace];
+      for (std::size_t t = 0; t < triangles.size(); ++t) {
+        ColladaFace face = MakeFace(corners[triangles[t][0]], corners[triangles[t][1]], corners[triangles[t][2]]);
+        face.material = fan.material;
+        face.flatNormal = fan.flatNormal;
+        face.group = polygon.group;
+        face.triangle = polygon.firstTriangle + static_cast<U32>(t);
+        faces.push_back(face);
+      }
+      kept = end;
+    }
   }
-  if (count == 0) return;
-  Tell("geometry \"" + Printable(AttributeText(geometry, "id")) + "\": in " +
-       platform::Counted(count, "polygon that is", "polygons that are") +
-       " not convex, the fan from the first corner turns triangles over, outside the polygon (the first is polygon " +
-       std::to_string(first->number) + " of triangles group " + std::to_string(first->group) + ")");
+  if (kept == 0) return;
+  faces.insert(faces.end(), read.faces.begin() + static_cast<std::ptrdiff_t>(kept), read.faces.end());
+  read.faces = std::move(faces);
+}
+
+void KMLConverter::TellFansKept(const TiXmlElement* geometry, const Geometry& read) const {
+  const std::string id = "geometry \"" + Printable(AttributeText(geometry, "id")) + "\": ";
+  const auto where = [](const Geometry::FansKept& kept) {
+    return ", outside the polygon (the first is polygon " + std::to_string(kept.first->number) +
+           " of triangles group " + std::to_string(kept.first->group) + ")";
+  };
+  const auto polygons = [](const Geometry::FansKept& kept) {
+    return platform::Counted(kept.count, "polygon that is", "polygons that are") + " not convex";
+  };
+  const bool one = read.tooLarge.count == 1, oneUncut = read.uncut.count == 1;
+  if (read.tooLarge.count != 0) {
+    Tell(id + polygons(read.tooLarge) + (one ? " has" : " have") + " more than " +
+         std::to_string(kMaxClippedCorners) + " corners, too many to cut otherwise; " +
+         (one ? "it is" : "each is") + " cut into a fan from its first corner, which turns triangles over" +
+         where(read.tooLarge));
+  }
+  if (read.uncut.count != 0) {
+    Tell(id + polygons(read.uncut) + " cannot be cut into triangles inside " + (oneUncut ? "it" : "them") +
+         " (crossing " + (oneUncut ? "itself" : "themselves") + " or without area); " +
+         (oneUncut ? "it is" : "each is") + " cut into a fan from its first corner, which turns triangles over" +
+         where(read.uncut));
+  }
 }
 
 void KMLConverter::TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const {
@@ -303,7 +477,8 @@ void KMLConverter::ReadTriangleGroups(const TiXmlElement* mesh, GeometryShaderTa
 }
 
 // One group of faces: its inputs, then each index list cut into triangles
-// as its kind says. Polygons are cut as fans from their first corner.
+// as its kind says. Polygons are cut as fans from their first corner (those
+// the fan does not cover are cut again once the positions are read).
 void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kind, U32 groupNumber,
                                     Geometry& geometry) {
   I32 vertexOffset = -1, normalOffset = -1, texCoordOffset = -1;
@@ -353,23 +528,20 @@ void KMLConverter::ReadSurfaceGroup(const TiXmlElement* element, SurfaceKind kin
   U32 polygon = 0;
   const auto notePolygon = [&](std::size_t first, std::size_t count) {
     if (count > 3) {
-      geometry.polygons.push_back({geometry.polygonCorners.size(), static_cast<U32>(count), groupNumber, polygon});
-      for (std::size_t c = first; c < first + count; ++c) geometry.polygonCorners.push_back(corners[c].vertex);
+      geometry.polygons.push_back({geometry.polygonCorners.size(), static_cast<U32>(count), groupNumber, polygon,
+                                   geometry.faces.size(), triangle});
+      for (std::size_t c = first; c < first + count; ++c) {
+        IndexTriple corner = corners[c];
+        if (texCoordOffset < 0) corner.texCoord = 0;
+        geometry.polygonCorners.push_back(corner);
+      }
     }
     ++polygon;
   };
   const auto readList = [&](const TiXmlElement* p) {
     corners.clear();
     ParseIndexList(vertexOffset, normalOffset, texCoordOffset, stride, ElementText(p), corners);
-    CutIntoTriangles(kind, corners, counts, add);
-    if (kind == SurfaceKind::kPolygons) notePolygon(0, corners.size());
-    if (kind != SurfaceKind::kPolylist) return;
-    std::size_t first = 0;
-    for (const U32 count : counts) {
-      if (count > corners.size() - first) break;
-      notePolygon(first, count);
-      first += count;
-    }
+    CutIntoTriangles(kind, corners, counts, add, notePolygon);
   };
   for (const TiXmlElement* p = Child(element, "p"); p; p = p->NextSiblingElement("p")) readList(p);
   // A polygon with holes keeps its outline; the holes are told.
@@ -429,6 +601,7 @@ void KMLConverter::ReadSources(const TiXmlElement* mesh, Geometry& geometry) con
       NoteNonNumbers(id, numbers, geometry);
     }
   }
+  CutPolygonsFansDoNotCover(geometry);
   TakePerPositionInputs(perPosition, geometry);
 }
 

@@ -189,8 +189,10 @@ class KMLConverter {
   void WarnAboutPrimitives(const TiXmlElement* geometry, const TiXmlElement* mesh, std::size_t holesLeftOut);
   // The line about the geometry's faces left out for one reason, if any.
   void TellLeftOut(const TiXmlElement* geometry, const FacesLeftOut& faces, const char* why) const;
-  // Polygons whose fans do not cover them (some that are not convex).
-  void TellFansTurnedOver(const TiXmlElement* geometry, const Geometry& read) const;
+  // Polygons whose fans do not cover them (some that are not convex): cut
+  // again inside them, or kept as fans and told.
+  static void CutPolygonsFansDoNotCover(Geometry& read);
+  void TellFansKept(const TiXmlElement* geometry, const Geometry& read) const;
   // Vertex colours and all texture coordinate sets but the last of a group.
   void TellInputsLeftOut(const TiXmlElement* geometry, const Geometry& read) const;
   // A line on standard error, about the COLLADA document being read.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 #include "KmlTestKit.h"
 
@@ -324,6 +325,77 @@ TEST_F(ColladaGeometryTest, EveryKindOfFaceGroupIsCutIntoTriangles) {
                                                    "</polygons>"));
   EXPECT_EQ(holes.err,
             "w3dconv: model.dae: geometry \"g\": the holes of 2 polygons are not read; each is read as its outline\n");
+}
+
+// A polygon its fan from the first corner does not cover is cut inside it:
+// the triangles' areas add up to the polygon's, all face its way, and each
+// corner keeps its normal and texture coordinates. A convex polygon keeps
+// its fan; one that crosses itself keeps it too and is told.
+TEST_F(ColladaGeometryTest, PolygonsTheFanDoesNotCoverAreCutInsideThem) {
+  // An L (its fan from the first corner turns over), an arrowhead (begun
+  // away from its notch), a pentagon and a bow tie.
+  const std::string ell = "2 0 0 2 1 0 1 1 0 1 2 0 0 2 0 0 0 0";
+  const std::string arrow = "0 0 0 2 1 0 0 2 0 0.5 1 0 0 0 0 0 0 0";
+  const std::string pentagon = "0 0 0 2 0 0 3 1 0 1 2 0 -1 1 0 0 0 0";
+  const std::string bowTie = "0 0 0 3 3 0 3 0 0 0 1 0 0 0 0 0 0 0";
+  const struct {
+    const std::string& positions;
+    std::vector<U32> corners;
+    double area;   // in the xy plane; negative for a clockwise polygon
+    Indices fan;   // the fan, where it is kept
+    bool told;
+  } cases[] = {
+      {ell, {0, 1, 2, 3, 4, 5}, 3, {}, false},
+      {ell, {0, 5, 4, 3, 2, 1}, -3, {}, false},
+      {arrow, {0, 1, 2, 3}, 1.5, {}, false},
+      {pentagon, {0, 1, 2, 3, 4}, 5, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}, false},
+      {bowTie, {0, 1, 2, 3}, -3, {{0, 1, 2}, {0, 2, 3}}, true},
+  };
+  const std::string sources =
+      "<source id=\"g-nrm\"><float_array>0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1</float_array></source>"
+      "<source id=\"g-uv\"><float_array>0 0 1 0 1 1 0 1 0.5 0.5 0 0.5</float_array></source>";
+  for (const auto& c : cases) {
+    // Each corner's normal and texture coordinates have its position's index.
+    std::string p, vcount = std::to_string(c.corners.size());
+    for (const U32 corner : c.corners) p += std::to_string(corner) + " " + std::to_string(corner) + " ";
+    for (const char* kind : {"polylist", "polygons"}) {
+      const std::string group = std::string("<") + kind + " count=\"1\">" + Inputs(0, 1, 1) +
+                                (kind == std::string("polylist") ? "<vcount>" + vcount + "</vcount>" : "") + "<p>" +
+                                p + "</p></" + kind + ">";
+      const std::string where = kind + (" " + p);
+      converter = std::make_unique<RecordingConverter>();
+      const ConversionRun run = RunModel(
+          Collada(Library("library_geometries", Geometry("g", c.positions, group, sources)) +
+                  VisualScene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>")));
+      ASSERT_EQ(run.result, IFX_SUCCESS) << where;
+      const RecordedMesh& mesh = Mesh();
+      ASSERT_EQ(mesh.positionIndices.size(), c.corners.size() - 2) << where;
+      if (!c.fan.empty()) {
+        EXPECT_EQ(mesh.positionIndices, c.fan) << where;
+      }
+      EXPECT_EQ(mesh.normalIndices, mesh.positionIndices) << where;
+      EXPECT_EQ(mesh.texCoordIndices, mesh.positionIndices) << where;
+      double area = 0;
+      for (const auto& triangle : mesh.positionIndices) {
+        const Vector3 &a = mesh.positions[triangle[0]], &b = mesh.positions[triangle[1]],
+                      &d = mesh.positions[triangle[2]];
+        const double turn = ((double(b.x) - a.x) * (double(d.y) - a.y) - (double(b.y) - a.y) * (double(d.x) - a.x)) / 2;
+        if (!c.told) {
+          EXPECT_GT(turn * c.area, 0) << where << " faces its polygon's way";
+        }
+        area += std::abs(turn);
+      }
+      if (!c.told) {
+        EXPECT_DOUBLE_EQ(area, std::abs(c.area)) << where;
+      }
+      EXPECT_EQ(run.err, c.told ? "w3dconv: model.dae: geometry \"g\": 1 polygon that is not convex cannot be cut into "
+                                  "triangles inside it (crossing itself or without area); it is "
+                                  "cut into a fan from its first corner, which turns triangles over, outside the "
+                                  "polygon (the first is polygon 0 of triangles group 0)\n"
+                                : "")
+          << where;
+    }
+  }
 }
 
 TEST_F(ColladaGeometryTest, SourcesAreFoundByIdWithoutCase) {

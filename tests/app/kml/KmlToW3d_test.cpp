@@ -199,26 +199,41 @@ TEST(KmlToW3d, TextsReadOtherwiseThanMeantAreNamed) {
 
 // Two copies of one arrowhead (its notch at the fourth corner): begun at
 // the notch, its fan covers it; begun elsewhere, the fan's second triangle
-// lies outside it, turned over. Only that polygon is told; both are written.
-TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsNamed) {
+// would lie outside it, so it is cut inside it. Both write triangles that
+// cover the arrowhead's area, facing its way. A bow tie, which crosses
+// itself, keeps its fan and is told.
+TEST(KmlToW3d, APolygonItsFanDoesNotCoverIsCutInsideIt) {
   TempTestFolder folder;
   const ProgramRun run =
       ConvertModel(folder.Path(),
                    "<COLLADA><library_geometries><geometry id=\"darts\"><mesh>"
-                   "<source id=\"pos\"><float_array>0 0 0 2 1 0 0 2 0 0.5 1 0</float_array></source>"
+                   "<source id=\"pos\"><float_array>0 0 0 2 1 0 0 2 0 0.5 1 0 10 0 0 13 3 0 13 0 0 10 1 0"
+                   "</float_array></source>"
                    "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
-                   "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4 4</vcount>"
-                   "<p>3 0 1 2 0 1 2 3</p></polylist></mesh></geometry></library_geometries>"
+                   "<polylist count=\"3\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4 4 4</vcount>"
+                   "<p>3 0 1 2 0 1 2 3 4 5 6 7</p></polylist></mesh></geometry></library_geometries>"
                    "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#darts\"/>"
                    "</node></visual_scene></library_visual_scenes></COLLADA>\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError,
-            "w3dconv: model.dae: geometry \"darts\": in 1 polygon that is not convex, the fan from the first corner "
-            "turns triangles over, outside the polygon (the first is polygon 1 of triangles group 0)\n");
+            "w3dconv: model.dae: geometry \"darts\": 1 polygon that is not convex cannot be cut into triangles inside "
+            "it (crossing itself or without area); it is cut into a fan from its first corner, "
+            "which turns triangles over, outside the polygon (the first is polygon 2 of triangles group 0)\n");
   const w3d_test::ModelView model = w3d_test::ViewModel(folder.Path() / "doc.w3d", "m.n");
   ASSERT_EQ(model.fault, "");
   ASSERT_EQ(model.meshes.size(), 1u);
-  EXPECT_EQ(model.meshes[0].triangles.size(), 4u);
+  EXPECT_EQ(model.meshes[0].triangles.size(), 6u);
+  double dartArea = 0;
+  for (const w3d_test::TriangleView& t : model.meshes[0].triangles) {
+    const auto& a = t[0].position;
+    const auto& b = t[1].position;
+    const auto& c = t[2].position;
+    if (a[0] >= 5) continue;  // the bow tie
+    const double turn = ((double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0])) / 2;
+    EXPECT_GT(turn, 0) << "faces the arrowhead's way";
+    dartArea += turn;
+  }
+  EXPECT_NEAR(dartArea, 2 * 1.5, 1e-3) << "positions are written to a precision";
 }
 
 // What a document holds but no node or model is made of is named: a
