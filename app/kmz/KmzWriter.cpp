@@ -150,10 +150,13 @@ IFXRESULT KmzWriter::ArchiveStep(bool done) {
   return IFX_E_FILE_ERROR;
 }
 
-IFXRESULT KmzWriter::StagingStep(bool done, const fs::path& file, int error) {
+IFXRESULT KmzWriter::StagingStep(bool done, const fs::path& file, int error, const std::string& what) {
   if (done) return IFX_SUCCESS;
   // A library that failed without a system reason is still an I/O failure.
-  platform::ReportProblem(platform::CannotWrite(file.string(), error != 0 ? error : EIO));
+  const int reason = error != 0 ? error : EIO;
+  platform::ReportProblem(what.empty() ? platform::CannotWrite(file.string(), reason)
+                                       : "cannot write " + what + " as " + platform::Printable(file.string()) + ": " +
+                                             std::strerror(reason));
   return IFX_E_FILE_ERROR;
 }
 
@@ -261,12 +264,8 @@ IFXRESULT KmzWriter::SaveBitmap(const U8* pixels, U32 width, U32 height, U32 cha
   }
   errno = 0;
   const fs::path path = m_filesFolder / file;
-  if (SaveImage(bitmap.get(), channels == 4, path)) return IFX_SUCCESS;
-  // FreeImage may fail without a system reason: still an I/O failure.
-  const int error = errno != 0 ? errno : EIO;
-  platform::ReportProblem("cannot write " + texture + " as " + platform::Printable(path.string()) + ": " +
-                          std::strerror(error));
-  return IFX_E_FILE_ERROR;
+  const bool saved = SaveImage(bitmap.get(), channels == 4, path);
+  return StagingStep(saved, path, errno, texture);
 }
 
 bool KmzWriter::SaveImage(FIBITMAP* bitmap, bool tiff, const fs::path& file) {

@@ -144,9 +144,10 @@ class KmzWriter {
   IFXRESULT AddFilesEntry(const std::string& name);
   IFXRESULT CloseArchive();
   IFXRESULT ArchiveStep(bool done);
-  // A staged document that could not be written, told with its path;
-  // `error` is the system's reason when it gave one.
-  static IFXRESULT StagingStep(bool done, const std::filesystem::path& file, int error);
+  // A staged file that could not be written, told with its path and, when
+  // given, `what` it holds ("the texture ..."); `error` is the system's
+  // reason when it gave one.
+  static IFXRESULT StagingStep(bool done, const std::filesystem::path& file, int error, const std::string& what = {});
 
   IFXPalette* m_materialPalette = nullptr;  // the builder's; no reference held
   IFXPalette* m_modelPalette = nullptr;
